@@ -1,0 +1,329 @@
+#include "Basic/ClassId.h"
+
+#include <cstring>
+
+#include "Basic/Error.h"
+
+namespace
+{
+
+// The branch table: 0 is the kernel, 1 the vision branch; the others only
+// keep the numbering and never get a library table.
+constinit ebs_BranchId branchTableS[ ebs_BRANCH_COUNT ] = {
+    { 0, "Kernel", "e" },       { 1, "VisualSensing", "v" }, { 2, "Reserved2", "a" },   { 3, "Reserved3", "b" },
+    { 4, "Reserved4", "c" },    { 5, "Reserved5", "d" },     { 6, "Reserved6", "f" },   { 7, "Reserved7", "g" },
+    { 8, "Reserved8", "h" },    { 9, "Reserved9", "i" },     { 10, "Reserved10", "j" }, { 11, "Reserved11", "k" },
+    { 12, "Reserved12", "l" },  { 13, "Reserved13", "m" },   { 14, "Reserved14", "n" },
+};
+
+// The kernel branch's library slots. Absent libraries keep their slots so
+// that the numbers, and so the ids, of the present ones stay fixed.
+constexpr int32 kernelLibCount = 32;
+constinit ebs_LibId kernelLibTableS[ kernelLibCount ] = {
+    { 0, "Basic", "bs" },       { 1, "Tensor", "ts" },      { 2, "Graphics", "gr" },    { 3, "Geometry", "ge" },
+    { 4, "Image", "im" },       { 5, "Reserved5", "za" },   { 6, "Reserved6", "zb" },   { 7, "GraphPoints", "gp" },
+    { 8, "Reserved8", "zc" },   { 9, "Reserved9", "zd" },   { 10, "Reserved10", "ze" }, { 11, "Processing", "pi" },
+    { 12, "Reserved12", "zf" }, { 13, "NeuralNet", "nn" },  { 14, "Reserved14", "zg" }, { 15, "Reserved15", "zh" },
+    { 16, "Reserved16", "zi" }, { 17, "Reserved17", "zj" }, { 18, "Reserved18", "zk" }, { 19, "Reserved19", "zl" },
+    { 20, "Reserved20", "zm" }, { 21, "VisualCue", "vc" },  { 22, "GaborConv", "gc" },  { 23, "Reserved23", "zn" },
+    { 24, "Reserved24", "zo" }, { 25, "Reserved25", "zp" }, { 26, "Reserved26", "zq" }, { 27, "Reserved27", "zr" },
+    { 28, "Reserved28", "zs" }, { 29, "Reserved29", "zt" }, { 30, "Reserved30", "zu" }, { 31, "Reserved31", "zv" },
+};
+
+bool branchTableCheckedS = false;
+bool branchRegisteredS[ ebs_BRANCH_COUNT ] = {};
+
+constinit const ebs_ClassId noClassIdS;
+
+// The tag of a class name: its second and third letters (fewer when the name
+// is shorter).
+void classNameTag( const char* classNameA, char* tagA )
+{
+    int32 iL = 0;
+    while( iL < 2 && classNameA[ 1 + iL ] != 0 )
+    {
+        tagA[ iL ] = classNameA[ 1 + iL ];
+        ++iL;
+    }
+    tagA[ iL ] = 0;
+}
+
+const ebs_BranchId* findBranch( const char* classNameA )
+{
+    if( classNameA == nullptr || classNameA[ 0 ] == 0 ) return nullptr;
+    for( const ebs_BranchId& branchL : branchTableS )
+        if( branchL.tag()[ 0 ] == classNameA[ 0 ] ) return &branchL;
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- ebs_ClassId
+
+bool ebs_ClassId::isA( const ebs_ClassId& classIdA ) const
+{
+    for( const ebs_ClassId* cidL = this; cidL != nullptr; cidL = cidL->baseE )
+        if( cidL->idE == classIdA.idE ) return true;
+    return false;
+}
+
+ebs_Object* ebs_ClassId::create() const
+{
+    if( libE == nullptr || libE->createFPtr() == nullptr )
+        throw ert_Error( "%s: class '%s' is not registered", "ebs_Object* ebs_ClassId::create() const", nameE );
+    return libE->createFPtr()( idE );
+}
+
+ebs_ClassId& ebs_ClassId::init( const ebs_LibId* libIdPtrA )
+{
+    if( libE != nullptr )
+        throw ert_Error( "ebs_ClassId& ebs_ClassId::init( const ebs_LibId* libIdPtrA ): attempt to initialize class '%s' twice",
+                         nameE );
+    uint32 baseIdL = 0;
+    if( ebs_findClassId( baseNameE, &baseIdL ) )
+    {
+        baseE = &ebs_classIdEntry( baseIdL );
+    }
+    else if( baseNameE == nullptr || baseNameE[ 0 ] == 0 ||
+             ( std::strlen( baseNameE ) == 11 && std::strcmp( baseNameE + 4, "NoClass" ) == 0 ) )
+    {
+        baseE = nullptr;
+    }
+    else
+    {
+        throw ert_Error( "ebs_ClassId& ebs_ClassId::init( const ebs_LibId* libIdPtrA ): attempt to initialize class '%s': "
+                         "could not find base class '%s'",
+                         nameE, baseNameE );
+    }
+    libE = libIdPtrA;
+    return *this;
+}
+
+ebs_ClassId& ebs_ClassId::operator=( uint32 idA )
+{
+    if( !ebs_classIdValid( idA ) )
+        throw ert_Error( "ebs_ClassId& ebs_ClassId::operator=( uint32 idA ): id 0x%x names no registered class", idA );
+    *this = ebs_classIdEntry( idA );
+    return *this;
+}
+
+ebs_ClassId& ebs_ClassId::operator=( const char* classNameA )
+{
+    *this = ebs_classId( classNameA );
+    return *this;
+}
+
+// ---------------------------------------------------------------- ebs_LibId
+
+ebs_LibId& ebs_LibId::init( int32 sizeA, ebs_ClassId* classIdArrA, ebs_CreateFPtr createFPtrA,
+                            const ebs_BranchId* branchIdPtrA )
+{
+    if( branchE != nullptr )
+        throw ert_Error( "ebs_LibId& ebs_LibId::init( int32 sizeA, const ebs_ClassId* classIdArrA, ebs_CreateFPtr "
+                         "createFPtrA, const ebs_BranchId* branchIdPtrA ): attempt to initialize library '%s' in branch "
+                         "'%s' twice",
+                         nameE, branchE->name() );
+    // Rows are checked before anything is bound, so a refused table leaves
+    // the slot free.
+    for( int32 iL = 0; iL < sizeA; ++iL )
+    {
+        if( int32( ebs_classNumber( classIdArrA[ iL ].id() ) ) != iL )
+            throw ert_Error( "ebs_LibId& ebs_LibId::init( int32 sizeA, const ebs_ClassId* classIdArrA, ebs_CreateFPtr "
+                             "createFPtrA, const ebs_BranchId* branchIdPtrA ): \ninitializing library '%s' in branch "
+                             "'%s':\nmasked class id number '%i' of class '%s' and class registration position '%i' does "
+                             "not match",
+                             nameE, branchIdPtrA ? branchIdPtrA->name() : "", int32( ebs_classNumber( classIdArrA[ iL ].id() ) ),
+                             classIdArrA[ iL ].name(), iL );
+    }
+    createFPtrE = createFPtrA;
+    sizeE = sizeA;
+    classTableE = classIdArrA;
+    branchE = branchIdPtrA;
+    int32 doneL = 0;
+    try
+    {
+        for( ; doneL < sizeA; ++doneL ) classIdArrA[ doneL ].init( this );
+    }
+    catch( ... )
+    {
+        // Undo the binding so that the table can be corrected and registered again.
+        for( int32 iL = 0; iL < doneL; ++iL ) classIdArrA[ iL ] = ebs_ClassId( classIdArrA[ iL ].id(), classIdArrA[ iL ].name(), classIdArrA[ iL ].baseName() );
+        createFPtrE = nullptr;
+        sizeE = 0;
+        classTableE = nullptr;
+        branchE = nullptr;
+        throw;
+    }
+    return *this;
+}
+
+const ebs_ClassId* ebs_LibId::findClass( const char* nameA ) const
+{
+    for( int32 iL = 0; iL < sizeE; ++iL )
+        if( std::strcmp( classTableE[ iL ].name(), nameA ) == 0 ) return &classTableE[ iL ];
+    return nullptr;
+}
+
+const ebs_ClassId& ebs_LibId::libId( const char* nameA ) const
+{
+    const ebs_ClassId* cidL = findClass( nameA );
+    if( cidL == nullptr )
+        throw ert_Error( "const ebs_ClassId& ebs_LibId::libId( const char* nameA ) const: could not find class '%s' in "
+                         "library '%s'",
+                         nameA, nameE );
+    return *cidL;
+}
+
+// ---------------------------------------------------------------- ebs_BranchId
+
+ebs_BranchId& ebs_BranchId::init( int32 sizeA, const ebs_LibId* libIdArrA )
+{
+    if( libTableE != nullptr )
+        throw ert_Error( "ebs_BranchId& ebs_BranchId::init( int32 sizeA, const ebs_LibId* libIdArrA ): attempt to register "
+                         "branch '%s' twice",
+                         nameE );
+    for( int32 iL = 0; iL < sizeA; ++iL )
+    {
+        if( int32( libIdArrA[ iL ].id() & 0x3ff ) != iL )
+            throw ert_Error( "ebs_BranchId& ebs_BranchId::init( int32 sizeA, const ebs_LibId* libIdArrA ): initializing "
+                             "branch '%s':\nmasked library id number '%i' of library '%s' and library registration "
+                             "position '%i' does not match",
+                             nameE, int32( libIdArrA[ iL ].id() & 0x3ff ), libIdArrA[ iL ].name(), iL );
+    }
+    sizeE = sizeA;
+    libTableE = libIdArrA;
+    return *this;
+}
+
+const ebs_LibId* ebs_BranchId::findLib( const char* tagA ) const
+{
+    for( int32 iL = 0; iL < sizeE; ++iL )
+        if( std::strcmp( libTableE[ iL ].tag(), tagA ) == 0 ) return &libTableE[ iL ];
+    return nullptr;
+}
+
+const ebs_LibId& ebs_BranchId::libId( const char* tagA ) const
+{
+    const ebs_LibId* libL = findLib( tagA );
+    if( libL == nullptr )
+        throw ert_Error( "const ebs_LibId& ebs_BranchId::libId( const char* tagA ) const: could not find libary with tag "
+                         "'%s' in branch '%s'",
+                         tagA, nameE );
+    return *libL;
+}
+
+// ---------------------------------------------------------------- lookup
+
+const ebs_ClassId& ebs_noClassId()
+{
+    return noClassIdS;
+}
+
+const ebs_BranchId& ebs_branchId( uint32 branchA )
+{
+    if( branchA >= uint32( ebs_BRANCH_COUNT ) )
+        throw ert_RangeError( "const ebs_BranchId& ebs_branchId( uint32 branchA ): branch number '%u' is out of range [0, %i]",
+                              branchA, ebs_BRANCH_COUNT - 1 );
+    return branchTableS[ branchA ];
+}
+
+bool ebs_classIdValid( uint32 idA )
+{
+    const uint32 branchL = ebs_branchNumber( idA );
+    if( branchL >= uint32( ebs_BRANCH_COUNT ) ) return false;
+    const ebs_BranchId& bidL = branchTableS[ branchL ];
+    if( ebs_libNumber( idA ) >= uint32( bidL.size() ) ) return false;
+    const ebs_LibId& libL = bidL.libTable()[ ebs_libNumber( idA ) ];
+    if( ebs_classNumber( idA ) >= uint32( libL.size() ) ) return false;
+    return ebs_classNumber( libL.classTable()[ ebs_classNumber( idA ) ].id() ) != 0;
+}
+
+const ebs_ClassId& ebs_classIdEntry( uint32 idA )
+{
+    if( !ebs_classIdValid( idA ) )
+        throw ert_Error( "const ebs_ClassId& ebs_classIdEntry( uint32 idA ): id 0x%x names no registered class", idA );
+    const ebs_BranchId& bidL = branchTableS[ ebs_branchNumber( idA ) ];
+    return bidL.libTable()[ ebs_libNumber( idA ) ].classTable()[ ebs_classNumber( idA ) ];
+}
+
+const ebs_ClassId& ebs_classId( const char* classNameA )
+{
+    const ebs_BranchId* branchL = findBranch( classNameA );
+    if( branchL == nullptr )
+        throw ert_Error( "const ebs_ClassId& ebs_classId( const char* classNameA ): could not find branch of class name %s",
+                         classNameA != nullptr ? classNameA : "(null)" );
+    char tagL[ 3 ];
+    classNameTag( classNameA, tagL );
+    const ebs_LibId& libL = branchL->libId( tagL );
+    return libL.libId( classNameA );
+}
+
+bool ebs_findClassId( const char* classNameA, uint32* idA )
+{
+    const ebs_BranchId* branchL = findBranch( classNameA );
+    if( branchL == nullptr ) return false;
+    char tagL[ 3 ];
+    classNameTag( classNameA, tagL );
+    const ebs_LibId* libL = branchL->findLib( tagL );
+    if( libL == nullptr ) return false;
+    const ebs_ClassId* cidL = libL->findClass( classNameA );
+    if( cidL == nullptr || ebs_classNumber( cidL->id() ) == 0 ) return false;
+    if( idA != nullptr ) *idA = cidL->id();
+    return true;
+}
+
+// ---------------------------------------------------------------- registration
+
+void ebs_branchRegistryInit()
+{
+    if( branchTableCheckedS ) return;
+    for( int32 iL = 0; iL < ebs_BRANCH_COUNT; ++iL )
+    {
+        if( int32( branchTableS[ iL ].id() ) != iL )
+            throw ert_Error( "ebs_branchRegistryInit(): branch id number '%i' and branch registration position '%i' does not "
+                             "match",
+                             int32( branchTableS[ iL ].id() ), iL );
+    }
+    branchTableCheckedS = true;
+}
+
+void ebs_registerBranch( ebs_BranchType branchTypeA, const ebs_LibId* libIdArrA, uint32 sizeA )
+{
+    ebs_branchRegistryInit();
+    if( branchTypeA >= uint32( ebs_BRANCH_COUNT ) )
+        throw ert_Error( "void ebs_registerBranch( ebs_BranchType branchTypeA, const ebs_LibId* libIdArrA, uint32 sizeA ): "
+                         "branch type number '%i' is out of range [0, %i]",
+                         int32( branchTypeA ), ebs_BRANCH_COUNT - 1 );
+    branchTableS[ branchTypeA ].init( int32( sizeA ), libIdArrA );
+    branchRegisteredS[ branchTypeA ] = true;
+}
+
+void ebs_registerLib( ebs_LibType libTypeA, ebs_ClassId* classIdArrA, int32 sizeA, ebs_CreateFPtr createFPtrA )
+{
+    if( !branchRegisteredS[ 0 ] ) ebs_registerBranch( 0, kernelLibTableS, kernelLibCount );
+    const uint32 numberL = libTypeA & 0x3ff;
+    if( numberL >= uint32( kernelLibCount ) )
+        throw ert_Error( "void ebs_registerLib( ebs_LibType libTypeA, ebs_ClassId* classIdArrA, int32 sizeA, ebs_CreateFPtr "
+                         "createFPtrA ): lib index number '%i' is out of range [0, %i]",
+                         int32( numberL ), kernelLibCount - 1 );
+    kernelLibTableS[ numberL ].init( sizeA, classIdArrA, createFPtrA, &branchTableS[ 0 ] );
+}
+
+bool ebs_branchRegistered( ebs_BranchType branchTypeA )
+{
+    return branchTypeA < uint32( ebs_BRANCH_COUNT ) && branchRegisteredS[ branchTypeA ];
+}
+
+// ---------------------------------------------------------------- creation
+
+ebs_Object* ebs_createFromTable( uint32 classIdA, const ebs_ClassId* classTableA, const ebs_ObjectMaker* makerTableA,
+                                 int32 sizeA, const char* signatureA )
+{
+    const uint32 numberL = ebs_classNumber( classIdA );
+    if( numberL >= uint32( sizeA ) )
+        throw ert_Error( "%s: cannot create class of type number '%i' class is not registred", signatureA, int32( classIdA ) );
+    if( makerTableA[ numberL ] == nullptr )
+        throw ert_Error( "%s: creation of class '%s' is disabled or not implemented", signatureA,
+                         classTableA[ numberL ].name() );
+    return makerTableA[ numberL ]();
+}

@@ -1,0 +1,199 @@
+#ifndef ERT_TMPL_LIST_H
+#define ERT_TMPL_LIST_H
+
+#include "Basic/Error.h"
+
+// One element of a circular list: a value held by value and its two links.
+// A free element links to itself in both directions.
+template< class T >
+class ert_TmplListElement
+{
+public:
+    ert_TmplListElement() : prevE( this ), nextE( this ) {}
+    explicit ert_TmplListElement( const T& valueA ) : valueE( valueA ), prevE( this ), nextE( this ) {}
+    ert_TmplListElement( const ert_TmplListElement& ) = delete;
+    ert_TmplListElement& operator=( const ert_TmplListElement& ) = delete;
+    ~ert_TmplListElement() { unlink(); }
+
+    bool isFree() const { return nextE == this && prevE == this; }
+
+    // Links a free element in front of this one.
+    void linkFront( ert_TmplListElement& listElementA )
+    {
+        if( !listElementA.isFree() )
+            throw ert_Error( "void ert_TmplListElement<Type>::linkFront( ert_TmplListElement<Type>& listElementA ): "
+                             "listElementA is already part of a list" );
+        listElementA.nextE = this;
+        listElementA.prevE = prevE;
+        prevE->nextE = &listElementA;
+        prevE = &listElementA;
+    }
+
+    // Takes the element out of its list; its links point to itself again.
+    void unlink()
+    {
+        prevE->nextE = nextE;
+        nextE->prevE = prevE;
+        prevE = nextE = this;
+    }
+
+    T& value() { return valueE; }
+    const T& value() const { return valueE; }
+    ert_TmplListElement* prev() const { return prevE; }
+    ert_TmplListElement* next() const { return nextE; }
+
+private:
+    T valueE{};
+    ert_TmplListElement* prevE;
+    ert_TmplListElement* nextE;
+};
+
+// Doubly linked circular list with a cursor that caches the last position
+// visited, so that walking the indices in order costs one step per index.
+// Positions are not range-checked here; the classes built on it check.
+template< class T >
+class ert_TmplList
+{
+public:
+    typedef ert_TmplListElement< T > Element;
+
+    ert_TmplList() = default;
+    ert_TmplList( const ert_TmplList& listA ) { append( listA ); }
+    ert_TmplList& operator=( const ert_TmplList& listA )
+    {
+        if( this != &listA )
+        {
+            clear();
+            append( listA );
+        }
+        return *this;
+    }
+    virtual ~ert_TmplList() { clear(); }
+
+    int32 count() const { return countE; }
+    int32 cursorIndex() const { return cursorIndexE; }
+    Element* first() const { return firstE; }
+
+    // Moves the cursor to indexA (0 <= indexA < count). Starts from the
+    // nearest of the cursor, the first and the last element.
+    void seek( int32 indexA )
+    {
+        if( firstE == nullptr || indexA == cursorIndexE ) return;
+        int32 distL = indexA > cursorIndexE ? indexA - cursorIndexE : cursorIndexE - indexA;
+        if( indexA < distL )
+        {
+            cursorE = firstE;
+            cursorIndexE = 0;
+            distL = indexA;
+        }
+        if( countE - 1 - indexA < distL && indexA < countE )
+        {
+            cursorE = firstE->prev();
+            cursorIndexE = countE - 1;
+        }
+        while( cursorIndexE < indexA )
+        {
+            cursorE = cursorE->next();
+            ++cursorIndexE;
+        }
+        while( cursorIndexE > indexA )
+        {
+            cursorE = cursorE->prev();
+            --cursorIndexE;
+        }
+    }
+
+    // Inserts a copy of valueA so that it gets index indexA (0..count); the
+    // cursor is left on the new element, which is returned.
+    Element& insert( int32 indexA, const T& valueA ) { return link( indexA, new Element( valueA ) ); }
+    // The same with a default-constructed value.
+    Element& insert( int32 indexA ) { return link( indexA, new Element() ); }
+    // Appends at the end and returns the new value.
+    T& append() { return insert( countE ).value(); }
+    T& append( const T& valueA ) { return insert( countE, valueA ).value(); }
+
+    // Removes the element at indexA; out of range does nothing.
+    void remove( int32 indexA )
+    {
+        if( indexA < 0 || indexA >= countE ) return;
+        seek( indexA );
+        Element* goneL = cursorE;
+        Element* nextL = goneL->next();
+        --countE;
+        if( countE == 0 )
+        {
+            firstE = cursorE = nullptr;
+            cursorIndexE = 0;
+        }
+        else
+        {
+            if( goneL == firstE ) firstE = nextL;
+            if( indexA == countE )
+            {
+                cursorE = firstE;
+                cursorIndexE = 0;
+            }
+            else
+            {
+                cursorE = nextL;
+            }
+        }
+        delete goneL; // unlinks itself
+    }
+
+    void clear()
+    {
+        while( countE > 0 ) remove( countE - 1 );
+    }
+
+    T& operator[]( int32 indexA )
+    {
+        seek( indexA );
+        return cursorE->value();
+    }
+    const T& operator[]( int32 indexA ) const { return const_cast< ert_TmplList* >( this )->operator[]( indexA ); }
+
+private:
+    void append( const ert_TmplList& listA )
+    {
+        Element* elemL = listA.firstE;
+        for( int32 iL = 0; iL < listA.countE; ++iL, elemL = elemL->next() ) append( elemL->value() );
+    }
+
+    Element& link( int32 indexA, Element* elemA )
+    {
+        if( firstE == nullptr )
+        {
+            firstE = cursorE = elemA;
+            cursorIndexE = 0;
+            countE = 1;
+            return *elemA;
+        }
+        if( indexA >= countE )
+        {
+            firstE->linkFront( *elemA ); // in front of the first is the end of the circle
+            indexA = countE;
+        }
+        else
+        {
+            seek( indexA < 0 ? 0 : indexA );
+            cursorE->linkFront( *elemA );
+            if( indexA <= 0 )
+            {
+                firstE = elemA;
+                indexA = 0;
+            }
+        }
+        ++countE;
+        cursorE = elemA;
+        cursorIndexE = indexA;
+        return *elemA;
+    }
+
+    Element* firstE = nullptr;
+    Element* cursorE = nullptr;
+    int32 cursorIndexE = 0;
+    int32 countE = 0;
+};
+
+#endif

@@ -1,0 +1,33 @@
+# Sourced by the build scripts: installs the Debian packages the build needs
+# when they are missing (apt-get update once, then apt-get install -y).
+
+kmx_need_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "installing: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      sudo="sudo"
+    else
+      echo "missing packages (${missing[*]}) and not root: install them or run as root" >&2
+      return 1
+    fi
+  fi
+  if [ -z "${KMX_APT_UPDATED:-}" ]; then
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update
+    KMX_APT_UPDATED=1
+  fi
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# The packages every build needs.
+KMX_BUILD_PACKAGES=(cmake ninja-build g++ gcc make binutils)
+# The packages the tests and benchmarks need on top.
+KMX_TEST_PACKAGES=(libgtest-dev libbenchmark-dev)

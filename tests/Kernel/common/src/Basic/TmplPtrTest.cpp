@@ -1,0 +1,70 @@
+#include "Basic/TmplPtr.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct Counted : public virtual ert_RefCounter
+{
+    static int deletedS;
+    ~Counted() override { ++deletedS; }
+};
+int Counted::deletedS = 0;
+
+} // namespace
+
+TEST( TmplPtrTest, LastReleaseDeletesAnObjectGivenUpByItsCreator )
+{
+    Counted::deletedS = 0;
+    Counted* objectL = new Counted;
+    objectL->decRefCount(); // the creation rule: the pointers become the only owners
+    {
+        ert_TmplPtr< Counted > firstL( objectL );
+        EXPECT_EQ( objectL->refCount(), 1 );
+        {
+            ert_TmplPtr< Counted > secondL( firstL );
+            EXPECT_EQ( objectL->refCount(), 2 );
+        }
+        EXPECT_EQ( Counted::deletedS, 0 );
+    }
+    EXPECT_EQ( Counted::deletedS, 1 );
+}
+
+TEST( TmplPtrTest, SelfAssignmentAndAliasesKeepTheCount )
+{
+    Counted::deletedS = 0;
+    Counted* objectL = new Counted;
+    objectL->decRefCount();
+    ert_TmplPtr< Counted > firstL( objectL );
+    ert_TmplPtr< Counted > secondL( objectL );
+    firstL = firstL;
+    EXPECT_EQ( objectL->refCount(), 2 );
+    firstL = secondL;
+    EXPECT_EQ( objectL->refCount(), 2 );
+    firstL.assign( objectL );
+    EXPECT_EQ( objectL->refCount(), 2 );
+    EXPECT_EQ( Counted::deletedS, 0 );
+    firstL.release();
+    EXPECT_TRUE( firstL.isNull() );
+    EXPECT_EQ( objectL->refCount(), 1 );
+    secondL = ert_TmplPtr< Counted >();
+    EXPECT_EQ( Counted::deletedS, 1 );
+}
+
+TEST( TmplPtrTest, StackObjectIsNeverDeleted )
+{
+    Counted::deletedS = 0;
+    {
+        Counted localL;
+        {
+            ert_TmplPtr< Counted > ptrL( &localL );
+            ert_TmplPtr< Counted > otherL;
+            otherL = ptrL;
+            EXPECT_EQ( localL.refCount(), 3 );
+        }
+        EXPECT_EQ( localL.refCount(), 1 );
+        EXPECT_EQ( Counted::deletedS, 0 );
+    }
+    EXPECT_EQ( Counted::deletedS, 1 ); // only by its own scope
+}
