@@ -31,3 +31,8 @@ kmx_need_packages() {
 KMX_BUILD_PACKAGES=(cmake ninja-build g++ gcc make binutils)
 # The packages the tests and benchmarks need on top.
 KMX_TEST_PACKAGES=(libgtest-dev libbenchmark-dev)
+# The packages the 32-bit ARMv7-A target build and its tests need on top of
+# the build packages: the cross compiler and C library, qemu's user-mode
+# emulator that runs the tests, and googletest's sources, built for the target.
+KMX_ARMHF_PACKAGES=(g++-12-arm-linux-gnueabihf gcc-12-arm-linux-gnueabihf binutils-arm-linux-gnueabihf
+                    libc6-dev-armhf-cross qemu-user googletest)
