@@ -42,3 +42,63 @@ function(kmx_add_googletest)
     endif()
   endforeach()
 endfunction()
+
+# ---- fuzzing (KMX_BUILD_FUZZ, clang only)
+
+set(KMX_FUZZ_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+
+# kmx_fuzz_instrument()
+# Compiles every project library with coverage and the sanitizers, so that
+# libFuzzer sees inside them. The shared library is not built in this tree:
+# its -Wl,--no-undefined link refuses the sanitizer runtime's symbols.
+function(kmx_fuzz_instrument)
+  get_property(libs GLOBAL PROPERTY KMX_LIBRARIES)
+  foreach(lib IN LISTS libs)
+    target_compile_options(${lib} PRIVATE ${KMX_FUZZ_SANITIZE} -fsanitize=fuzzer-no-link)
+  endforeach()
+  if(TARGET tolv_qksdk)
+    set_property(TARGET tolv_qksdk PROPERTY EXCLUDE_FROM_ALL TRUE)
+  endif()
+endfunction()
+
+# kmx_fuzz_target(<target> SOURCES ... LIBS ...)
+# A libFuzzer executable <target> and <target>_replay, the same sources with
+# a plain main that feeds the files named on its command line once (for crash
+# files, without libFuzzer's own machinery in the way).
+function(kmx_fuzz_target target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${KMX_FUZZ_SANITIZE} -fsanitize=fuzzer)
+  target_link_options(${target} PRIVATE ${KMX_FUZZ_SANITIZE} -fsanitize=fuzzer)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+
+  add_executable(${target}_replay ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/fuzz/FuzzReplay.cpp")
+  target_compile_options(${target}_replay PRIVATE ${KMX_FUZZ_SANITIZE})
+  target_link_options(${target}_replay PRIVATE ${KMX_FUZZ_SANITIZE})
+  target_link_libraries(${target}_replay PRIVATE ${ARG_LIBS})
+
+  set_property(GLOBAL APPEND PROPERTY KMX_FUZZ_TARGETS ${target})
+endfunction()
+
+# kmx_fuzz_manifest()
+# Writes <build>/fuzz-targets.txt, one line per target: name, fuzzer binary,
+# replay binary (tab-separated). scripts/fuzz.sh runs what it lists.
+function(kmx_fuzz_manifest)
+  get_property(targets GLOBAL PROPERTY KMX_FUZZ_TARGETS)
+  set(content "")
+  foreach(t IN LISTS targets)
+    string(APPEND content "${t}\t$<TARGET_FILE:${t}>\t$<TARGET_FILE:${t}_replay>\n")
+  endforeach()
+  file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/fuzz-targets.txt" CONTENT "${content}")
+endfunction()
+
+# ---- benchmarks (KMX_BUILD_BENCH)
+
+# kmx_bench(<target> SOURCES ... LIBS ...)
+# One Google Benchmark executable per library, with the library's main.
+function(kmx_bench target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/bench")
+endfunction()

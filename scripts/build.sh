@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-kmx_need_packages "${KMX_BUILD_PACKAGES[@]}"
+kmx_need_packages "${KMX_BUILD_PACKAGES[@]}" "${KMX_BENCH_PACKAGES[@]}"
 
 prefix="${1:-$PWD/install}"
 cmake --preset release -DCMAKE_INSTALL_PREFIX="$prefix"

@@ -29,10 +29,15 @@ kmx_need_packages() {
 
 # The packages every build needs.
 KMX_BUILD_PACKAGES=(cmake ninja-build g++ gcc make binutils)
-# The packages the tests and benchmarks need on top.
-KMX_TEST_PACKAGES=(libgtest-dev libbenchmark-dev)
+# The packages the tests need on top; the release build also builds the
+# benchmarks.
+KMX_BENCH_PACKAGES=(libbenchmark-dev)
+KMX_TEST_PACKAGES=(libgtest-dev "${KMX_BENCH_PACKAGES[@]}")
 # The packages the 32-bit ARMv7-A target build and its tests need on top of
 # the build packages: the cross compiler and C library, qemu's user-mode
 # emulator that runs the tests, and googletest's sources, built for the target.
 KMX_ARMHF_PACKAGES=(g++-12-arm-linux-gnueabihf gcc-12-arm-linux-gnueabihf binutils-arm-linux-gnueabihf
                     libc6-dev-armhf-cross qemu-user googletest)
+# The packages the fuzz build needs on top of the build packages: clang and
+# its runtime libraries (libFuzzer and the sanitizers).
+KMX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

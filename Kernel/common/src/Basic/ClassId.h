@@ -5,6 +5,8 @@
 
 class ebs_Object;
 class ebs_LibId;
+class esm_InStream;
+class esm_OutStream;
 class ebs_BranchId;
 
 // A new object of the class with the given id (creation count 1), or an error.
@@ -51,6 +53,16 @@ public:
     ebs_ClassId& operator=( uint32 idA );
     // Copies the row that ebs_classId finds for the name (with its errors).
     ebs_ClassId& operator=( const char* classNameA );
+
+    // The class header: text the name and a blank; binary byte 0, the
+    // stream's mode byte and the uint32 id.
+    void write( esm_OutStream& outA ) const;
+    // Reads a class header (text, binary, or the legacy binary form); ids
+    // that name no registered class raise the stream's parse error.
+    ebs_ClassId& read( esm_InStream& inA );
+    // Recognises the header at the current position without consuming it:
+    // the registered descriptor, or the no-class descriptor.
+    ebs_ClassId& peek( esm_InStream& inA );
 
     uint32 id() const { return idE; }
     const char* name() const { return nameE; }

@@ -7,7 +7,19 @@
 
 #include <array>
 
+#include "Basic/DataCarrier.h"
 #include "Basic/Error.h"
+#include "Basic/IntAssoc.h"
+#include "Basic/KeyedSet.h"
+#include "Basic/ObjectList.h"
+#include "Basic/ObjectSet.h"
+#include "Basic/ObjectStack.h"
+#include "Basic/Phase.h"
+#include "Basic/Processor.h"
+#include "Basic/StreamRef.h"
+#include "Basic/StringList.h"
+#include "Basic/TypedArr.h"
+#include "Basic/ValueObj.h"
 
 namespace
 {
@@ -67,6 +79,36 @@ constinit ebs_ClassId classTableS[ ebs_CLASS_COUNT ] = {
 // only to give their classes an id and a name.
 constexpr std::array< ebs_ObjectMaker, ebs_CLASS_COUNT > makerTableS = [] {
     std::array< ebs_ObjectMaker, ebs_CLASS_COUNT > makersL{};
+    makersL[ ebs_ID_ABS_PHASE_ARR ] = ebs_makeObject< ebs_AbsPhaseArr >;
+    makersL[ ebs_ID_BOOL_ARR ] = ebs_makeObject< ebs_BoolArr >;
+    makersL[ ebs_ID_BYTE_ARR ] = ebs_makeObject< ebs_ByteArr >;
+    makersL[ ebs_ID_COMPLEX_ARR ] = ebs_makeObject< ebs_ComplexArr >;
+    makersL[ ebs_ID_DOUBLE_ARR ] = ebs_makeObject< ebs_DoubleArr >;
+    makersL[ ebs_ID_FLOAT_ARR ] = ebs_makeObject< ebs_FloatArr >;
+    makersL[ ebs_ID_FLOAT_ARR_ARR ] = ebs_makeObject< ebs_FloatArrArr >;
+    makersL[ ebs_ID_FLOAT_ARR_ARR_ARR ] = ebs_makeObject< ebs_FloatArrArrArr >;
+    makersL[ ebs_ID_INT_ARR ] = ebs_makeObject< ebs_IntArr >;
+    makersL[ ebs_ID_SHORT_ARR ] = ebs_makeObject< ebs_ShortArr >;
+    makersL[ ebs_ID_INT_ASSOC ] = ebs_makeObject< ebs_IntAssoc >;
+    makersL[ ebs_ID_OBJECT_LIST ] = ebs_makeObject< ebs_ObjectList >;
+    makersL[ ebs_ID_OBJECT_ARR ] = ebs_makeObject< ebs_ObjectArr >;
+    makersL[ ebs_ID_STRING_LIST_OBJ ] = ebs_makeObject< ebs_StringListObj >;
+    makersL[ ebs_ID_FLOAT_OBJ ] = ebs_makeObject< ebs_FloatObj >;
+    makersL[ ebs_ID_INT_OBJ ] = ebs_makeObject< ebs_IntObj >;
+    makersL[ ebs_ID_STRING_OBJ ] = ebs_makeObject< ebs_StringObj >;
+    makersL[ ebs_ID_BOOL_OBJ ] = ebs_makeObject< ebs_BoolObj >;
+    makersL[ ebs_ID_OBJECT_F_LIST ] = ebs_makeObject< ebs_ObjectFList >;
+    makersL[ ebs_ID_DOUBLE_OBJ ] = ebs_makeObject< ebs_DoubleObj >;
+    makersL[ ebs_ID_OBJECT_SET ] = ebs_makeObject< ebs_ObjectSet >;
+    makersL[ ebs_ID_CODE_VERSION ] = ebs_makeObject< ebs_CodeVersion >;
+    makersL[ ebs_ID_INT64_ARR ] = ebs_makeObject< ebs_Int64Arr >;
+    makersL[ ebs_ID_STRING_ARR ] = ebs_makeObject< ebs_StringArr >;
+    makersL[ ebs_ID_INT64_OBJ ] = ebs_makeObject< ebs_Int64Obj >;
+    makersL[ ebs_ID_OBJECT_S_SET ] = ebs_makeObject< ebs_ObjectSSet >;
+    makersL[ ebs_ID_OBJECT_I_SET ] = ebs_makeObject< ebs_ObjectISet >;
+    makersL[ ebs_ID_PROCESSOR ] = ebs_makeObject< ebs_Processor >;
+    makersL[ ebs_ID_CALLBACK_PROCESSOR ] = ebs_makeObject< ebs_CallbackProcessor >;
+    makersL[ ebs_ID_OBJECT_STACK ] = ebs_makeObject< ebs_ObjectStack >;
     return makersL;
 }();
 
@@ -88,11 +130,12 @@ ebs_Object* ebs_create( uint32 classIdA )
 void ebs_init()
 {
     if( kernelInitS ) return;
-    ert_init();
+    esm_init();
     if( !libRegisteredS )
     {
         ebs_registerLib( 0, classTableS, ebs_CLASS_COUNT, ebs_create );
         libRegisteredS = true;
     }
+    ebs_initPhaseTables();
     kernelInitS = true;
 }

@@ -17,4 +17,20 @@ int32 ebs_wrapIndex( int32 vA, int32 nA );
 // floor(x + 0.5) as a double.
 double ebs_round( double xA );
 
+// One step of the Park-Miller minimal standard generator: 0 counts as 1,
+// seeds from 0x7FFFFFFE up (read unsigned, so every negative seed) as
+// 0x7FFFFFFE; the result, in 1 .. 2147483646, is the next seed.
+int32 ebs_random( int32 seedA );
+// The same step on a state held as a fraction in (0, 1).
+double ebs_random( double xA );
+
+// The platform's time of day; either pointer may be null. The seconds keep
+// every bit the platform gives.
+void ert_gettimeofday( int64* secondsA, int32* microsecondsA );
+
+// Truncation toward zero with saturation at the int32 limits; NaN gives 0.
+int32 ebs_toInt32( double valueA );
+// The same for int64.
+int64 ebs_toInt64( double valueA );
+
 #endif

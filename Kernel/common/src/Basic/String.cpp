@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "Basic/ClassRegistry.h"
+#include "Basic/InStream.h"
+#include "Basic/OutStream.h"
 
 namespace
 {
@@ -250,4 +252,72 @@ ebs_String ebs_format( const char* formatA, ... )
     resultL.format( formatA, argsL );
     va_end( argsL );
     return resultL;
+}
+
+// ---------------------------------------------------------------- stream forms
+
+void ebs_String::writeQuoted( esm_OutStream& outA ) const
+{
+    if( outA.ascii() )
+    {
+        if( std::strchr( cStr(), '"' ) != nullptr )
+            throw ert_Error( "void ebs_String::writeQuoted( esm_OutStream& outA ) const:\nstring '%s' contains '\"' and "
+                             "cannot be written in quoted form",
+                             cStr() );
+        outA.write( "\"" );
+        outA.write( cStr() );
+        outA.write( "\"" );
+        return;
+    }
+    if( int32( std::strlen( cStr() ) ) != length() )
+        throw ert_Error( "void ebs_String::writeQuoted( esm_OutStream& outA ) const:\nstring '%s' contains a NUL character "
+                         "and cannot be written in binary form",
+                         cStr() );
+    if( outA.writeBytes( cStr(), int64( length() ) + 1 ) < int64( length() ) + 1 )
+        throw ert_Error( "void ebs_String::writeQuoted( esm_OutStream& outA ) const: could not write string '%s'", cStr() );
+}
+
+void ebs_String::writePlain( esm_OutStream& outA ) const
+{
+    outA.write( cStr() );
+}
+
+void ebs_String::readQuoted( esm_InStream& inA )
+{
+    clear();
+    if( inA.ascii() )
+    {
+        inA.expect( "\"" );
+        for( int32 cL = inA.getOrEnd(); cL >= 0 && cL != '"'; cL = inA.getOrEnd() ) *this += char( cL );
+        return;
+    }
+    for( ;; )
+    {
+        const int32 cL = inA.getOrEnd();
+        if( cL < 0 ) inA.parseError( "%s:\nend of data inside a string", "void ebs_String::readQuoted( esm_InStream& inA )" );
+        if( cL == 0 ) return;
+        *this += char( cL );
+    }
+}
+
+void ebs_String::readLine( esm_InStream& inA )
+{
+    clear();
+    for( int32 cL = inA.getOrEnd(); cL >= 0 && cL != '\n'; cL = inA.getOrEnd() )
+        if( cL != '\r' ) *this += char( cL );
+}
+
+void ebs_String::readWord( esm_InStream& inA )
+{
+    clear();
+    inA.skipSpace();
+    for( int32 cL = inA.getOrEnd(); cL >= 0; cL = inA.getOrEnd() )
+    {
+        if( cL == ' ' || cL == '\n' || cL == '\t' || cL == '\r' )
+        {
+            inA.putBack( uint8( cL ) );
+            return;
+        }
+        *this += char( cL );
+    }
 }

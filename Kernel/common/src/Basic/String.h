@@ -8,6 +8,8 @@
 #include "Basic/TmplPtr.h"
 
 class ebs_ClassId;
+class esm_InStream;
+class esm_OutStream;
 
 template< class T >
 class ert_TmplString;
@@ -37,6 +39,10 @@ public:
     operator const char*() const { return data(); }
     char& operator[]( int32 indexA ) { return data()[ indexA ]; }
     const char& operator[]( int32 indexA ) const { return data()[ indexA ]; }
+
+    // Makes the path absolute (against the current directory) and removes
+    // "." and ".." components; an unresolvable ".." warns and stops there.
+    ert_TmplString& normalizePath();
 
     // Same characters up to and including the terminator (null counts as "").
     bool operator==( const char* textA ) const;
@@ -118,9 +124,28 @@ public:
 
     // Every backslash and slash becomes '/'.
     ebs_String& normalisePathSeparators();
+
+    // ---- stream forms
+    // Text: the characters in double quotes; binary: the characters and a
+    // NUL. A string that its form cannot carry (a double quote in text, a NUL
+    // in binary) raises ert_Error instead of being written to read back cut.
+    void writeQuoted( esm_OutStream& outA ) const;
+    // The characters only, in every mode.
+    void writePlain( esm_OutStream& outA ) const;
+    // Text: a double quote (after white space and comments), then characters
+    // up to the closing quote or the end. Binary: characters up to a NUL; the
+    // end of the data before the NUL is a parse error.
+    void readQuoted( esm_InStream& inA );
+    // Up to a line feed (consumed) or the end; carriage returns are dropped.
+    void readLine( esm_InStream& inA );
+    // Skips white space (not comments), then reads up to a blank, TAB, CR or
+    // LF (left in the stream) or the end.
+    void readWord( esm_InStream& inA );
 };
 
 typedef ert_TmplPtr< ebs_String > ebs_StringPtr;
+// An array of counted string pointers, each owning its string.
+typedef ert_TmplArr< ebs_StringPtr > ebs_StringPtrArr;
 
 // Same characters up to and including the terminator (null counts as "").
 bool ebs_strEqual( const char* text1A, const char* text2A );

@@ -58,13 +58,13 @@ public:
     typedef ert_TmplListElement< T > Element;
 
     ert_TmplList() = default;
-    ert_TmplList( const ert_TmplList& listA ) { append( listA ); }
+    ert_TmplList( const ert_TmplList& listA ) { appendAll( listA ); }
     ert_TmplList& operator=( const ert_TmplList& listA )
     {
         if( this != &listA )
         {
             clear();
-            append( listA );
+            appendAll( listA );
         }
         return *this;
     }
@@ -154,7 +154,7 @@ public:
     const T& operator[]( int32 indexA ) const { return const_cast< ert_TmplList* >( this )->operator[]( indexA ); }
 
 private:
-    void append( const ert_TmplList& listA )
+    void appendAll( const ert_TmplList& listA )
     {
         Element* elemL = listA.firstE;
         for( int32 iL = 0; iL < listA.countE; ++iL, elemL = elemL->next() ) append( elemL->value() );

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+
+#include "Basic/MemStream.h"
+#include "Basic/ObjectPtr.h"
 
 #include "Basic/ClassRegistry.h"
 #include "Basic/Error.h"
@@ -10,7 +14,8 @@
 namespace
 {
 
-std::string messageOf( void ( *callA )() )
+template< class F >
+std::string messageOf( F callA )
 {
     try
     {
@@ -174,6 +179,39 @@ TEST_F( ClassIdTest, CreateFunctionErrors )
     EXPECT_EQ( messageOf( [] { ebs_classRow( ebs_ID_OBJECT ).create(); } ),
                "ert_Error ebs_Object* ebs_create( uint32 classIdA ): creation of class 'ebs_Object' is disabled or not "
                "implemented" );
+}
+
+TEST_F( ClassIdTest, EveryCreatableRowCreatesItsClassAndNoOtherRowDoes )
+{
+    const std::set< uint32 > creatableL = { 1,  2,  3,  5,  6,  7,  8,  9,  10, 13, 16, 21, 22, 25, 26,
+                                            27, 28, 29, 30, 31, 32, 34, 35, 36, 37, 39, 41, 45, 46, 47 };
+    for( uint32 idL = 0; idL < ebs_CLASS_COUNT; ++idL )
+    {
+        if( creatableL.count( idL ) )
+        {
+            ebs_ObjectPtr objectL;
+            objectL.adopt( ebs_create( idL ) );
+            ASSERT_FALSE( objectL.isNull() ) << idL;
+            EXPECT_EQ( objectL->classId().id(), idL );
+            EXPECT_EQ( objectL->refCount(), 1 );
+            // A fresh object survives a round trip through both modes.
+            for( esm_IOType modeL : { esm_IO_ASCII, esm_IO_BINARY } )
+            {
+                esm_OutMemStream outL( modeL );
+                outL << *objectL;
+                esm_InMemStream inL( outL.data(), outL.size(), esm_IO_AUTO );
+                ebs_ObjectPtr backL;
+                backL.load( inL );
+                EXPECT_EQ( backL->classId().id(), idL ) << ebs_classRow( ebs_ClassNumber( idL ) ).name();
+            }
+        }
+        else
+        {
+            const std::string expectL = std::string( "ert_Error ebs_Object* ebs_create( uint32 classIdA ): creation of class '" ) +
+                                        ebs_classRow( ebs_ClassNumber( idL ) ).name() + "' is disabled or not implemented";
+            EXPECT_EQ( messageOf( [ idL ] { ebs_create( idL ); } ), expectL ) << idL;
+        }
+    }
 }
 
 TEST_F( ClassIdTest, InitTwiceRegistersOnce )

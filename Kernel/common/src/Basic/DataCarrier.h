@@ -1,0 +1,68 @@
+#ifndef EBS_DATA_CARRIER_H
+#define EBS_DATA_CARRIER_H
+
+#include "Basic/Object.h"
+#include "Basic/String.h"
+#include "Basic/ValueTypes.h"
+
+// The base of the data carriers that travel through the processing modules:
+// one status word. Bit 0x80000000 marks the carrier as approved.
+class ebs_DataCarrier : public ebs_Object
+{
+public:
+    static constexpr uint32 APPROVED = 0x80000000u;
+    // Reported by status() exactly when the carrier is not approved.
+    static constexpr uint32 NOT_APPROVED = 0x40000000u;
+
+    ebs_DataCarrier() = default;
+    ebs_Object& operator=( const ebs_Object& objectA ) override;
+    const ebs_ClassId& classId() const override;
+    // Text "status = ", the word and a line break; binary the word. No version.
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    esm_InStream& read( esm_InStream& inA ) override;
+
+    // Copies the status word.
+    virtual ebs_DataCarrier& operator=( const ebs_DataCarrier& carrierA );
+    // Bit 0x80000000 of the stored word.
+    virtual bool approved() const;
+
+    // The stored word with bit 0x40000000 set exactly when the carrier is not
+    // approved.
+    ebs_BitField status() const;
+    // The stored word as it is.
+    ebs_BitField& storedStatus() { return statusE; }
+    const ebs_BitField& storedStatus() const { return statusE; }
+
+    static const ebs_ClassId& staticClassId();
+
+private:
+    ebs_BitField statusE;
+};
+
+// A stored code version record: four numbers and a tag.
+class ebs_CodeVersion : public ebs_Object
+{
+public:
+    ebs_CodeVersion() = default;
+    ebs_CodeVersion( int32 majorA, int32 minorA, int32 updateA, int32 buildA, const char* tagA );
+    ebs_Object& operator=( const ebs_Object& objectA ) override;
+    // The same numbers and the same tag.
+    bool operator==( const ebs_Object& objectA ) const override;
+    const ebs_ClassId& classId() const override;
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    esm_InStream& read( esm_InStream& inA ) override;
+    // Empties the tag; the numbers stay.
+    void free() override;
+
+    virtual ebs_CodeVersion& operator=( const ebs_CodeVersion& versionA );
+
+    static const ebs_ClassId& staticClassId();
+
+    int32 majorE = 0;
+    int32 minorE = 0;
+    int32 updateE = 0;
+    int32 buildE = 0;
+    ebs_String tagE;
+};
+
+#endif

@@ -1,0 +1,703 @@
+#include "Basic/FStream.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+const char inOpenSignature[] = "void esm_InFStream::open( const ert_String& fileA, esm_IOType ioTypeA )";
+const char outOpenSignature[] = "void esm_OutFStream::open( const char* fileA, esm_IOType ioTypeA )";
+
+// The directory of a stored file name: up to the last separator, keeping the
+// separator of a drive prefix ("C:/"); up to and including a ':' found first.
+ebs_String directoryOf( const ebs_String& nameA )
+{
+    for( int32 iL = nameA.length() - 1; iL >= 0; --iL )
+    {
+        const char cL = nameA[ iL ];
+        if( cL == '/' || cL == '\\' )
+        {
+            if( iL >= 2 && nameA[ iL - 1 ] == ':' ) return nameA.subString( 0, iL + 1 );
+            return nameA.subString( 0, iL );
+        }
+        if( cL == ':' ) return nameA.subString( 0, iL + 1 );
+    }
+    return ebs_String();
+}
+
+// read() until sizeA bytes arrived, the end of the data or a real failure.
+int64 readFully( int32 descriptorA, unsigned char* bufA, int64 sizeA )
+{
+    int64 doneL = 0;
+    while( doneL < sizeA )
+    {
+        const ssize_t gotL = ::read( descriptorA, bufA + doneL, size_t( sizeA - doneL ) );
+        if( gotL < 0 && errno == EINTR ) continue;
+        if( gotL <= 0 ) break;
+        doneL += gotL;
+    }
+    return doneL;
+}
+
+int64 saturatedAdd( int64 aA, int64 bA )
+{
+    if( bA > 0 && aA > INT64_MAX - bA ) return INT64_MAX;
+    if( bA < 0 && aA < INT64_MIN - bA ) return INT64_MIN;
+    return aA + bA;
+}
+
+} // namespace
+
+// ================================================================ esm_InFStream
+
+esm_InFStream::esm_InFStream( int32 descriptorA, esm_IOType ioTypeA )
+{
+    attach( descriptorA, ioTypeA );
+}
+
+esm_InFStream::esm_InFStream( const ert_String& fileA, esm_IOType ioTypeA )
+{
+    open( fileA, ioTypeA );
+}
+
+esm_InFStream::~esm_InFStream()
+{
+    close();
+}
+
+void esm_InFStream::open( const ert_String& fileA, esm_IOType ioTypeA )
+{
+    close();
+    ebs_String nameL( fileA );
+    nameL.normalisePathSeparators();
+    const int fdL = ::open( nameL.cStr(), O_RDONLY | O_CLOEXEC );
+    if( fdL < 0 )
+    {
+        switch( errno )
+        {
+            case EACCES:
+                throw esm_AccessError( "%s: (File '%s') Read permission denied or given path is directory", inOpenSignature,
+                                       nameL.cStr() );
+            case EMFILE:
+                throw esm_HandleError( "%s: (File '%s') No more file handles available (too many open files)",
+                                       inOpenSignature, nameL.cStr() );
+            case ENOENT: throw esm_NotFoundError( "%s: (File '%s') File not found", inOpenSignature, nameL.cStr() );
+            default: throw esm_Error( "%s: could not open file '%s'", inOpenSignature, nameL.cStr() );
+        }
+    }
+    struct stat statL;
+    if( ::fstat( fdL, &statL ) == 0 && S_ISDIR( statL.st_mode ) )
+    {
+        // Linux opens a directory for reading; it is no file to read.
+        ::close( fdL );
+        throw esm_AccessError( "%s: (File '%s') Read permission denied or given path is directory", inOpenSignature,
+                               nameL.cStr() );
+    }
+    fileNameE = nameL;
+    directoryE = directoryOf( fileNameE );
+    descriptorE = fdL;
+    ownsDescriptorE = 1;
+    windowE.size( 0 );
+    windowOffsetE = windowIndexE = 0;
+    const off_t endL = ::lseek( fdL, 0, SEEK_END );
+    sequentialE = endL < 0;
+    sequentialEndE = false;
+    lengthE = sequentialE ? -1 : int64( endL );
+    if( !sequentialE ) ::lseek( fdL, 0, SEEK_SET );
+    setIOType( ioTypeA );
+}
+
+void esm_InFStream::attach( int32 descriptorA, esm_IOType ioTypeA )
+{
+    close();
+    descriptorE = descriptorA;
+    ownsDescriptorE = 0;
+    fileNameE.clear();
+    directoryE.clear();
+    windowE.size( 0 );
+    windowOffsetE = windowIndexE = 0;
+    lengthE = -1;
+    sequentialE = descriptorA != -1 && ::lseek( descriptorA, 0, SEEK_CUR ) < 0;
+    sequentialEndE = false;
+    if( descriptorA != -1 ) setIOType( ioTypeA );
+}
+
+void esm_InFStream::close()
+{
+    if( descriptorE == -1 ) return;
+    if( ownsDescriptorE ) ::close( descriptorE );
+    descriptorE = -1;
+    windowE.release();
+    fileNameE.clear();
+    directoryE.clear();
+    windowOffsetE = windowIndexE = lengthE = 0;
+    sequentialE = sequentialEndE = false;
+}
+
+int64 esm_InFStream::length()
+{
+    if( sequentialE )
+    {
+        ensureSequential( INT64_MAX );
+        return lengthE;
+    }
+    if( lengthE != -1 ) return lengthE;
+    const off_t hereL = ::lseek( descriptorE, 0, SEEK_CUR );
+    const off_t endL = ::lseek( descriptorE, 0, SEEK_END );
+    if( hereL >= 0 ) ::lseek( descriptorE, hereL, SEEK_SET );
+    return endL < 0 ? 0 : int64( endL );
+}
+
+bool esm_InFStream::setBuffer( int64 bufOffsetA, int64 bufIndexA, int64 bufSizeA )
+{
+    // A sequential window follows the reads; it cannot be placed.
+    if( sequentialE )
+        return bufOffsetA == windowOffsetE && bufIndexA == windowIndexE && bufSizeA == windowSize();
+    if( bufSizeA > INT32_MAX )
+        throw ert_RangeError( "%s:\nwindow of %lli bytes is too large",
+                              "bool esm_InFStream::setBuffer( int64 bufOffsetA, int64 bufIndexA, int64 bufSizeA )",
+                              bufSizeA );
+    const int64 lengthL = length();
+    int64 sizeL = bufSizeA > lengthL ? lengthL : bufSizeA;
+    if( sizeL < 0 ) sizeL = 0;
+    int64 offsetL = bufOffsetA;
+    int64 indexL = bufIndexA;
+    // Keep offset + index while the window is moved inside the file.
+    if( offsetL > lengthL - sizeL )
+    {
+        indexL += offsetL - ( lengthL - sizeL );
+        offsetL = lengthL - sizeL;
+    }
+    if( offsetL < 0 )
+    {
+        indexL += offsetL;
+        offsetL = 0;
+    }
+    if( offsetL != windowOffsetE || sizeL != windowSize() )
+    {
+        windowE.size( int32( sizeL ) );
+        const bool placedL = ::lseek( descriptorE, off_t( offsetL ), SEEK_SET ) >= 0;
+        if( !placedL || readFully( descriptorE, windowE.data(), sizeL ) < sizeL )
+        {
+            windowE.size( 0 );
+            windowOffsetE = offsetL + indexL;
+            windowIndexE = 0;
+            throw ert_Error( "bool esm_InFStream::setBuffer( int64 bufOffsetA, int64 bufIndexA, int64 bufSizeA ): file is "
+                             "inconsistent" );
+        }
+    }
+    windowOffsetE = offsetL;
+    windowIndexE = indexL;
+    return offsetL == bufOffsetA && sizeL == bufSizeA && indexL == bufIndexA;
+}
+
+void esm_InFStream::reloadAtPosition( const char* failureA )
+{
+    // The window must hold the read position; near the end of the file it
+    // holds the last bytes, with the position inside.
+    setBuffer( position(), 0, esm_FILE_BUFFER_SIZE );
+    if( windowIndexE < 0 || ( windowIndexE >= windowSize() && position() < length() ) ) throw ert_Error( "%s", failureA );
+}
+
+bool esm_InFStream::fillSequential()
+{
+    if( sequentialEndE || descriptorE == -1 ) return false;
+    // Keep up to one buffer of bytes before the read position for push-back.
+    int64 dropL = windowIndexE - esm_FILE_BUFFER_SIZE;
+    if( dropL > windowSize() ) dropL = windowSize();
+    if( dropL > 0 )
+    {
+        std::memmove( windowE.data(), windowE.data() + dropL, size_t( windowSize() - dropL ) );
+        windowE.size( int32( windowSize() - dropL ) );
+        windowOffsetE += dropL;
+        windowIndexE -= dropL;
+    }
+    const int64 oldL = windowSize();
+    if( oldL > INT32_MAX - esm_FILE_BUFFER_SIZE )
+        throw ert_Error( "%s:\nmore than %i bytes ahead of the read position", "bool esm_InFStream::fillSequential()",
+                         INT32_MAX - int32( esm_FILE_BUFFER_SIZE ) );
+    windowE.size( int32( oldL + esm_FILE_BUFFER_SIZE ), true );
+    ssize_t gotL;
+    do
+        gotL = ::read( descriptorE, windowE.data() + oldL, size_t( esm_FILE_BUFFER_SIZE ) );
+    while( gotL < 0 && errno == EINTR );
+    if( gotL <= 0 )
+    {
+        windowE.size( int32( oldL ) );
+        sequentialEndE = true;
+        lengthE = windowOffsetE + oldL;
+        return false;
+    }
+    windowE.size( int32( oldL + gotL ) );
+    return true;
+}
+
+bool esm_InFStream::ensureSequential( int64 endA )
+{
+    while( windowOffsetE + windowSize() < endA )
+        if( !fillSequential() ) break;
+    return windowOffsetE + windowSize() >= endA;
+}
+
+bool esm_InFStream::eof() const
+{
+    if( inWindow() ) return false;
+    // Finding the end of a sequential descriptor means reading on; the window
+    // is a cache, so this stays a query.
+    esm_InFStream* selfL = const_cast< esm_InFStream* >( this );
+    if( sequentialE ) return !selfL->ensureSequential( saturatedAdd( position(), 1 ) );
+    return position() >= selfL->length();
+}
+
+uint8 esm_InFStream::_get()
+{
+    if( inWindow() ) return windowE[ int32( windowIndexE++ ) ];
+    if( sequentialE )
+    {
+        if( windowIndexE < 0 || !ensureSequential( saturatedAdd( position(), 1 ) ) ) return 0;
+        return windowE[ int32( windowIndexE++ ) ];
+    }
+    if( position() >= length() ) return 0;
+    reloadAtPosition( "uint8 esm_InFStream::_get(): could not reload buffer" );
+    return windowE[ int32( windowIndexE++ ) ];
+}
+
+uint8 esm_InFStream::_peek()
+{
+    if( inWindow() ) return windowE[ int32( windowIndexE ) ];
+    if( sequentialE )
+    {
+        if( windowIndexE < 0 || !ensureSequential( saturatedAdd( position(), 1 ) ) ) return 0;
+        return windowE[ int32( windowIndexE ) ];
+    }
+    if( position() >= length() ) return 0;
+    reloadAtPosition( "uint8 esm_InFStream::_peek(): could not reload buffer" );
+    return windowE[ int32( windowIndexE ) ];
+}
+
+void esm_InFStream::_putBack( uint8 )
+{
+    if( position() <= 0 )
+    {
+        if( descriptorE == -1 ) throw ert_Error( "void esm_InFStream::_putBack( uint8 /*byteA*/ ): file is closed" );
+        if( !sequentialE && length() == 0 )
+            throw ert_Error( "void esm_InFStream::_putBack( uint8 /*byteA*/ ): file length is zero" );
+        return;
+    }
+    seekg( -1, 1 );
+}
+
+int64 esm_InFStream::_read( void* bufA, int64 sizeA )
+{
+    if( sizeA < 0 )
+        throw ert_RangeError( "%s:\nnegative size %lli", "int64 esm_InFStream::_read( void* bufA, int64 sizeA )", sizeA );
+    unsigned char* dstL = static_cast< unsigned char* >( bufA );
+    if( sequentialE )
+    {
+        int64 copiedL = 0;
+        while( copiedL < sizeA )
+        {
+            if( !inWindow() && ( windowIndexE < 0 || !ensureSequential( saturatedAdd( position(), 1 ) ) ) ) break;
+            int64 takeL = windowSize() - windowIndexE;
+            if( takeL > sizeA - copiedL ) takeL = sizeA - copiedL;
+            std::memcpy( dstL + copiedL, windowE.data() + windowIndexE, size_t( takeL ) );
+            windowIndexE += takeL;
+            copiedL += takeL;
+        }
+        return copiedL;
+    }
+    if( windowIndexE < 0 ) reloadAtPosition( "int64 esm_InFStream::_read( void* bufA, int64 sizeA ): could not reload buffer" );
+    if( sizeA <= windowSize() - windowIndexE )
+    {
+        if( sizeA > 0 ) std::memcpy( dstL, windowE.data() + windowIndexE, size_t( sizeA ) );
+        windowIndexE += sizeA;
+        return sizeA;
+    }
+    int64 leftL = length() - position();
+    if( leftL < 0 ) leftL = 0;
+    const int64 wantL = sizeA < leftL ? sizeA : leftL;
+    int64 copiedL = 0;
+    if( windowIndexE < windowSize() )
+    {
+        copiedL = windowSize() - windowIndexE;
+        if( copiedL > wantL ) copiedL = wantL;
+        std::memcpy( dstL, windowE.data() + windowIndexE, size_t( copiedL ) );
+        windowIndexE += copiedL;
+    }
+    while( copiedL < wantL )
+    {
+        const int64 missingL = wantL - copiedL;
+        if( missingL >= esm_FILE_BUFFER_SIZE )
+        {
+            // Large blocks go straight into the caller's memory.
+            const int64 posL = position();
+            if( ::lseek( descriptorE, off_t( posL ), SEEK_SET ) < 0 ) break;
+            const int64 gotL = readFully( descriptorE, dstL + copiedL, missingL );
+            if( gotL <= 0 ) break;
+            copiedL += gotL;
+            windowE.size( 0 );
+            windowOffsetE = posL + gotL;
+            windowIndexE = 0;
+            continue;
+        }
+        setBuffer( position(), 0, esm_FILE_BUFFER_SIZE );
+        int64 takeL = windowSize() - windowIndexE;
+        if( takeL > missingL ) takeL = missingL;
+        if( takeL <= 0 ) break;
+        std::memcpy( dstL + copiedL, windowE.data() + windowIndexE, size_t( takeL ) );
+        windowIndexE += takeL;
+        copiedL += takeL;
+    }
+    return copiedL;
+}
+
+int64 esm_InFStream::_peek( void* bufA, int64 sizeA )
+{
+    if( sizeA > esm_FILE_BUFFER_SIZE )
+        throw ert_Error( "int64 esm_InFStream::_peek( void* bufA, int64 sizeA ): sizeA '%lli' is larger than buffer size "
+                         "'%lli'",
+                         sizeA, esm_FILE_BUFFER_SIZE );
+    if( sizeA < 0 )
+        throw ert_RangeError( "%s:\nnegative size %lli", "int64 esm_InFStream::_peek( void* bufA, int64 sizeA )", sizeA );
+    int64 nL = sizeA;
+    if( sequentialE )
+    {
+        if( windowIndexE < 0 ) return 0;
+        ensureSequential( saturatedAdd( position(), nL ) );
+        const int64 availL = windowSize() - windowIndexE;
+        if( nL > availL ) nL = availL < 0 ? 0 : availL;
+    }
+    else
+    {
+        if( windowIndexE < 0 )
+            reloadAtPosition( "int64 esm_InFStream::_peek( void* bufA, int64 sizeA ): could not reload buffer" );
+        int64 leftL = length() - position();
+        if( leftL < 0 ) leftL = 0;
+        if( nL > leftL ) nL = leftL;
+        if( windowIndexE + nL > windowSize() ) setBuffer( position(), 0, esm_FILE_BUFFER_SIZE );
+    }
+    if( nL > 0 ) std::memcpy( bufA, windowE.data() + windowIndexE, size_t( nL ) );
+    return nL;
+}
+
+const char* esm_InFStream::fileName() const
+{
+    return fileNameE.empty() ? nullptr : fileNameE.cStr();
+}
+
+const char* esm_InFStream::directory() const
+{
+    return directoryE.empty() ? nullptr : directoryE.cStr();
+}
+
+int64 esm_InFStream::seekg( int64 indexA, int32 seekTypeA )
+{
+    switch( seekTypeA )
+    {
+        case 0:
+        {
+            const int64 targetL = indexA < 0 ? 0 : indexA;
+            if( sequentialE )
+            {
+                if( targetL < windowOffsetE )
+                    throw esm_Error( "%s: position %lli of a sequential stream is no longer available",
+                                     "int64 esm_InFStream::seekg( int64 indexA, int32 seekTypeA )", targetL );
+                // Skipping forward consumes the bytes in between, so the
+                // window keeps only the last of them.
+                while( windowOffsetE + windowSize() < targetL )
+                {
+                    if( windowIndexE < windowSize() ) windowIndexE = windowSize();
+                    if( !fillSequential() ) break;
+                }
+            }
+            windowIndexE = targetL - windowOffsetE;
+            return position();
+        }
+        case 1: return seekg( saturatedAdd( position(), indexA ), 0 );
+        case 2: return seekg( saturatedAdd( length(), indexA ), 0 );
+        default: return position();
+    }
+}
+
+// ================================================================ esm_OutFStream
+
+esm_OutFStream::esm_OutFStream( int32 descriptorA, esm_IOType ioTypeA )
+{
+    attach( descriptorA, ioTypeA );
+}
+
+esm_OutFStream::~esm_OutFStream()
+{
+    try
+    {
+        close();
+    }
+    catch( const ert_Error& errorL )
+    {
+        ert_warning( "%s", errorL.message() );
+    }
+}
+
+void esm_OutFStream::open( const ert_String& fileA, esm_IOType ioTypeA, bool truncateA )
+{
+    close();
+    ebs_String nameL( fileA );
+    nameL.normalisePathSeparators();
+    const int fdL = ::open( nameL.cStr(), O_WRONLY | O_CREAT | O_CLOEXEC | ( truncateA ? O_TRUNC : 0 ), 0600 );
+    if( fdL < 0 )
+    {
+        switch( errno )
+        {
+            case EACCES:
+            case EISDIR:
+                throw esm_AccessError( "%s: (File '%s') Write permission denied or given path is directory",
+                                       outOpenSignature, nameL.cStr() );
+            case EMFILE:
+                throw esm_HandleError( "%s: (File '%s') No more file handles available (too many open files)",
+                                       outOpenSignature, nameL.cStr() );
+            case ENOENT: throw esm_NotFoundError( "%s: (File '%s') Path not found", outOpenSignature, nameL.cStr() );
+            default: throw esm_Error( "%s: could not open file '%s'", outOpenSignature, nameL.cStr() );
+        }
+    }
+    fileNameE = nameL;
+    directoryE = directoryOf( fileNameE );
+    descriptorE = fdL;
+    ownsDescriptorE = 1;
+    setIOType( ioTypeA );
+    bufferE.size( int32( esm_FILE_BUFFER_SIZE ) );
+    const off_t endL = ::lseek( fdL, 0, SEEK_END );
+    lengthE = endL < 0 ? 0 : int64( endL );
+    ::lseek( fdL, 0, SEEK_SET );
+    bufferOffsetE = bufferFillE = 0;
+}
+
+void esm_OutFStream::attach( int32 descriptorA, esm_IOType ioTypeA )
+{
+    close();
+    descriptorE = descriptorA;
+    ownsDescriptorE = 0;
+    fileNameE.clear();
+    directoryE.clear();
+    setIOType( ioTypeA );
+    bufferE.size( int32( esm_FILE_BUFFER_SIZE ) );
+    lengthE = bufferOffsetE = bufferFillE = 0;
+}
+
+void esm_OutFStream::close()
+{
+    if( descriptorE == -1 ) return;
+    esm_Error failureL;
+    bool flushFailedL = false;
+    try
+    {
+        flush();
+    }
+    catch( const esm_Error& errorL )
+    {
+        failureL = errorL;
+        flushFailedL = true;
+    }
+    bool closeFailedL = false;
+    if( ownsDescriptorE ) closeFailedL = ::close( descriptorE ) != 0 && errno != EINTR;
+    const ebs_String nameL = fileNameE;
+    descriptorE = -1;
+    bufferE.release();
+    fileNameE.clear();
+    directoryE.clear();
+    lengthE = bufferOffsetE = bufferFillE = 0;
+    if( flushFailedL ) throw failureL;
+    if( closeFailedL )
+        throw esm_Error( "%s: could not close file '%s'", "void esm_OutFStream::close()", nameL.cStr() );
+}
+
+void esm_OutFStream::writeAll( const unsigned char* bytesA, int64 sizeA )
+{
+    int64 doneL = 0;
+    while( doneL < sizeA )
+    {
+        const ssize_t wroteL = ::write( descriptorE, bytesA + doneL, size_t( sizeA - doneL ) );
+        if( wroteL < 0 && errno == EINTR ) continue;
+        if( wroteL <= 0 ) break;
+        doneL += wroteL;
+    }
+    bufferOffsetE += doneL;
+    if( bufferOffsetE > lengthE ) lengthE = bufferOffsetE;
+    if( doneL < sizeA )
+    {
+        if( fileNameE.empty() )
+            throw esm_Error( "%s: could not write %lli bytes to descriptor %i", "void esm_OutFStream::sync()",
+                             sizeA - doneL, descriptorE );
+        throw esm_Error( "%s: could not write %lli bytes to file '%s'", "void esm_OutFStream::sync()", sizeA - doneL,
+                         fileNameE.cStr() );
+    }
+}
+
+int64 esm_OutFStream::flush()
+{
+    if( bufferFillE == 0 ) return 0;
+    const int64 fillL = bufferFillE;
+    bufferFillE = 0; // emptied in any case
+    writeAll( bufferE.data(), fillL );
+    return fillL;
+}
+
+void esm_OutFStream::sync()
+{
+    flush();
+}
+
+bool esm_OutFStream::_put( uint8 byteA )
+{
+    if( bufferFillE < bufferE.size() )
+    {
+        bufferE[ int32( bufferFillE++ ) ] = byteA;
+        return true;
+    }
+    if( descriptorE == -1 ) throw ert_Error( "bool esm_OutFStream::_put( uint8 byteA ): file is closed" );
+    flush();
+    bufferE[ int32( bufferFillE++ ) ] = byteA;
+    return true;
+}
+
+int64 esm_OutFStream::_write( const void* bufA, int64 sizeA )
+{
+    if( sizeA < 0 )
+        throw ert_RangeError( "%s:\nnegative size %lli", "int64 esm_OutFStream::_write( const void* bufA, int64 sizeA )",
+                              sizeA );
+    const unsigned char* srcL = static_cast< const unsigned char* >( bufA );
+    const int64 roomL = bufferE.size() - bufferFillE;
+    if( sizeA <= roomL )
+    {
+        if( sizeA > 0 ) std::memcpy( bufferE.data() + bufferFillE, srcL, size_t( sizeA ) );
+        bufferFillE += sizeA;
+        return sizeA;
+    }
+    if( descriptorE == -1 ) throw ert_Error( "int64 esm_OutFStream::_write( const void* bufA, int64 sizeA ): file is closed" );
+    // Fill the buffer and flush it; whole buffers of the rest go straight to
+    // the descriptor; the tail waits in the buffer.
+    std::memcpy( bufferE.data() + bufferFillE, srcL, size_t( roomL ) );
+    bufferFillE += roomL;
+    int64 doneL = roomL;
+    flush();
+    while( sizeA - doneL >= esm_FILE_BUFFER_SIZE )
+    {
+        writeAll( srcL + doneL, esm_FILE_BUFFER_SIZE );
+        doneL += esm_FILE_BUFFER_SIZE;
+    }
+    std::memcpy( bufferE.data(), srcL + doneL, size_t( sizeA - doneL ) );
+    bufferFillE = sizeA - doneL;
+    return sizeA;
+}
+
+void esm_OutFStream::setBuffer( int64 indexA )
+{
+    flush(); // bytes waiting belong to the old position
+    const int64 lengthL = bufferOffsetE > lengthE ? bufferOffsetE : lengthE;
+    if( indexA < 0 || indexA > lengthL )
+        throw esm_BoundsError( "void esm_OutFStream::setBuffer( int64 indexA ): attempt to set write index '%lli' beyond "
+                               "file boundaries [0,%lli]",
+                               indexA, lengthL );
+    if( indexA == bufferOffsetE ) return;
+    if( ::lseek( descriptorE, off_t( indexA ), SEEK_SET ) < 0 )
+        throw esm_Error( "void esm_OutFStream::setBuffer( int64 indexA ): could not set write pointer" );
+    bufferOffsetE = indexA;
+}
+
+int64 esm_OutFStream::tell()
+{
+    if( ascii() ) throw ert_NotImplementedError( "int64 esm_OutFStream::tell(): function is not available in ascii mode" );
+    return bufferOffsetE + bufferFillE;
+}
+
+int64 esm_OutFStream::length()
+{
+    if( ascii() ) throw ert_NotImplementedError( "int64 esm_OutFStream::length(): function is not available in ascii mode" );
+    const int64 tellL = bufferOffsetE + bufferFillE;
+    return tellL > lengthE ? tellL : lengthE;
+}
+
+int64 esm_OutFStream::seek( int64 indexA, int32 seekTypeA )
+{
+    if( ascii() )
+        throw ert_NotImplementedError(
+            "int64 esm_OutFStream::seek( int64 indexA, int32 seekTypeA ): function is not available in ascii mode" );
+    switch( seekTypeA )
+    {
+        case 0:
+            flush();
+            setBuffer( indexA );
+            break;
+        case 1: return seek( saturatedAdd( tell(), indexA ), 0 );
+        case 2: return seek( saturatedAdd( length(), indexA ), 0 );
+        default: break;
+    }
+    return tell();
+}
+
+const char* esm_OutFStream::fileName() const
+{
+    return fileNameE.empty() ? nullptr : fileNameE.cStr();
+}
+
+const char* esm_OutFStream::directory() const
+{
+    return directoryE.empty() ? nullptr : directoryE.cStr();
+}
+
+// ================================================================ free functions
+
+void esm_openInFile( ert_TmplPtr< esm_InStream >& ptrA, const ert_String& fileA, esm_IOType ioTypeA )
+{
+    esm_InFStream* streamL = new esm_InFStream();
+    streamL->decRefCount();
+    ptrA.assign( streamL );
+    streamL->open( fileA, ioTypeA );
+}
+
+void esm_openOutFile( ert_TmplPtr< esm_OutStream >& ptrA, const ert_String& fileA, esm_IOType ioTypeA, bool truncateA )
+{
+    esm_OutFStream* streamL = new esm_OutFStream();
+    streamL->decRefCount();
+    ptrA.assign( streamL );
+    streamL->open( fileA, ioTypeA, truncateA );
+}
+
+bool esm_fileExists( const char* fileA, int32 modeA )
+{
+    ebs_String nameL( fileA );
+    nameL.normalisePathSeparators();
+    return ::access( nameL.cStr(), modeA ) == 0;
+}
+
+void esm_currentDir( ert_String& dirA )
+{
+    ert_TmplArr< char > bufL;
+    int32 sizeL = 32;
+    for( ;; )
+    {
+        bufL.size( sizeL );
+        if( ::getcwd( bufL.data(), size_t( sizeL ) ) != nullptr )
+        {
+            dirA.assign( bufL.data() );
+            return;
+        }
+        if( errno != ERANGE || sizeL > INT32_MAX / 2 ) break;
+        sizeL *= 2;
+    }
+    ert_warning( "ert_String esm_currentDir(): cannot determine current directory" );
+    dirA.clear();
+}
+
+ert_String esm_currentDir()
+{
+    ert_String dirL;
+    esm_currentDir( dirL );
+    return dirL;
+}

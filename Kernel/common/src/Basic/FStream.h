@@ -1,0 +1,143 @@
+#ifndef ESM_F_STREAM_H
+#define ESM_F_STREAM_H
+
+#include "Basic/InStream.h"
+#include "Basic/OutStream.h"
+#include "Basic/StreamError.h"
+#include "Basic/String.h"
+#include "Basic/TmplArr.h"
+#include "Basic/TmplPtr.h"
+
+// Size of the input window and of the output buffer of the file streams.
+constexpr int64 esm_FILE_BUFFER_SIZE = 16384;
+
+// Input stream on a file descriptor, read through a window of at most 16384
+// bytes that is positioned anywhere in the file. Descriptors that cannot seek
+// (a pipe on standard input) are read sequentially; the window then keeps
+// the last 16384 bytes read so that push-back and short look-ahead still
+// work; seeking back beyond them raises esm_Error.
+class esm_InFStream : public esm_InStream
+{
+public:
+    esm_InFStream() = default;
+    // Attaches to a descriptor (not owned).
+    esm_InFStream( int32 descriptorA, esm_IOType ioTypeA );
+    // Opens a file.
+    esm_InFStream( const ert_String& fileA, esm_IOType ioTypeA );
+    ~esm_InFStream() override;
+    esm_InFStream( const esm_InFStream& ) = delete;
+    esm_InFStream& operator=( const esm_InFStream& ) = delete;
+
+    // Opens a file for reading; raises esm_AccessError (permission, or a
+    // directory), esm_HandleError, esm_NotFoundError or esm_Error.
+    void open( const ert_String& fileA, esm_IOType ioTypeA );
+    // Reads a descriptor that the caller keeps (and closes).
+    void attach( int32 descriptorA, esm_IOType ioTypeA );
+    void close();
+    // The file length (for a sequential descriptor: read to its end first).
+    int64 length();
+    // Positions the window; true when it starts exactly as asked. A sizeA
+    // beyond the int32 range raises ert_RangeError; a sequential window stays.
+    bool setBuffer( int64 bufOffsetA, int64 bufIndexA, int64 bufSizeA );
+
+    bool eof() const override;
+    uint8 _get() override;
+    uint8 _peek() override;
+    void _putBack( uint8 byteA ) override;
+    int64 _read( void* bufA, int64 sizeA ) override;
+    int64 _peek( void* bufA, int64 sizeA ) override;
+    bool isOpen() const override { return descriptorE != -1; }
+    const char* fileName() const override;
+    const char* directory() const override;
+    int32 handle() const override { return descriptorE; }
+    int64 seekg( int64 indexA, int32 seekTypeA ) override;
+    int64 tellg() override { return windowOffsetE + windowIndexE; }
+
+private:
+    int64 position() const { return windowOffsetE + windowIndexE; }
+    int64 windowSize() const { return windowE.size(); }
+    bool inWindow() const { return windowIndexE >= 0 && windowIndexE < windowSize(); }
+    void reloadAtPosition( const char* failureA );
+    // Sequential descriptors: appends the next bytes; false at the end.
+    bool fillSequential();
+    bool ensureSequential( int64 endA );
+
+    ebs_String fileNameE;
+    ebs_String directoryE;
+    ert_TmplArr< unsigned char > windowE;
+    int64 windowOffsetE = 0;
+    int64 windowIndexE = 0;
+    int64 lengthE = 0;
+    int32 descriptorE = -1;
+    int32 ownsDescriptorE = 0;
+    bool sequentialE = false;
+    bool sequentialEndE = false;
+};
+
+// Output stream on a file descriptor, collected in a buffer of 16384 bytes.
+// A failed or short system write raises esm_Error from sync and close.
+class esm_OutFStream : public esm_OutStream
+{
+public:
+    esm_OutFStream() = default;
+    // Attaches to a descriptor (not owned).
+    esm_OutFStream( int32 descriptorA, esm_IOType ioTypeA );
+    // Closes; a failure to write the last bytes is only reported as a warning.
+    ~esm_OutFStream() override;
+    esm_OutFStream( const esm_OutFStream& ) = delete;
+    esm_OutFStream& operator=( const esm_OutFStream& ) = delete;
+
+    // Opens (creating with permission 0600, truncating when asked) a file.
+    void open( const ert_String& fileA, esm_IOType ioTypeA, bool truncateA );
+    void attach( int32 descriptorA, esm_IOType ioTypeA );
+    // Flushes and closes.
+    void close();
+    // Moves the write position within [0, length]; esm_BoundsError beyond.
+    void setBuffer( int64 indexA );
+    // The write position; not available in text mode.
+    int64 tell();
+    // The larger of the write position and the known file end; not available
+    // in text mode.
+    int64 length();
+    // Flushes, then moves the write position; not available in text mode.
+    int64 seek( int64 indexA, int32 seekTypeA );
+
+    void sync() override;
+    bool _put( uint8 byteA ) override;
+    int64 _write( const void* bufA, int64 sizeA ) override;
+    using esm_OutStream::_write;
+    bool isOpen() const override { return descriptorE != -1; }
+    const char* fileName() const override;
+    const char* directory() const override;
+    int32 handle() const override { return descriptorE; }
+    int64 seekp( int64 indexA, int32 seekTypeA ) override { return seek( indexA, seekTypeA ); }
+    int64 tellp() override { return tell(); }
+
+private:
+    // Writes buffered bytes; returns the count written, raising on failure.
+    int64 flush();
+    void writeAll( const unsigned char* bytesA, int64 sizeA );
+
+    ebs_String fileNameE;
+    ebs_String directoryE;
+    ert_TmplArr< unsigned char > bufferE;
+    int64 lengthE = 0;
+    int64 bufferOffsetE = 0;
+    int64 bufferFillE = 0;
+    int32 descriptorE = -1;
+    int32 ownsDescriptorE = 0;
+};
+
+// A new input file stream on a file, held only by ptrA.
+void esm_openInFile( ert_TmplPtr< esm_InStream >& ptrA, const ert_String& fileA, esm_IOType ioTypeA );
+// A new output file stream on a file, held only by ptrA.
+void esm_openOutFile( ert_TmplPtr< esm_OutStream >& ptrA, const ert_String& fileA, esm_IOType ioTypeA,
+                      bool truncateA );
+// The platform's access test on the name (backslashes read as '/').
+bool esm_fileExists( const char* fileA, int32 modeA );
+// The current directory; a warning and the empty string when it cannot be
+// determined.
+ert_String esm_currentDir();
+void esm_currentDir( ert_String& dirA );
+
+#endif

@@ -1,0 +1,628 @@
+#include "Basic/InStream.h"
+
+#include <cfloat>
+#include <cstdint>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "Basic/Error.h"
+#include "Basic/StreamError.h"
+
+static_assert( __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "binary stream values are little-endian" );
+
+namespace
+{
+
+bool isOneOf( int32 byteA, const char* setA )
+{
+    return byteA > 0 && setA != nullptr && std::strchr( setA, byteA ) != nullptr;
+}
+
+int32 hexDigit( int32 byteA )
+{
+    if( byteA >= '0' && byteA <= '9' ) return byteA - '0';
+    if( byteA >= 'a' && byteA <= 'f' ) return byteA - 'a' + 10;
+    if( byteA >= 'A' && byteA <= 'F' ) return byteA - 'A' + 10;
+    return -1;
+}
+
+// Out-of-range doubles become infinities explicitly (the plain conversion is
+// undefined for them). Values below half a unit beyond FLT_MAX still round
+// to FLT_MAX, as "3.4028235e38" must.
+float toFloat( double valueA )
+{
+    const double limitL = double( FLT_MAX ) + std::ldexp( 1.0, FLT_MAX_EXP - FLT_MANT_DIG - 1 );
+    if( valueA >= limitL ) return HUGE_VALF;
+    if( valueA <= -limitL ) return -HUGE_VALF;
+    return float( valueA );
+}
+
+} // namespace
+
+// The result of reading a run of digits.
+struct esm_Digits
+{
+    uint64 value = 0;    // wrapping accumulation, as the integer readers use it
+    bool hex = false;
+    int64 count = 0;     // bytes consumed ("0x" included)
+    uint64 lead = 0;     // the first 19 significant decimal digits, exact
+    int32 leadCount = 0; // how many digits lead holds
+    int64 dropped = 0;   // significant digits behind those of lead
+};
+
+namespace
+{
+
+constexpr int32 exactDigits = 19; // every 19-digit decimal fits uint64
+
+esm_Digits readDigitRun( esm_InStream& inA )
+{
+    esm_Digits dL;
+    int32 cL = inA.getOrEnd();
+    if( cL >= 0 ) ++dL.count;
+    if( cL == '0' )
+    {
+        const uint8 pL = inA.peek();
+        if( pL == 'x' || pL == 'X' )
+        {
+            dL.hex = true;
+            inA.get();
+            ++dL.count;
+            cL = inA.getOrEnd();
+            if( cL >= 0 ) ++dL.count;
+        }
+    }
+    if( dL.hex )
+    {
+        for( int32 dig = hexDigit( cL ); dig >= 0; dig = hexDigit( cL ) )
+        {
+            dL.value = dL.value * 16 + uint64( dig );
+            cL = inA.getOrEnd();
+            if( cL >= 0 ) ++dL.count;
+        }
+    }
+    else
+    {
+        while( cL >= '0' && cL <= '9' )
+        {
+            const uint64 digL = uint64( cL - '0' );
+            dL.value = dL.value * 10 + digL;
+            // Leading zeros are no significant digits.
+            if( dL.leadCount > 0 || digL != 0 )
+            {
+                if( dL.leadCount < exactDigits )
+                {
+                    dL.lead = dL.lead * 10 + digL;
+                    ++dL.leadCount;
+                }
+                else
+                {
+                    ++dL.dropped;
+                }
+            }
+            cL = inA.getOrEnd();
+            if( cL >= 0 ) ++dL.count;
+        }
+    }
+    // Only a byte that was really consumed goes back.
+    if( cL >= 0 )
+    {
+        inA.putBack( uint8( cL ) );
+        --dL.count;
+    }
+    return dL;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- source defaults
+
+int64 esm_InStream::_read( void* bufA, int64 sizeA )
+{
+    if( sizeA < 0 )
+        throw ert_RangeError( "%s:\nnegative size %lli", "int64 esm_InStream::_read( void* bufA, int64 sizeA )", sizeA );
+    uint8* dstL = static_cast< uint8* >( bufA );
+    int64 iL = 0;
+    for( ; iL < sizeA; ++iL )
+    {
+        const int32 cL = getOrEnd();
+        if( cL < 0 ) break;
+        dstL[ iL ] = uint8( cL );
+    }
+    return iL;
+}
+
+int64 esm_InStream::_peek( void*, int64 )
+{
+    throw ert_NotImplementedError( "int64 esm_InStream::_peek( void*, int64 ): function is not implemented" );
+}
+
+esm_InStream& esm_InStream::operator=( const esm_InStream& streamA )
+{
+    ioTypeE = streamA.ioTypeE;
+    legacyBinaryE = streamA.legacyBinaryE;
+    lineCountE = streamA.lineCountE;
+    return *this;
+}
+
+const char* esm_InStream::fileName() const
+{
+    return nullptr;
+}
+
+const char* esm_InStream::directory() const
+{
+    return nullptr;
+}
+
+int32 esm_InStream::handle() const
+{
+    return 0;
+}
+
+// ---------------------------------------------------------------- basic access
+
+uint8 esm_InStream::get()
+{
+    const uint8 byteL = _get();
+    if( byteL == 10 ) ++lineCountE;
+    return byteL;
+}
+
+void esm_InStream::putBack( uint8 byteA )
+{
+    if( byteA == 10 ) --lineCountE;
+    _putBack( byteA );
+}
+
+int32 esm_InStream::getOrEnd()
+{
+    if( eof() ) return -1;
+    return get();
+}
+
+int64 esm_InStream::readRaw( void* bufA, int64 typeSizeA, int64 countA )
+{
+    if( typeSizeA < 0 || countA < 0 || ( typeSizeA > 0 && countA > INT64_MAX / typeSizeA ) )
+        throw ert_RangeError( "%s:\ninvalid block of %lli units of %lli bytes",
+                              "int64 esm_InStream::readRaw( void* bufA, int64 typeSizeA, int64 countA )", countA, typeSizeA );
+    return _read( bufA, typeSizeA * countA );
+}
+
+int64 esm_InStream::peekRaw( void* bufA, int64 typeSizeA, int64 countA )
+{
+    if( typeSizeA < 0 || countA < 0 || ( typeSizeA > 0 && countA > INT64_MAX / typeSizeA ) )
+        throw ert_RangeError( "%s:\ninvalid block of %lli units of %lli bytes",
+                              "int64 esm_InStream::peekRaw( void* bufA, int64 typeSizeA, int64 countA )", countA, typeSizeA );
+    return _peek( bufA, typeSizeA * countA );
+}
+
+void esm_InStream::setIOType( esm_IOType ioTypeA )
+{
+    if( ioTypeA == esm_IO_AUTO ) ioTypeA = detectIOType();
+    ioTypeE = ioTypeA;
+    lineCountE = 0;
+}
+
+esm_IOType esm_InStream::detectIOType()
+{
+    legacyBinaryE = 0;
+    const char* nameL = fileName();
+    if( nameL != nullptr )
+    {
+        const char* dotL = std::strrchr( nameL, '.' );
+        esm_IOType extTypeL = esm_IO_ASCII;
+        if( esm_ioTypeFromExtension( dotL != nullptr ? dotL + 1 : "", extTypeL ) ) return extTypeL;
+    }
+    if( eof() ) return esm_IO_ASCII;
+
+    // Every byte looked at goes back, so the stream stays at its start.
+    uint8 seenL[ 8 ];
+    int32 countL = 0;
+    auto nextL = [ & ]() -> int32 {
+        const int32 cL = getOrEnd();
+        if( cL >= 0 ) seenL[ countL++ ] = uint8( cL );
+        return cL;
+    };
+    auto matchL = [ & ]( const char* bytesA, int32 nA ) {
+        for( int32 iL = 0; iL < nA; ++iL )
+            if( nextL() != uint8( bytesA[ iL ] ) ) return false;
+        return true;
+    };
+
+    esm_IOType resultL = esm_IO_ASCII;
+    const int32 firstL = nextL();
+    switch( firstL )
+    {
+        case 0:
+        {
+            // The binary class header: 0, then the writing mode.
+            const int32 modeL = nextL();
+            resultL = ( modeL >= esm_IO_BINARY && modeL <= esm_IO_BINARY_3 ) ? esm_IOType( modeL ) : esm_IO_BINARY;
+            break;
+        }
+        case 1:
+        case 2:
+        case 3:
+            resultL = esm_IOType( firstL + 2 );
+            legacyBinaryE = 1;
+            break;
+        case 'I':
+            if( matchL( "I*\0", 3 ) ) resultL = esm_IO_TIFF;
+            break;
+        case 'M':
+            if( matchL( "M\0*", 3 ) ) resultL = esm_IO_TIFF;
+            break;
+        case 'B':
+            if( nextL() == 'M' )
+            {
+                // Byte 6 of the file, the low byte of the first reserved field,
+                // counts only when all five bytes up to it are there.
+                int32 lastL = -1;
+                int32 iL = 0;
+                for( ; iL < 5; ++iL )
+                    if( ( lastL = nextL() ) < 0 ) break;
+                if( iL == 5 && lastL == 0 ) resultL = esm_IO_BMP;
+            }
+            break;
+        default:
+            break;
+    }
+    while( countL > 0 ) putBack( seenL[ --countL ] );
+    return resultL;
+}
+
+// ---------------------------------------------------------------- tokens
+
+esm_InStream& esm_InStream::skip( const char* whiteA, const char* commentA )
+{
+    for( ;; )
+    {
+        const int32 cL = getOrEnd();
+        if( cL < 0 ) break;
+        if( isOneOf( cL, commentA ) )
+        {
+            // The comment runs to its line feed, which goes back to be skipped
+            // as white space.
+            for( ;; )
+            {
+                const int32 dL = getOrEnd();
+                if( dL < 0 ) break;
+                if( dL == '\n' )
+                {
+                    putBack( '\n' );
+                    break;
+                }
+            }
+            continue;
+        }
+        if( isOneOf( cL, whiteA ) ) continue;
+        putBack( uint8( cL ) );
+        break;
+    }
+    return *this;
+}
+
+esm_InStream& esm_InStream::skipSpace()
+{
+    return skip( " \t\n\r", nullptr );
+}
+
+esm_InStream& esm_InStream::skipBlanks()
+{
+    return skip( " \t", nullptr );
+}
+
+esm_InStream& esm_InStream::skipSpaceAndComments()
+{
+    return skip( " \t\n\r", "#" );
+}
+
+bool esm_InStream::accept( const char* keywordA )
+{
+    if( keywordA == nullptr ) return true;
+    skipSpaceAndComments();
+    const int32 lengthL = int32( std::strlen( keywordA ) );
+    for( int32 iL = 0; iL < lengthL; ++iL )
+    {
+        const int32 cL = getOrEnd();
+        if( cL != uint8( keywordA[ iL ] ) )
+        {
+            if( cL >= 0 ) putBack( uint8( cL ) );
+            for( int32 jL = iL - 1; jL >= 0; --jL ) putBack( uint8( keywordA[ jL ] ) );
+            return false;
+        }
+    }
+    return true;
+}
+
+bool esm_InStream::lookAhead( const char* keywordA )
+{
+    if( !accept( keywordA ) ) return false;
+    if( keywordA != nullptr )
+        for( int32 iL = int32( std::strlen( keywordA ) ) - 1; iL >= 0; --iL ) putBack( uint8( keywordA[ iL ] ) );
+    return true;
+}
+
+void esm_InStream::expect( const char* keywordA )
+{
+    if( accept( keywordA ) ) return;
+    char restL[ 64 ];
+    int32 nL = 0;
+    while( nL < 63 && !eof() )
+    {
+        const uint8 pL = peek();
+        if( pL == '\r' || pL == '\n' ) break;
+        restL[ nL++ ] = char( get() );
+    }
+    restL[ nL ] = 0;
+    parseError( "reading  '%s'\nexpected '%s'", restL, keywordA );
+}
+
+void esm_InStream::readUntil( char* bufA, uint32 sizeA, const char* delimitersA )
+{
+    if( sizeA == 0 ) return;
+    uint32 nL = 0;
+    while( nL + 1 < sizeA )
+    {
+        const int32 cL = getOrEnd();
+        if( cL <= 0 ) break; // the end, or a NUL that ends the word anyway
+        if( isOneOf( cL, delimitersA ) )
+        {
+            putBack( uint8( cL ) );
+            break;
+        }
+        bufA[ nL++ ] = char( cL );
+    }
+    bufA[ nL ] = 0;
+}
+
+void esm_InStream::readUntilPeek( char* bufA, uint32 sizeA, const char* delimitersA )
+{
+    if( sizeA == 0 ) return;
+    uint32 nL = 0;
+    bool nulL = false;
+    while( nL + 1 < sizeA )
+    {
+        const int32 cL = getOrEnd();
+        if( cL < 0 ) break;
+        if( cL == 0 )
+        {
+            nulL = true; // consumed: it goes back with the word
+            break;
+        }
+        if( isOneOf( cL, delimitersA ) )
+        {
+            putBack( uint8( cL ) );
+            break;
+        }
+        bufA[ nL++ ] = char( cL );
+    }
+    bufA[ nL ] = 0;
+    if( nulL ) putBack( 0 );
+    for( uint32 iL = nL; iL > 0; --iL ) putBack( uint8( bufA[ iL - 1 ] ) );
+}
+
+void esm_InStream::parseError( const char* formatA, ... )
+{
+    char detailL[ 1024 ];
+    va_list argsL;
+    va_start( argsL, formatA );
+    if( std::vsnprintf( detailL, sizeof( detailL ), formatA, argsL ) < 0 ) std::snprintf( detailL, sizeof( detailL ), "?" );
+    va_end( argsL );
+    const char* titleL = "esm_InStream parse error";
+    const char* nameL = fileName();
+    if( ascii() )
+    {
+        if( nameL != nullptr ) throw ert_Error( "%s in file '%s', line %i:\n%s\n", titleL, nameL, lineCountE + 1, detailL );
+        throw ert_Error( "%s in line %i:\n%s\n", titleL, lineCountE + 1, detailL );
+    }
+    if( nameL != nullptr ) throw ert_Error( "%s in file '%s':\n%s\n", titleL, nameL, detailL );
+    throw ert_Error( "%s:\n%s\n", titleL, detailL );
+}
+
+// ---------------------------------------------------------------- numbers
+
+int64 esm_InStream::readDigits( bool* hexA, int64* countA )
+{
+    const esm_Digits dL = readDigitRun( *this );
+    if( hexA != nullptr ) *hexA = dL.hex;
+    if( countA != nullptr ) *countA = dL.count;
+    return int64( dL.value );
+}
+
+int32 esm_InStream::readSign()
+{
+    skipSpaceAndComments();
+    if( eof() ) return 1;
+    const uint8 cL = peek();
+    if( cL == '+' )
+    {
+        get();
+        return 1;
+    }
+    if( cL == '-' )
+    {
+        get();
+        return -1;
+    }
+    return 1;
+}
+
+int32 esm_InStream::readExponent()
+{
+    if( eof() ) return 0;
+    const uint8 cL = peek();
+    if( cL != 'e' && cL != 'E' ) return 0;
+    get();
+    const int32 signL = readSign();
+    const uint64 digitsL = uint64( readDigits() );
+    // Exponents beyond the int32 range saturate.
+    const uint64 limitL = signL < 0 ? uint64( INT32_MAX ) + 1 : uint64( INT32_MAX );
+    const uint64 magL = digitsL > limitL ? limitL : digitsL;
+    return signL < 0 ? int32( -int64( magL ) ) : int32( magL );
+}
+
+uint64 esm_InStream::scaleByExponent( uint64 mantissaA, int32 exponentA )
+{
+    // Once the value is 0 it stays 0, and 64 factors of 10 hold 2^64: the
+    // wrapped product is 0 from there on.
+    if( exponentA >= 64 ) return 0;
+    for( int32 iL = 0; iL < exponentA && mantissaA != 0; ++iL ) mantissaA *= 10;
+    return mantissaA;
+}
+
+uint64 esm_InStream::readUInt64Ascii()
+{
+    if( readSign() < 0 ) return 0;
+    const uint64 mantissaL = uint64( readDigits() );
+    const int32 exponentL = readExponent();
+    if( exponentL < 0 ) return 0;
+    return scaleByExponent( mantissaL, exponentL );
+}
+
+int64 esm_InStream::readInt64Ascii()
+{
+    const int32 signL = readSign();
+    const uint64 mantissaL = uint64( readDigits() );
+    const int32 exponentL = readExponent();
+    if( exponentL < 0 ) return 0;
+    const uint64 valueL = scaleByExponent( mantissaL, exponentL );
+    return int64( signL < 0 ? uint64( 0 ) - valueL : valueL );
+}
+
+double esm_InStream::readDoubleAscii()
+{
+    const int32 signL = readSign();
+    const esm_Digits intL = readDigitRun( *this );
+    if( intL.hex ) return double( signL ) * double( intL.value );
+    // Up to 19 significant digits the wrapping value is exact; beyond, the
+    // first 19 of them are scaled by the digits dropped.
+    double valueL = intL.dropped > 0 ? double( intL.lead ) * std::pow( 10.0, double( intL.dropped ) )
+                                     : double( intL.value );
+    if( !eof() && peek() == '.' )
+    {
+        get();
+        const esm_Digits fracL = readDigitRun( *this );
+        if( fracL.dropped > 0 && !fracL.hex )
+            valueL = valueL + double( fracL.lead ) * std::pow( 0.1, double( fracL.count - fracL.dropped ) );
+        else
+            valueL = valueL + double( fracL.value ) * std::pow( 0.1, double( fracL.count ) );
+    }
+    const int32 exponentL = readExponent();
+    valueL = valueL * double( signL );
+    // 0 stays 0 whatever the exponent (0 * inf would be NaN).
+    if( exponentL != 0 && valueL != 0.0 ) valueL = valueL * std::pow( 10.0, double( exponentL ) );
+    return valueL;
+}
+
+esm_InStream& esm_InStream::readBoolAscii( bool& boolA )
+{
+    skipSpaceAndComments();
+    const uint8 cL = eof() ? 0 : peek();
+    const char* wordL = nullptr;
+    switch( cL )
+    {
+        case '0':
+        case '1':
+            get();
+            boolA = cL == '1';
+            return *this;
+        case 'F': wordL = "FALSE"; break;
+        case 'T': wordL = "TRUE"; break;
+        case 'f': wordL = "false"; break;
+        case 't': wordL = "true"; break;
+        default: break;
+    }
+    if( wordL == nullptr || !accept( wordL ) )
+        throw esm_Error( "bool esm_InStream::readBoolAscii( bool& boolA ): could not read boolean from stream" );
+    boolA = cL == 'T' || cL == 't';
+    return *this;
+}
+
+// ---------------------------------------------------------------- typed reads
+
+void esm_InStream::readBinary( void* bufA, int32 sizeA, const char* whatA )
+{
+    if( _read( bufA, sizeA ) < sizeA ) parseError( "%s", whatA );
+}
+
+void esm_InStream::read( uint8& uint8A )
+{
+    uint8A = ascii() ? uint8( readUInt64Ascii() ) : get();
+}
+
+void esm_InStream::read( int8& int8A )
+{
+    int8A = ascii() ? int8( uint8( uint64( readInt64Ascii() ) ) ) : int8( get() );
+}
+
+void esm_InStream::read( char& charA )
+{
+    charA = char( get() );
+}
+
+void esm_InStream::read( bool& boolA )
+{
+    if( ascii() )
+        readBoolAscii( boolA );
+    else
+        boolA = get() != 0;
+}
+
+void esm_InStream::read( uint16& uint16A )
+{
+    if( ascii() )
+        uint16A = uint16( readUInt64Ascii() );
+    else
+        readBinary( &uint16A, 2, "void esm_InStream::read( uint16& uint16A ): could not read binary value" );
+}
+
+void esm_InStream::read( int16& int16A )
+{
+    if( ascii() )
+        int16A = int16( uint16( uint64( readInt64Ascii() ) ) );
+    else
+        readBinary( &int16A, 2, "void esm_InStream::read( int16& int16A ): could not read binary value" );
+}
+
+void esm_InStream::read( uint32& uint32A )
+{
+    if( ascii() )
+        uint32A = uint32( readUInt64Ascii() );
+    else
+        readBinary( &uint32A, 4, "void esm_InStream::read( uint32& uint32A ): could not read binary value" );
+}
+
+void esm_InStream::read( int32& int32A )
+{
+    if( ascii() )
+        int32A = int32( uint32( uint64( readInt64Ascii() ) ) );
+    else
+        readBinary( &int32A, 4, "void esm_InStream::read( int32& int32A ): could not read binary value" );
+}
+
+void esm_InStream::read( int64& int64A )
+{
+    if( ascii() )
+        int64A = readInt64Ascii();
+    else
+        readBinary( &int64A, 8, "void esm_InStream::read( int64& int64A ): could not read binary value" );
+}
+
+void esm_InStream::read( float& floatA )
+{
+    if( ascii() )
+        floatA = toFloat( readDoubleAscii() );
+    else
+        readBinary( &floatA, 4, "void esm_InStream::read( float& floatA ): could not read binary value" );
+}
+
+void esm_InStream::read( double& doubleA )
+{
+    if( ascii() )
+        doubleA = readDoubleAscii();
+    else
+        readBinary( &doubleA, 8, "void esm_InStream::read( double& doubleA ): could not read binary value" );
+}

@@ -1,0 +1,147 @@
+#ifndef ESM_IN_STREAM_H
+#define ESM_IN_STREAM_H
+
+#include "Basic/IOType.h"
+#include "Basic/RefCounter.h"
+#include "Basic/Types.h"
+
+// The abstract input byte stream from which every object is read. It owns the
+// mode, a line counter for messages, one-byte reading with look-ahead and
+// push-back, and the reading side of the text token rules:
+// - white space is blank, TAB, LF and CR; a comment runs from '#' to the end
+//   of its line;
+// - keywords, signs and boolean words are preceded by skipped white space and
+//   comments; digits, fractions and exponents are not;
+// - an integer is an optional sign, decimal digits or "0x" and hexadecimal
+//   digits, then optionally 'e'/'E', an optional sign and decimal digits;
+// - a float adds an optional '.' and decimal digits before the exponent;
+// - a boolean is one of 0, 1, true, false, TRUE, FALSE.
+// In a binary mode the typed reads take raw little-endian bytes.
+// The concrete sources are the file, memory and reference streams.
+class esm_InStream : public ert_RefCounter
+{
+public:
+    esm_InStream() = default;
+    ~esm_InStream() override = default;
+
+    // ---- source operations, filled by the concrete streams
+    // No byte is left to read.
+    virtual bool eof() const = 0;
+    // The next byte, consumed; 0 at the end of the data.
+    virtual uint8 _get() = 0;
+    // The next byte, not consumed; 0 at the end of the data.
+    virtual uint8 _peek() = 0;
+    // Steps back by one byte.
+    virtual void _putBack( uint8 byteA ) = 0;
+    // Copies up to sizeA bytes and returns how many; a negative size raises
+    // ert_RangeError. The base reads byte by byte.
+    virtual int64 _read( void* bufA, int64 sizeA );
+    // Copies up to sizeA next bytes without consuming them; the base raises
+    // ert_NotImplementedError.
+    virtual int64 _peek( void* bufA, int64 sizeA );
+    virtual bool isOpen() const = 0;
+    // Assignment of the base part: mode, legacy flag and line counter.
+    virtual esm_InStream& operator=( const esm_InStream& streamA );
+    // The name of the file read, or null.
+    virtual const char* fileName() const;
+    // The directory of that file, or null.
+    virtual const char* directory() const;
+    // The file descriptor, or 0.
+    virtual int32 handle() const;
+    // Moves the read position (type 0 from the start, 1 from the current
+    // position, 2 from the end) and returns the new position.
+    virtual int64 seekg( int64 indexA, int32 seekTypeA ) = 0;
+    virtual int64 tellg() = 0;
+
+    // ---- basic access
+    // One byte; counts line feeds.
+    uint8 get();
+    uint8 peek() { return _peek(); }
+    // Steps back over a byte that get consumed.
+    void putBack( uint8 byteA );
+    // typeSizeA * countA bytes; returns the bytes read. Negative or
+    // overflowing sizes raise ert_RangeError.
+    int64 readRaw( void* bufA, int64 typeSizeA, int64 countA );
+    int64 readBytes( void* bufA, int64 sizeA ) { return _read( bufA, sizeA ); }
+    int64 peekRaw( void* bufA, int64 typeSizeA, int64 countA );
+
+    esm_IOType ioType() const { return ioTypeE; }
+    bool ascii() const { return ioTypeE == esm_IO_ASCII; }
+    // Sets the mode (esm_IO_AUTO is resolved by detection); the line counter
+    // becomes 0.
+    void setIOType( esm_IOType ioTypeA );
+    // The mode from the file name's extension or the first bytes.
+    esm_IOType detectIOType();
+    // Set when the detected data begins with a legacy binary class header.
+    bool legacyBinary() const { return legacyBinaryE != 0; }
+    // Line feeds consumed since the mode was last set.
+    int32 lineCount() const { return lineCountE; }
+
+    // ---- token operations (in a binary mode they see raw bytes)
+    esm_InStream& skip( const char* whiteA, const char* commentA );
+    // White space blank, TAB, LF, CR; no comments.
+    esm_InStream& skipSpace();
+    // Blank and TAB only: stops at a line end.
+    esm_InStream& skipBlanks();
+    // Blank, TAB, LF, CR and '#' comments.
+    esm_InStream& skipSpaceAndComments();
+
+    // Skips white space and comments, then consumes keywordA when it follows
+    // (no word-boundary test); otherwise leaves the bytes after the skipped
+    // white space unconsumed. Null is accepted at once.
+    bool accept( const char* keywordA );
+    // accept, but the keyword stays in the stream.
+    bool lookAhead( const char* keywordA );
+    // accept, or the parse error "reading  '<rest of line>'\nexpected '<keyword>'".
+    void expect( const char* keywordA );
+
+    // Up to sizeA - 1 bytes until a delimiter (pushed back) or the end; the
+    // buffer is always NUL-terminated.
+    void readUntil( char* bufA, uint32 sizeA, const char* delimitersA );
+    // The same, then every byte read is pushed back.
+    void readUntilPeek( char* bufA, uint32 sizeA, const char* delimitersA );
+
+    // Raises the stream's parse error, naming the file and (text) the line.
+    [[noreturn]] void parseError( const char* formatA, ... ) ERT_PRINTF( 2, 3 );
+
+    // ---- typed reads: parsed in text mode, raw in the binary modes
+    void read( uint8& uint8A );
+    void read( int8& int8A );
+    void read( char& charA );
+    void read( bool& boolA );
+    void read( uint16& uint16A );
+    void read( int16& int16A );
+    void read( uint32& uint32A );
+    void read( int32& int32A );
+    void read( int64& int64A );
+    void read( float& floatA );
+    void read( double& doubleA );
+    // 0, 1, true, false, TRUE, FALSE; anything else raises esm_Error.
+    esm_InStream& readBoolAscii( bool& boolA );
+
+    // ---- number readers
+    // Decimal digits, or "0x" and hexadecimal digits; wraps without check.
+    int64 readDigits( bool* hexA = nullptr, int64* countA = nullptr );
+    // Skips white space and comments; '+' or '-' is consumed.
+    int32 readSign();
+    // 'e' or 'E', a sign and digits; 0 and nothing consumed otherwise.
+    int32 readExponent();
+    // A '-' gives 0 and leaves the digits; a negative exponent gives 0.
+    uint64 readUInt64Ascii();
+    int64 readInt64Ascii();
+    double readDoubleAscii();
+
+    // The next byte, or -1 at the end of the data (nothing consumed then).
+    int32 getOrEnd();
+
+private:
+    // Reads exactly sizeA bytes of a binary value or raises the parse error.
+    void readBinary( void* bufA, int32 sizeA, const char* whatA );
+    uint64 scaleByExponent( uint64 mantissaA, int32 exponentA );
+
+    esm_IOType ioTypeE = esm_IO_AUTO;
+    uint8 legacyBinaryE = 0;
+    int32 lineCountE = 0;
+};
+
+#endif

@@ -1,0 +1,297 @@
+#include "Basic/IntAssoc.h"
+
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include "Basic/BinarySearch.h"
+#include "Basic/ClassRegistry.h"
+#include "Basic/Error.h"
+#include "Basic/InStream.h"
+#include "Basic/OutStream.h"
+#include "Basic/StreamLimits.h"
+
+namespace
+{
+
+const char* const addSignatureS = "void ebs_IntAssoc::add( const ebs_String& stringA, int32 keyA )";
+const char* const readSignatureS = "esm_InStream& ebs_IntAssoc::read( esm_InStream& inA )";
+
+// Fewest bytes a pair takes in the stream: binary a character, its line feed
+// and the key; text "0=a".
+constexpr int64 minBinaryPairBytes = 6;
+constexpr int64 minTextPairBytes = 3;
+
+// A string of its own, held only by the returned pointer.
+ebs_StringPtr ownedCopy( const ebs_String& stringA )
+{
+    ebs_String* stringL = new ebs_String( stringA );
+    stringL->decRefCount();
+    return ebs_StringPtr( stringL );
+}
+
+// Capacity capacityA with the size and the contents kept (the arrays here
+// never set the exact-size flag).
+template< class T >
+void reallocate( ert_TmplArr< T >& arrA, int32 capacityA )
+{
+    const int32 sizeL = arrA.size();
+    arrA.size( capacityA, true );
+    arrA.size( sizeL );
+}
+
+} // namespace
+
+const ebs_ClassId& ebs_IntAssoc::staticClassId()
+{
+    return ebs_classRow( ebs_ID_INT_ASSOC );
+}
+
+const ebs_ClassId& ebs_IntAssoc::classId() const
+{
+    return staticClassId();
+}
+
+ebs_IntAssoc& ebs_IntAssoc::operator=( const ebs_IntAssoc& assocA )
+{
+    if( this == &assocA ) return *this;
+    // Built aside first, so that a failed allocation leaves this unchanged.
+    ebs_StringPtrArr stringsL;
+    stringsL.size( assocA.countE );
+    for( int32 iL = 0; iL < assocA.countE; ++iL ) stringsL[ iL ] = ownedCopy( *assocA.stringsE[ iL ] );
+    ebs_IntArr keysL( assocA.keysE );
+    ebs_IntArr keyOrderL( assocA.keyOrderE );
+    stringsE = std::move( stringsL );
+    keysE = std::move( keysL );
+    keyOrderE = std::move( keyOrderL );
+    countE = assocA.countE;
+    return *this;
+}
+
+ebs_Object& ebs_IntAssoc::operator=( const ebs_Object& objectA )
+{
+    const ebs_IntAssoc* srcL =
+        objectA.isA( staticClassId() ) ? dynamic_cast< const ebs_IntAssoc* >( &objectA ) : nullptr;
+    if( srcL == nullptr ) conversionError( "ebs_Object& ebs_IntAssoc::operator=( const ebs_Object& objectA ):", objectA );
+    return operator=( *srcL );
+}
+
+void ebs_IntAssoc::free()
+{
+    stringsE.release();
+    keysE.release();
+    keyOrderE.release();
+    countE = 0;
+}
+
+void ebs_IntAssoc::reserveOneMore()
+{
+    const int32 nL = countE;
+    // The key array leads; the others follow it, or grow on their own
+    // should one of them ever be short.
+    const bool allL = keysE.capacity() <= nL;
+    if( !allL && stringsE.capacity() > nL && keyOrderE.capacity() > nL ) return;
+    if( nL >= INT32_MAX / 2 ) throw ert_Error( "%s:\nthe association already holds %i pairs", addSignatureS, nL );
+    const int32 capacityL = 2 * ( nL + 1 );
+    // Each step keeps the contents, so a failure leaves the pairs as they are.
+    if( allL || stringsE.capacity() <= nL ) reallocate( stringsE, capacityL );
+    if( allL ) reallocate( keysE, capacityL );
+    if( allL || keyOrderE.capacity() <= nL ) reallocate( keyOrderE, capacityL );
+}
+
+void ebs_IntAssoc::add( const ebs_String& stringA, int32 keyA )
+{
+    if( stringA.empty() ) throw ert_Error( "void ebs_IntAssoc::add( const ebs_String& stringA, int32 keyA ): string is empty" );
+    // The stored forms read strings as lines (binary, text without quotes)
+    // or up to a quote (quoted text): such strings would come back split.
+    if( int32( std::strlen( stringA.cStr() ) ) != stringA.length() )
+        throw ert_Error( "%s:\nstring '%s' contains a NUL character and cannot be stored", addSignatureS, stringA.cStr() );
+    if( std::strpbrk( stringA.cStr(), "\n\r" ) != nullptr )
+        throw ert_Error( "%s:\nstring '%s' contains a line break and cannot be stored", addSignatureS, stringA.cStr() );
+    if( std::strchr( stringA.cStr(), '"' ) != nullptr )
+        throw ert_Error( "%s:\nstring '%s' contains '\"' and cannot be stored", addSignatureS, stringA.cStr() );
+
+    const int32 nL = countE;
+    int32 psL = 0;
+    int32 pkL = 0;
+    if( nL > 0 )
+    {
+        psL = ebs_binarySearch( stringA, stringsE );
+        pkL = ebs_binarySearch( keyA, keysE, keyOrderE );
+        // psL is nL when the string sorts after all others.
+        if( psL < nL && *stringsE[ psL ] == stringA )
+            throw ert_Error( "void ebs_IntAssoc::add( const ebs_String& stringA, int32 keyA ): stringA already contained" );
+        if( pkL < nL && keysE[ keyOrderE[ pkL ] ] == keyA )
+            throw ert_Error( "void ebs_IntAssoc::add( const ebs_String& stringA, int32 keyA ): keyA already contained" );
+    }
+
+    // Everything that can fail comes before the first change.
+    ebs_StringPtr newL = ownedCopy( stringA );
+    reserveOneMore();
+
+    stringsE.size( nL + 1 );
+    keysE.size( nL + 1 );
+    keyOrderE.size( nL + 1 );
+    for( int32 iL = nL; iL > psL; --iL )
+    {
+        stringsE[ iL ] = std::move( stringsE[ iL - 1 ] );
+        keysE[ iL ] = keysE[ iL - 1 ];
+    }
+    stringsE[ psL ] = std::move( newL );
+    keysE[ psL ] = keyA;
+
+    for( int32 iL = 0; iL < nL; ++iL )
+        if( keyOrderE[ iL ] >= psL ) ++keyOrderE[ iL ];
+    for( int32 iL = nL; iL > pkL; --iL ) keyOrderE[ iL ] = keyOrderE[ iL - 1 ];
+    keyOrderE[ pkL ] = psL;
+    countE = nL + 1;
+}
+
+int32 ebs_IntAssoc::stringIndex( const ebs_String& stringA ) const
+{
+    if( countE == 0 ) return -1;
+    const int32 posL = ebs_binarySearch( stringA, stringsE );
+    return posL < countE && *stringsE[ posL ] == stringA ? posL : -1;
+}
+
+bool ebs_IntAssoc::findKey( const ebs_String& stringA, int32* keyA ) const
+{
+    const int32 indexL = stringIndex( stringA );
+    if( indexL < 0 ) return false;
+    if( keyA != nullptr ) *keyA = keysE[ indexL ];
+    return true;
+}
+
+const ebs_String* ebs_IntAssoc::findString( int32 keyA ) const
+{
+    if( countE == 0 ) return nullptr;
+    const int32 posL = ebs_binarySearch( keyA, keysE, keyOrderE );
+    if( posL >= countE || keysE[ keyOrderE[ posL ] ] != keyA ) return nullptr;
+    return stringsE[ keyOrderE[ posL ] ].ptr();
+}
+
+const ebs_String& ebs_IntAssoc::stringAt( int32 indexA ) const
+{
+    if( indexA < 0 || indexA >= countE )
+        throw ert_RangeError( "%s:\nindex %i is outside [0, %i)", "const ebs_String& ebs_IntAssoc::stringAt( int32 indexA ) const",
+                              indexA, countE );
+    return *stringsE[ indexA ];
+}
+
+int32 ebs_IntAssoc::keyAt( int32 indexA ) const
+{
+    if( indexA < 0 || indexA >= countE )
+        throw ert_RangeError( "%s:\nindex %i is outside [0, %i)", "int32 ebs_IntAssoc::keyAt( int32 indexA ) const", indexA,
+                              countE );
+    return keysE[ indexA ];
+}
+
+esm_OutStream& ebs_IntAssoc::write( esm_OutStream& outA ) const
+{
+    ebs_Object::write( outA );
+    if( outA.ascii() )
+    {
+        outA.write( "\n" );
+        for( int32 iL = 0; iL < countE; ++iL )
+        {
+            outA.write( keysE[ iL ] );
+            outA.write( " = " );
+            stringsE[ iL ]->writeQuoted( outA );
+            outA.write( "\n" );
+        }
+        outA.write( "end_of_list\n" );
+        return outA;
+    }
+    outA.write( countE );
+    for( int32 iL = 0; iL < countE; ++iL )
+    {
+        stringsE[ iL ]->writePlain( outA );
+        outA.write( "\n" );
+        outA.write( keysE[ iL ] );
+    }
+    return outA;
+}
+
+esm_InStream& ebs_IntAssoc::read( esm_InStream& inA )
+{
+    ebs_Object::read( inA );
+    free();
+    readPairs( inA );
+    return inA;
+}
+
+void ebs_IntAssoc::readPairs( esm_InStream& inA )
+{
+    if( !inA.ascii() )
+    {
+        int32 countL = 0;
+        inA.read( countL );
+        esm_checkCount( inA, countL, minBinaryPairBytes, readSignatureS );
+        for( int32 iL = 0; iL < countL; ++iL )
+        {
+            ebs_String stringL;
+            stringL.readLine( inA );
+            int32 keyL = 0;
+            inA.read( keyL );
+            add( stringL, keyL );
+        }
+        return;
+    }
+
+    // A key, then "=": a missing key is an error rather than key 0.
+    auto readKeyL = [ &inA ]( int32 pairA ) {
+        inA.skipSpaceAndComments();
+        const int64 atL = inA.tellg();
+        int32 keyL = 0;
+        inA.read( keyL );
+        if( inA.tellg() == atL ) inA.parseError( "%s:\nthe key of pair %i is missing or unreadable", readSignatureS, pairA );
+        inA.expect( "=" );
+        return keyL;
+    };
+    // The rest of the line after blanks and comments.
+    auto readRestL = [ &inA ]( ebs_String& stringA ) {
+        inA.skip( " \t", "#" );
+        stringA.readLine( inA );
+    };
+
+    if( inA.accept( "numberOfAssocs =" ) )
+    {
+        int32 countL = 0;
+        inA.read( countL );
+        esm_checkCount( inA, countL, minTextPairBytes, readSignatureS );
+        for( int32 iL = 0; iL < countL; ++iL )
+        {
+            const int32 keyL = readKeyL( iL );
+            ebs_String stringL;
+            readRestL( stringL );
+            add( stringL, keyL );
+        }
+        return;
+    }
+
+    // The first pair decides whether the strings are quoted.
+    bool decidedL = false;
+    bool quotedL = false;
+    for( int32 iL = 0;; ++iL )
+    {
+        if( inA.accept( "end_of_list" ) ) return;
+        if( inA.eof() )
+        {
+            esm_warnMissingEnd( inA, "end_of_list", readSignatureS );
+            return;
+        }
+        const int32 keyL = readKeyL( iL );
+        if( !decidedL )
+        {
+            inA.skip( " \t", "#" );
+            quotedL = !inA.eof() && inA.peek() == '"';
+            decidedL = true;
+        }
+        ebs_String stringL;
+        if( quotedL )
+            stringL.readQuoted( inA );
+        else
+            readRestL( stringL );
+        add( stringL, keyL );
+    }
+}

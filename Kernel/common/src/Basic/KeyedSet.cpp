@@ -1,0 +1,678 @@
+#include "Basic/KeyedSet.h"
+
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include "Basic/ClassRegistry.h"
+#include "Basic/Error.h"
+#include "Basic/InStream.h"
+#include "Basic/Locale.h"
+#include "Basic/ObjectList.h"
+#include "Basic/ObjectSet.h"
+#include "Basic/OutStream.h"
+#include "Basic/StreamLimits.h"
+#include "Basic/ValueObj.h"
+
+namespace
+{
+
+// When the stream cannot tell how much is left, a stored count reserves at
+// most this many entries; more grow while they are read.
+constexpr int32 maxUncheckedReserve = 4096;
+
+bool containsQuote( const ebs_String& textA )
+{
+    return std::memchr( textA.cStr(), '"', size_t( textA.length() ) ) != nullptr;
+}
+
+} // namespace
+
+// ================================================================ ebs_IntKeyTraits
+
+void ebs_IntKeyTraits::write( esm_OutStream& outA, int64 keyA )
+{
+    outA.write( keyA );
+}
+
+int64 ebs_IntKeyTraits::read( esm_InStream& inA )
+{
+    int64 keyL = 0;
+    inA.read( keyL );
+    return keyL;
+}
+
+int64 ebs_IntKeyTraits::readReferenced( esm_InStream& inA )
+{
+    const int64 keyL = read( inA );
+    inA.expect( "'" );
+    return keyL;
+}
+
+void ebs_IntKeyTraits::notContained( const char* signatureA, int64 keyA )
+{
+    throw ert_Error( "%s:\n'%lli' is not contained", signatureA, keyA );
+}
+
+void ebs_IntKeyTraits::notDefined( esm_InStream& inA, int64 keyA )
+{
+    inA.parseError( "Identifier '%lli' was not defined.", keyA );
+}
+
+void ebs_IntKeyTraits::sizeMismatch( int32 keysA, int32 objectsA )
+{
+    throw ert_Error( "%s:\nsize mismatch: idArrE.size() = %i, ebs_ObjectArr::size() = %i",
+                     "void ebs_ObjectISet::checkConsistency() const", keysA, objectsA );
+}
+
+void ebs_IntKeyTraits::orderError( int32 index1A, int64 key1A, int32 index2A, int64 key2A )
+{
+    throw ert_Error( "%s:\norder error: idArrE[ %i ] = %lli, idArrE[ %i ] = %lli",
+                     "void ebs_ObjectISet::checkConsistency() const", index1A, key1A, index2A, key2A );
+}
+
+// ================================================================ ebs_StringKeyTraits
+
+ebs_StringPtr ebs_StringKeyTraits::element( const ebs_String& keyA )
+{
+    ebs_String* stringL = new ebs_String( keyA );
+    ebs_StringPtr ptrL( stringL );
+    stringL->decRefCount(); // the pointer is the only owner
+    return ptrL;
+}
+
+int32 ebs_StringKeyTraits::compare( const ebs_String& aA, const ebs_String& bA )
+{
+    const int32 commonL = aA.length() < bA.length() ? aA.length() : bA.length();
+    const int cL = commonL > 0 ? std::memcmp( aA.cStr(), bA.cStr(), size_t( commonL ) ) : 0;
+    if( cL != 0 ) return cL < 0 ? -1 : 1;
+    return aA.length() < bA.length() ? -1 : ( aA.length() > bA.length() ? 1 : 0 );
+}
+
+void ebs_StringKeyTraits::write( esm_OutStream& outA, const ebs_String& keyA )
+{
+    keyA.writeQuoted( outA );
+}
+
+ebs_String ebs_StringKeyTraits::read( esm_InStream& inA )
+{
+    ebs_String keyL;
+    keyL.readQuoted( inA );
+    return keyL;
+}
+
+ebs_String ebs_StringKeyTraits::readReferenced( esm_InStream& inA )
+{
+    ebs_String keyL;
+    for( int32 cL = inA.getOrEnd(); cL >= 0 && cL != '\''; cL = inA.getOrEnd() ) keyL += char( cL );
+    return keyL;
+}
+
+void ebs_StringKeyTraits::checkNew( const ebs_String& keyA )
+{
+    if( containsQuote( keyA ) ) throw ert_Error( "%s:\nstringA contains '\"'", setSignature );
+}
+
+void ebs_StringKeyTraits::checkRead( esm_InStream& inA, const ebs_String& keyA )
+{
+    if( containsQuote( keyA ) ) inA.parseError( "%s:\nkey '%s' contains '\"'", readSignature, keyA.cStr() );
+}
+
+void ebs_StringKeyTraits::notContained( const char* signatureA, const ebs_String& keyA )
+{
+    throw ert_Error( "%s:\n'%s' is not contained", signatureA, keyA.cStr() );
+}
+
+void ebs_StringKeyTraits::notDefined( esm_InStream& inA, const ebs_String& keyA )
+{
+    inA.parseError( "Identifier '%s' was not defined.", keyA.cStr() );
+}
+
+void ebs_StringKeyTraits::sizeMismatch( int32 keysA, int32 objectsA )
+{
+    throw ert_Error( "%s:\nsize mismatch: stringPtrArrE.size() = %i, ebs_ObjectArr::size() = %i",
+                     "void ebs_ObjectSSet::checkConsistency() const", keysA, objectsA );
+}
+
+void ebs_StringKeyTraits::nullKey( int32 indexA )
+{
+    throw ert_Error( "%s:\nNULL pointer: stringPtrArrE[ %i ] = NULL", "void ebs_ObjectSSet::checkConsistency() const", indexA );
+}
+
+void ebs_StringKeyTraits::orderError( int32 index1A, const ebs_String& key1A, int32 index2A, const ebs_String& key2A )
+{
+    throw ert_Error( "%s:\norder error: *stringPtrArrE[ %i ] = %s, *stringPtrArrE[ %i ] = %s",
+                     "void ebs_ObjectSSet::checkConsistency() const", index1A, key1A.cStr(), index2A, key2A.cStr() );
+}
+
+// ================================================================ ebs_KeyedSet
+
+template< class KT >
+ebs_KeyedSet< KT >::ebs_KeyedSet( const ebs_KeyedSet& setA ) : ert_RefCounter(), ebs_ObjectArr()
+{
+    ebs_KeyedSet::operator=( setA );
+}
+
+// ---------------------------------------------------------------- lookup
+
+template< class KT >
+int32 ebs_KeyedSet< KT >::search( Arg keyA, int32 beginA, int32 endA ) const
+{
+    int32 loL = beginA;
+    int32 hiL = endA;
+    while( loL < hiL )
+    {
+        const int32 midL = loL + ( hiL - loL ) / 2;
+        const int32 cL = KT::compare( KT::view( keyArrE[ midL ] ), keyA );
+        if( cL < 0 )
+            loL = midL + 1;
+        else if( cL == 0 )
+            return midL;
+        else
+            hiL = midL;
+    }
+    return -1;
+}
+
+template< class KT >
+int32 ebs_KeyedSet< KT >::index( Arg keyA ) const
+{
+    // Bounded by both arrays, so a position is always valid for either.
+    const int32 sizeL = keyArrE.size() < size() ? keyArrE.size() : size();
+    const int32 blockL = blockSizeE < 0 ? 0 : ( blockSizeE < sizeL ? blockSizeE : sizeL );
+    const int32 mainL = search( keyA, 0, blockL );
+    return mainL >= 0 ? mainL : search( keyA, blockL, sizeL );
+}
+
+template< class KT >
+ebs_ObjectRef& ebs_KeyedSet< KT >::objectRef( Arg keyA )
+{
+    const int32 positionL = index( keyA );
+    if( positionL < 0 ) KT::notContained( KT::objectRefSignature, keyA );
+    return ( *this )[ positionL ];
+}
+
+template< class KT >
+const ebs_ObjectRef& ebs_KeyedSet< KT >::objectRef( Arg keyA ) const
+{
+    const int32 positionL = index( keyA );
+    if( positionL < 0 ) KT::notContained( KT::constObjectRefSignature, keyA );
+    return ( *this )[ positionL ];
+}
+
+// ---------------------------------------------------------------- insertion
+
+template< class KT >
+void ebs_KeyedSet< KT >::pushEntry( Element&& keyA )
+{
+    const int32 sizeL = size();
+    if( sizeL == INT32_MAX ) throw ert_Error( "%s:\nthe set is full", KT::setSignature );
+    keyArrE.exactSize( false );
+    ert_TmplArr< ebs_ObjectRef >::exactSize( false );
+    const int32 capacityL = sizeL == 0 ? 1 : ( sizeL > INT32_MAX / 2 ? INT32_MAX : 2 * sizeL );
+    if( keyArrE.size() == keyArrE.capacity() )
+    {
+        keyArrE.size( capacityL, true );
+        keyArrE.size( sizeL );
+    }
+    // Objects move into the new block; none is cloned.
+    if( capacity() == sizeL ) reallocateMoving( capacityL );
+    keyArrE.size( sizeL + 1 );
+    ebs_ObjectArr::size( sizeL + 1 );
+    keyArrE[ sizeL ] = std::move( keyA );
+}
+
+template< class KT >
+void ebs_KeyedSet< KT >::swapEntries( int32 aA, int32 bA )
+{
+    std::swap( keyArrE[ aA ], keyArrE[ bA ] );
+    std::swap( ( *this )[ aA ].ptr(), ( *this )[ bA ].ptr() );
+}
+
+template< class KT >
+ebs_ObjectRef& ebs_KeyedSet< KT >::set( Arg keyA )
+{
+    const int32 foundL = index( keyA );
+    if( foundL >= 0 ) return ( *this )[ foundL ];
+    KT::checkNew( keyA );
+    pushEntry( KT::element( keyA ) );
+    for( int32 pL = size() - 1; pL > blockSizeE && KT::compare( KT::view( keyArrE[ pL - 1 ] ), KT::view( keyArrE[ pL ] ) ) >= 0;
+         --pL )
+        swapEntries( pL - 1, pL );
+    if( size() - blockSizeE >= fillMergeSizeE ) mergeBlocks();
+    const int32 positionL = index( keyA );
+    if( positionL < 0 ) throw ert_Error( "%s:\ninternal error - lookup failed", KT::setSignature );
+    return ( *this )[ positionL ];
+}
+
+template< class KT >
+ebs_Object& ebs_KeyedSet< KT >::object( Arg keyA, const ebs_ClassId& classIdA )
+{
+    const int32 foundL = index( keyA );
+    if( foundL >= 0 )
+    {
+        ebs_Object* heldL = ( *this )[ foundL ].objectPtr();
+        if( heldL != nullptr && heldL->classId().id() == classIdA.id() ) return *heldL;
+    }
+    else
+    {
+        KT::checkNew( keyA );
+    }
+    // Created before the key is inserted, so a class that cannot be created
+    // leaves the set as it was.
+    ebs_ObjectPtr newL;
+    newL.create( classIdA );
+    ebs_ObjectRef& refL = set( keyA );
+    refL.ptr() = newL;
+    return *newL;
+}
+
+template< class KT >
+ebs_Object& ebs_KeyedSet< KT >::setObject( Arg keyA, const ebs_Object& objectA )
+{
+    // When objectA is the key's own object, object() returns it unchanged.
+    ebs_Object& targetL = object( keyA, objectA.classId() );
+    targetL.operator=( objectA );
+    return targetL;
+}
+
+// ---------------------------------------------------------------- blocks
+
+template< class KT >
+void ebs_KeyedSet< KT >::mergeBlocks()
+{
+    const int32 sizeL = size();
+    if( blockSizeE > sizeL ) throw ert_Error( "%s:\ninternal error blockSizeE > size()", KT::mergeSignature );
+    if( blockSizeE == sizeL ) return;
+    if( blockSizeE == 0 )
+    {
+        blockSizeE = sizeL;
+        return;
+    }
+    const int32 tailL = sizeL - blockSizeE;
+    ert_TmplArr< Element > tailKeysL;
+    ert_TmplArr< ebs_ObjectPtr > tailPtrsL;
+    tailKeysL.size( tailL );
+    tailPtrsL.size( tailL );
+    for( int32 jL = 0; jL < tailL; ++jL )
+    {
+        tailKeysL[ jL ] = std::move( keyArrE[ blockSizeE + jL ] );
+        tailPtrsL[ jL ] = std::move( ( *this )[ blockSizeE + jL ].ptr() );
+    }
+    int32 iL = blockSizeE - 1;
+    int32 jL = tailL - 1;
+    for( int32 kL = sizeL - 1; jL >= 0; --kL )
+    {
+        if( iL >= 0 && KT::compare( KT::view( tailKeysL[ jL ] ), KT::view( keyArrE[ iL ] ) ) < 0 )
+        {
+            keyArrE[ kL ] = std::move( keyArrE[ iL ] );
+            ( *this )[ kL ].ptr() = std::move( ( *this )[ iL ].ptr() );
+            --iL;
+        }
+        else
+        {
+            keyArrE[ kL ] = std::move( tailKeysL[ jL ] );
+            ( *this )[ kL ].ptr() = std::move( tailPtrsL[ jL ] );
+            --jL;
+        }
+    }
+    blockSizeE = sizeL;
+}
+
+template< class KT >
+void ebs_KeyedSet< KT >::checkConsistency() const
+{
+    const int32 sizeL = size();
+    if( keyArrE.size() != sizeL ) KT::sizeMismatch( keyArrE.size(), sizeL );
+    if constexpr( KT::NULLABLE )
+    {
+        for( int32 iL = 0; iL < sizeL; ++iL )
+            if( keyArrE[ iL ].isNull() ) KT::nullKey( iL );
+    }
+    for( int32 iL = 1; iL < sizeL; ++iL )
+    {
+        if( iL == blockSizeE ) continue; // the first key of the tail
+        if( KT::compare( KT::view( keyArrE[ iL - 1 ] ), KT::view( keyArrE[ iL ] ) ) >= 0 )
+            KT::orderError( iL - 1, KT::view( keyArrE[ iL - 1 ] ), iL, KT::view( keyArrE[ iL ] ) );
+    }
+}
+
+// ---------------------------------------------------------------- object operations
+
+template< class KT >
+ebs_KeyedSet< KT >& ebs_KeyedSet< KT >::operator=( const ebs_KeyedSet& setA )
+{
+    if( this == &setA ) return *this;
+    try
+    {
+        ebs_ObjectArr::operator=( static_cast< const ebs_ObjectArr& >( setA ) );
+        keyArrE.size( setA.keyArrE.size() );
+        for( int32 iL = 0; iL < setA.keyArrE.size(); ++iL ) keyArrE[ iL ] = KT::element( KT::view( setA.keyArrE[ iL ] ) );
+        fillMergeSizeE = setA.fillMergeSizeE;
+        blockSizeE = setA.blockSizeE;
+        mergeBlocks();
+    }
+    catch( ... )
+    {
+        // Half-copied keys and objects would not match.
+        free();
+        throw;
+    }
+    return *this;
+}
+
+template< class KT >
+ebs_Object& ebs_KeyedSet< KT >::operator=( const ebs_Object& objectA )
+{
+    if( !objectA.isA( classId() ) ) conversionError( KT::assignSignature, objectA );
+    return operator=( static_cast< const ebs_KeyedSet& >( objectA ) );
+}
+
+template< class KT >
+bool ebs_KeyedSet< KT >::operator==( const ebs_Object& objectA ) const
+{
+    if( !objectA.isA( classId() ) ) return false;
+    const ebs_KeyedSet& otherL = static_cast< const ebs_KeyedSet& >( objectA );
+    if( otherL.size() != size() || otherL.keyArrE.size() != otherL.size() ) return false;
+    for( int32 iL = 0; iL < otherL.size(); ++iL )
+    {
+        const int32 positionL = index( KT::view( otherL.keyArrE[ iL ] ) );
+        if( positionL < 0 || ( *this )[ positionL ] != otherL[ iL ] ) return false;
+    }
+    return true;
+}
+
+template< class KT >
+void ebs_KeyedSet< KT >::free()
+{
+    ebs_ObjectArr::free();
+    keyArrE.release();
+    blockSizeE = 0;
+}
+
+// ---------------------------------------------------------------- stored form
+
+template< class KT >
+esm_OutStream& ebs_KeyedSet< KT >::write( esm_OutStream& outA ) const
+{
+    // A broken set is refused rather than written out of bounds.
+    checkConsistency();
+    ebs_Object::write( outA );
+    ebs_writeVersion( outA, classId(), VERSION, true );
+    if( outA.ascii() )
+    {
+        outA.write( "fill merge size = " );
+        outA.write( fillMergeSizeE );
+        outA.write( "\n" );
+        outA.write( "block size =    " );
+        outA.write( blockSizeE );
+        outA.write( "\n" );
+        outA.write( "size =          " );
+        outA.write( size() );
+        outA.write( "\n" );
+        for( int32 iL = 0; iL < size(); ++iL )
+        {
+            KT::write( outA, KT::view( keyArrE[ iL ] ) );
+            outA.write( " = " );
+            const ebs_Object* objectL = ( *this )[ iL ].objectPtr();
+            if( objectL == nullptr )
+            {
+                outA.write( "NULL\n" );
+                continue;
+            }
+            outA << *objectL;
+            outA.write( "\n" );
+        }
+        return outA;
+    }
+    outA.write( fillMergeSizeE );
+    outA.write( blockSizeE );
+    outA.write( size() );
+    for( int32 iL = 0; iL < size(); ++iL )
+    {
+        KT::write( outA, KT::view( keyArrE[ iL ] ) );
+        ( *this )[ iL ].write( outA );
+    }
+    return outA;
+}
+
+template< class KT >
+esm_InStream& ebs_KeyedSet< KT >::read( esm_InStream& inA )
+{
+    ebs_Object::read( inA );
+    ebs_version( inA, classId(), VERSION, true );
+    try
+    {
+        readBody( inA );
+        mergeBlocks();
+        checkConsistency();
+    }
+    catch( ... )
+    {
+        // Nothing half-read or refused stays behind.
+        free();
+        throw;
+    }
+    return inA;
+}
+
+template< class KT >
+void ebs_KeyedSet< KT >::readBody( esm_InStream& inA )
+{
+    if( !inA.ascii() )
+    {
+        readFillMergeSize( inA );
+        readBlocks( inA );
+        return;
+    }
+    if( inA.accept( "fill merge size =" ) ) readFillMergeSize( inA );
+    if( inA.accept( "block size =" ) )
+    {
+        readBlocks( inA );
+        return;
+    }
+    free();
+    const bool interpretL = inA.accept( "interpret" );
+    if( inA.accept( "{" ) )
+        readPairs( inA, "}", interpretL );
+    else if( interpretL )
+        inA.parseError( "Interpretable content must be enclosed in brackets '{ ... }'" );
+    else
+        readPairs( inA, "end_of_list", false );
+}
+
+template< class KT >
+void ebs_KeyedSet< KT >::readFillMergeSize( esm_InStream& inA )
+{
+    int32 sizeL = 0;
+    inA.read( sizeL );
+    if( sizeL < 0 ) inA.parseError( "%s:\nnegative fill merge size %i", KT::readSignature, sizeL );
+    fillMergeSizeE = sizeL;
+}
+
+template< class KT >
+void ebs_KeyedSet< KT >::reserve( int32 capacityA )
+{
+    keyArrE.exactSize( false );
+    ert_TmplArr< ebs_ObjectRef >::exactSize( false );
+    keyArrE.size( capacityA );
+    keyArrE.size( 0 );
+    reallocateMoving( capacityA );
+}
+
+template< class KT >
+void ebs_KeyedSet< KT >::readBlocks( esm_InStream& inA )
+{
+    int32 blockL = 0;
+    int32 countL = 0;
+    inA.read( blockL );
+    if( inA.ascii() ) inA.expect( "size =" );
+    inA.read( countL );
+    esm_checkCount( inA, countL, KT::minEntryBytes( inA.ascii() ), KT::readSignature );
+    if( blockL < 0 || blockL > countL )
+        inA.parseError( "%s:\nblock size %i is outside [0, %i]", KT::readSignature, blockL, countL );
+    free();
+    reserve( esm_bytesLeft( inA ) >= 0 || countL < maxUncheckedReserve ? countL : maxUncheckedReserve );
+    for( int32 iL = 0; iL < countL; ++iL )
+    {
+        const Key keyL = KT::read( inA );
+        KT::checkRead( inA, keyL );
+        if( inA.ascii() ) inA.expect( "=" );
+        pushEntry( KT::element( keyL ) );
+        ( *this )[ iL ].read( inA );
+    }
+    blockSizeE = blockL;
+}
+
+template< class KT >
+void ebs_KeyedSet< KT >::readPairs( esm_InStream& inA, const char* endA, bool interpretA )
+{
+    for( ;; )
+    {
+        if( inA.accept( endA ) ) return;
+        if( inA.eof() )
+        {
+            esm_warnMissingEnd( inA, endA, KT::readSignature );
+            return;
+        }
+        const Key keyL = KT::read( inA );
+        inA.expect( "=" );
+        if( interpretA )
+            readInterpreted( inA, keyL );
+        else
+            set( keyL ).read( inA );
+    }
+}
+
+template< class KT >
+void ebs_KeyedSet< KT >::readInterpreted( esm_InStream& inA, Arg keyA )
+{
+    inA.skipSpaceAndComments();
+    const int32 cL = inA.eof() ? -1 : int32( inA.peek() );
+    if( cL == '"' )
+    {
+        ebs_String textL;
+        textL.readQuoted( inA );
+        static_cast< ebs_StringObj& >( object( keyA, ebs_StringObj::staticClassId() ) ).setValue( textL.cStr() );
+    }
+    else if( cL == '+' || cL == '-' || cL == '.' || ( cL >= '0' && cL <= '9' ) )
+    {
+        double valueL = 0.0;
+        inA.read( valueL );
+        static_cast< ebs_DoubleObj& >( object( keyA, ebs_DoubleObj::staticClassId() ) ).setValue( valueL );
+    }
+    else if( cL == '\\' )
+    {
+        inA.get();
+        set( keyA ).read( inA );
+    }
+    else if( ( cL == 't' && inA.accept( "true" ) ) || ( cL == 'f' && inA.accept( "false" ) ) )
+    {
+        static_cast< ebs_BoolObj& >( object( keyA, ebs_BoolObj::staticClassId() ) ).setValue( cL == 't' );
+    }
+    else if( cL == '\'' )
+    {
+        inA.get();
+        const Key referencedL = KT::readReferenced( inA );
+        const int32 positionL = index( referencedL );
+        if( positionL < 0 || ( *this )[ positionL ].isNull() ) KT::notDefined( inA, referencedL );
+        const ebs_ObjectPtr sourceL = ( *this )[ positionL ].ptr();
+        setObject( keyA, *sourceL );
+    }
+    else if( cL == '{' )
+    {
+        inA.get();
+        ebs_ObjectList& listL = static_cast< ebs_ObjectList& >( object( keyA, ebs_ObjectList::staticClassId() ) );
+        for( ;; )
+        {
+            if( inA.accept( "}" ) ) return;
+            if( inA.eof() )
+            {
+                esm_warnMissingEnd( inA, "}", KT::readSignature );
+                return;
+            }
+            listL.append().read( inA );
+            inA.accept( "," );
+        }
+    }
+    else
+    {
+        set( keyA ).read( inA );
+    }
+}
+
+template class ebs_KeyedSet< ebs_IntKeyTraits >;
+template class ebs_KeyedSet< ebs_StringKeyTraits >;
+
+// ================================================================ ebs_ObjectISet
+
+const ebs_ClassId& ebs_ObjectISet::staticClassId()
+{
+    return ebs_classRow( ebs_ID_OBJECT_I_SET );
+}
+
+const ebs_ClassId& ebs_ObjectISet::classId() const
+{
+    return staticClassId();
+}
+
+ebs_Object& ebs_ObjectISet::operator=( const ebs_Object& objectA )
+{
+    if( !objectA.isA( ebs_ObjectSet::staticClassId() ) ) return ebs_KeyedSet::operator=( objectA );
+    const ebs_ObjectSet& setL = static_cast< const ebs_ObjectSet& >( objectA );
+    const int32 countL = setL.count() < setL.idArr().size() ? setL.count() : setL.idArr().size();
+    // All copies first: a clone that fails leaves this set unchanged.
+    ert_TmplArr< ebs_ObjectRef > copiesL;
+    copiesL.size( countL );
+    for( int32 iL = 0; iL < countL; ++iL ) copiesL[ iL ] = setL[ iL ];
+    for( int32 iL = 0; iL < countL; ++iL ) set( int64( setL.idArr()[ iL ] ) ).ptr() = copiesL[ iL ].ptr();
+    return *this;
+}
+
+// ================================================================ ebs_ObjectSSet
+
+namespace
+{
+
+// The object of a key; an empty element raises instead of being dereferenced.
+const ebs_Object& heldObject( const ebs_ObjectSSet& setA, const ebs_String& stringA, const char* signatureA )
+{
+    const ebs_Object* objectL = setA.objectRef( stringA ).objectPtr();
+    if( objectL == nullptr ) throw ert_Error( "%s:\n'%s' holds no object", signatureA, stringA.cStr() );
+    return *objectL;
+}
+
+} // namespace
+
+const ebs_ClassId& ebs_ObjectSSet::staticClassId()
+{
+    return ebs_classRow( ebs_ID_OBJECT_S_SET );
+}
+
+const ebs_ClassId& ebs_ObjectSSet::classId() const
+{
+    return staticClassId();
+}
+
+bool ebs_ObjectSSet::toBool( const ebs_String& stringA ) const
+{
+    const char* signatureL = "bool ebs_ObjectSSet::toBool( const ebs_String& stringA ) const";
+    const ebs_Object& objectL = heldObject( *this, stringA, signatureL );
+    if( objectL.isA( ebs_BoolObj::staticClassId() ) ) return static_cast< const ebs_BoolObj& >( objectL ).value();
+    if( objectL.isA( ebs_Int64Obj::staticClassId() ) ) return static_cast< const ebs_Int64Obj& >( objectL ).value() != 0;
+    if( objectL.isA( ebs_IntObj::staticClassId() ) ) return static_cast< const ebs_IntObj& >( objectL ).value() != 0;
+    throw ert_Error( "%s:\ncannot convert '%s' to bool", signatureL, objectL.classId().name() );
+}
+
+double ebs_ObjectSSet::toDouble( const ebs_String& stringA ) const
+{
+    const char* signatureL = "double ebs_ObjectSSet::toDouble( const ebs_String& stringA ) const";
+    const ebs_Object& objectL = heldObject( *this, stringA, signatureL );
+    if( objectL.isA( ebs_DoubleObj::staticClassId() ) ) return static_cast< const ebs_DoubleObj& >( objectL ).value();
+    if( objectL.isA( ebs_FloatObj::staticClassId() ) ) return double( static_cast< const ebs_FloatObj& >( objectL ).value() );
+    if( objectL.isA( ebs_IntObj::staticClassId() ) ) return double( static_cast< const ebs_IntObj& >( objectL ).value() );
+    if( objectL.isA( ebs_Int64Obj::staticClassId() ) ) return double( static_cast< const ebs_Int64Obj& >( objectL ).value() );
+    if( objectL.isA( ebs_StringObj::staticClassId() ) )
+        return ebs_parseDouble( static_cast< const ebs_StringObj& >( objectL ).value().cStr() );
+    throw ert_Error( "%s:\ncannot convert '%s' to double", signatureL, objectL.classId().name() );
+}

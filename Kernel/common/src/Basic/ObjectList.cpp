@@ -1,0 +1,541 @@
+#include "Basic/ObjectList.h"
+
+#include "Basic/ClassRegistry.h"
+#include "Basic/Error.h"
+#include "Basic/InStream.h"
+#include "Basic/OutStream.h"
+#include "Basic/Path.h"
+#include "Basic/StreamLimits.h"
+#include "Basic/StringList.h"
+
+namespace
+{
+
+// The text form "load" and a quoted file name: the whole list comes from
+// that file, found along KMX_PATH.
+void readLoadLine( esm_InStream& inA, ebs_Object& listA )
+{
+    inA.expect( "load" );
+    ebs_String nameL;
+    nameL.readQuoted( inA );
+    ebs_String pathL;
+    ebs_findFile( pathL, nameL.cStr(), "KMX_PATH", ebs_READ_ACCESS );
+    listA.readFile( pathL.cStr() );
+}
+
+// The next object in the stream (in any reference form), or null.
+ebs_ObjectPtr readAnyObject( esm_InStream& inA )
+{
+    ebs_ObjectRef refL;
+    refL.read( inA );
+    return refL.ptr();
+}
+
+template< class List >
+void checkListIndex( const List& listA, int32 indexA, const char* signatureA )
+{
+    if( indexA < 0 || indexA >= listA.count() )
+        throw ert_RangeError( "%s:\nindex %i is out of range [0, %i)", signatureA, indexA, listA.count() );
+}
+
+// Compares two lists position by position as references.
+template< class Ref >
+bool sameObject( const ebs_Object* aA, const ebs_Object* bA )
+{
+    if( aA == bA ) return true;
+    if( aA == nullptr || bA == nullptr ) return false;
+    return *aA == *bA;
+}
+
+} // namespace
+
+// ================================================================ ebs_ObjectList
+
+const ebs_ClassId& ebs_ObjectList::staticClassId()
+{
+    return ebs_classRow( ebs_ID_OBJECT_LIST );
+}
+
+const ebs_ClassId& ebs_ObjectList::classId() const
+{
+    return staticClassId();
+}
+
+ebs_ObjectList::ebs_ObjectList( const ebs_ObjectList& listA )
+    : ert_RefCounter(), ebs_ObjectCollection(), ert_TmplList< ebs_ObjectRef >()
+{
+    operator=( listA );
+}
+
+ebs_ObjectList::~ebs_ObjectList()
+{
+    clear();
+}
+
+void ebs_ObjectList::checkIndex( int32 indexA, const char* signatureA ) const
+{
+    checkListIndex( *this, indexA, signatureA );
+}
+
+ebs_ObjectRef& ebs_ObjectList::ref( int32 indexA )
+{
+    checkIndex( indexA, "ebs_ObjectRef& ebs_ObjectList::ref( int32 indexA )" );
+    return ( *this )[ indexA ];
+}
+
+const ebs_ObjectRef& ebs_ObjectList::ref( int32 indexA ) const
+{
+    checkIndex( indexA, "const ebs_ObjectRef& ebs_ObjectList::ref( int32 indexA ) const" );
+    return ( *this )[ indexA ];
+}
+
+ebs_ObjectList& ebs_ObjectList::operator=( const ebs_ObjectList& listA )
+{
+    if( this == &listA ) return *this;
+    const int32 commonL = count() < listA.count() ? count() : listA.count();
+    for( int32 iL = 0; iL < commonL; ++iL ) ( *this )[ iL ] = listA[ iL ];
+    for( int32 iL = commonL; iL < listA.count(); ++iL ) append() = listA[ iL ];
+    while( count() > listA.count() ) remove( count() - 1 );
+    return *this;
+}
+
+ebs_Object& ebs_ObjectList::operator=( const ebs_Object& objectA )
+{
+    if( objectA.isA( staticClassId() ) ) return operator=( static_cast< const ebs_ObjectList& >( objectA ) );
+    if( objectA.isA( ebs_ObjectArr::staticClassId() ) )
+    {
+        const ebs_ObjectArr& arrL = static_cast< const ebs_ObjectArr& >( objectA );
+        clear();
+        for( int32 iL = 0; iL < arrL.size(); ++iL ) append() = arrL[ iL ];
+        return *this;
+    }
+    if( objectA.isA( ebs_ObjectFList::staticClassId() ) )
+    {
+        const ebs_ObjectFList& flistL = static_cast< const ebs_ObjectFList& >( objectA );
+        clear();
+        for( int32 iL = 0; iL < flistL.count(); ++iL ) append() = flistL[ iL ];
+        return *this;
+    }
+    if( objectA.isA( ebs_StringListObj::staticClassId() ) )
+    {
+        ebs_ObjectFList flistL;
+        flistL = objectA;
+        return operator=( static_cast< const ebs_Object& >( flistL ) );
+    }
+    conversionError( "ebs_Object& ebs_ObjectList::operator=( const ebs_Object& objectA ):", objectA );
+}
+
+ebs_ObjectCollection& ebs_ObjectList::operator=( const ebs_ObjectCollection& collectionA )
+{
+    operator=( static_cast< const ebs_Object& >( collectionA ) );
+    return *this;
+}
+
+bool ebs_ObjectList::operator==( const ebs_Object& objectA ) const
+{
+    if( !objectA.isA( classId() ) ) return false;
+    const ebs_ObjectList& otherL = static_cast< const ebs_ObjectList& >( objectA );
+    if( otherL.count() != count() ) return false;
+    for( int32 iL = 0; iL < count(); ++iL )
+        if( ( *this )[ iL ] != otherL[ iL ] ) return false;
+    return true;
+}
+
+esm_OutStream& ebs_ObjectList::write( esm_OutStream& outA ) const
+{
+    ebs_Object::write( outA );
+    if( outA.ascii() )
+    {
+        for( int32 iL = 0; iL < count(); ++iL )
+        {
+            outA.write( "\n" );
+            ( *this )[ iL ].write( outA );
+        }
+        outA.write( "\nend_of_list\n" );
+        return outA;
+    }
+    outA.write( count() );
+    for( int32 iL = 0; iL < count(); ++iL ) ( *this )[ iL ].write( outA );
+    return outA;
+}
+
+esm_InStream& ebs_ObjectList::read( esm_InStream& inA )
+{
+    const char* signatureL = "esm_InStream& ebs_ObjectList::read( esm_InStream& inA )";
+    ebs_ClassId cidL;
+    cidL.peek( inA );
+    if( cidL.id() == 0 )
+    {
+        // A plain file of names: every file is loaded.
+        ebs_ObjectFList namesL;
+        namesL.readNames( inA );
+        operator=( static_cast< const ebs_Object& >( namesL ) );
+        return inA;
+    }
+    if( !cidL.isA( staticClassId() ) )
+    {
+        const ebs_ObjectPtr otherL = readAnyObject( inA );
+        if( otherL.isNull() )
+            clear();
+        else
+            operator=( *otherL );
+        return inA;
+    }
+    clear();
+    ebs_Object::read( inA );
+    if( !inA.ascii() )
+    {
+        int32 countL = 0;
+        inA.read( countL );
+        esm_checkCount( inA, countL, 1, signatureL );
+        for( int32 iL = 0; iL < countL; ++iL ) append().read( inA );
+        return inA;
+    }
+    if( inA.lookAhead( "load" ) )
+    {
+        readLoadLine( inA, *this );
+        return inA;
+    }
+    const char* endL = inA.accept( "{" ) ? "}" : "end_of_list";
+    for( ;; )
+    {
+        if( inA.accept( endL ) ) return inA;
+        if( inA.eof() )
+        {
+            esm_warnMissingEnd( inA, endL, signatureL );
+            return inA;
+        }
+        append().read( inA );
+    }
+}
+
+ebs_Object& ebs_ObjectList::copy( const ebs_Object& objectA )
+{
+    if( !objectA.isA( staticClassId() ) )
+        conversionError( "ebs_Object& ebs_ObjectList::copy( const ebs_Object& objectA ):", objectA );
+    const ebs_ObjectList& otherL = static_cast< const ebs_ObjectList& >( objectA );
+    if( this == &otherL ) return *this;
+    clear();
+    for( int32 iL = 0; iL < otherL.count(); ++iL )
+    {
+        ebs_ObjectRef& refL = append();
+        const ebs_Object* sourceL = otherL[ iL ].objectPtr();
+        if( sourceL == nullptr ) continue;
+        refL.ptr().create( sourceL->classId() );
+        refL.objectPtr()->copy( *sourceL );
+    }
+    return *this;
+}
+
+void ebs_ObjectList::embed()
+{
+    for( int32 iL = 0; iL < count(); ++iL )
+        if( ebs_Object* objectL = ( *this )[ iL ].objectPtr() ) objectL->embed();
+}
+
+void ebs_ObjectList::free()
+{
+    clear();
+}
+
+ebs_ClassId ebs_ObjectList::classId( int32 indexA ) const
+{
+    return object( indexA ).classId();
+}
+
+const ebs_Object& ebs_ObjectList::object( int32 indexA ) const
+{
+    const ebs_Object* objectL = ref( indexA ).objectPtr();
+    if( objectL == nullptr )
+        throw ert_Error( "%s:\nelement %i holds no object", "const ebs_Object& ebs_ObjectList::object( int32 indexA ) const",
+                         indexA );
+    return *objectL;
+}
+
+ebs_Object& ebs_ObjectList::object( int32 indexA )
+{
+    ebs_Object* objectL = ref( indexA ).objectPtr();
+    if( objectL == nullptr )
+        throw ert_Error( "%s:\nelement %i holds no object", "ebs_Object& ebs_ObjectList::object( int32 indexA )", indexA );
+    return *objectL;
+}
+
+ebs_ObjectPtr ebs_ObjectList::objectPtr( int32 indexA ) const
+{
+    return ref( indexA ).ptr();
+}
+
+ebs_ObjectPtr& ebs_ObjectList::ptr( int32 indexA )
+{
+    return ref( indexA ).ptr();
+}
+
+
+int32 ebs_ObjectList::index( const ebs_Object& objectA ) const
+{
+    for( int32 iL = 0; iL < count(); ++iL )
+        if( ( *this )[ iL ].objectPtr() == &objectA ) return iL;
+    return count();
+}
+
+
+void ebs_ObjectList::set( int32 indexA, const ebs_Object& objectA )
+{
+    ebs_ObjectRef& refL = ref( indexA );
+    if( ebs_Object* heldL = refL.objectPtr() )
+        heldL->operator=( objectA );
+    else
+        refL = objectA;
+}
+
+// ================================================================ ebs_ObjectFList
+
+const ebs_ClassId& ebs_ObjectFList::staticClassId()
+{
+    return ebs_classRow( ebs_ID_OBJECT_F_LIST );
+}
+
+const ebs_ClassId& ebs_ObjectFList::classId() const
+{
+    return staticClassId();
+}
+
+ebs_ObjectFList::ebs_ObjectFList( const ebs_ObjectFList& listA )
+    : ert_RefCounter(), ebs_ObjectCollection(), ert_TmplList< ebs_ObjectFRef >()
+{
+    operator=( listA );
+}
+
+ebs_ObjectFList::~ebs_ObjectFList()
+{
+    clear();
+}
+
+void ebs_ObjectFList::checkIndex( int32 indexA, const char* signatureA ) const
+{
+    checkListIndex( *this, indexA, signatureA );
+}
+
+ebs_ObjectFRef& ebs_ObjectFList::ref( int32 indexA )
+{
+    checkIndex( indexA, "ebs_ObjectFRef& ebs_ObjectFList::ref( int32 indexA )" );
+    return ( *this )[ indexA ];
+}
+
+const ebs_ObjectFRef& ebs_ObjectFList::ref( int32 indexA ) const
+{
+    checkIndex( indexA, "const ebs_ObjectFRef& ebs_ObjectFList::ref( int32 indexA ) const" );
+    return ( *this )[ indexA ];
+}
+
+ebs_ObjectFList& ebs_ObjectFList::operator=( const ebs_ObjectFList& listA )
+{
+    if( this == &listA ) return *this;
+    const int32 commonL = count() < listA.count() ? count() : listA.count();
+    for( int32 iL = 0; iL < commonL; ++iL ) ( *this )[ iL ] = listA[ iL ];
+    for( int32 iL = commonL; iL < listA.count(); ++iL ) append() = listA[ iL ];
+    while( count() > listA.count() ) remove( count() - 1 );
+    return *this;
+}
+
+ebs_Object& ebs_ObjectFList::operator=( const ebs_Object& objectA )
+{
+    if( objectA.isA( staticClassId() ) ) return operator=( static_cast< const ebs_ObjectFList& >( objectA ) );
+    if( objectA.isA( ebs_ObjectList::staticClassId() ) )
+    {
+        const ebs_ObjectList& listL = static_cast< const ebs_ObjectList& >( objectA );
+        clear();
+        for( int32 iL = 0; iL < listL.count(); ++iL ) append() = listL[ iL ];
+        return *this;
+    }
+    if( objectA.isA( ebs_StringListObj::staticClassId() ) )
+    {
+        const ebs_StringList& namesL = static_cast< const ebs_StringListObj& >( objectA ).list();
+        clear();
+        for( int32 iL = 0; iL < namesL.count(); ++iL ) append().frPtr().setName( namesL[ iL ], ebs_String() );
+        return *this;
+    }
+    conversionError( "ebs_Object& ebs_ObjectFList::operator=( const ebs_Object& objectA ):", objectA );
+}
+
+ebs_ObjectCollection& ebs_ObjectFList::operator=( const ebs_ObjectCollection& collectionA )
+{
+    operator=( static_cast< const ebs_Object& >( collectionA ) );
+    return *this;
+}
+
+bool ebs_ObjectFList::operator==( const ebs_Object& objectA ) const
+{
+    if( !objectA.isA( classId() ) ) return false;
+    const ebs_ObjectFList& otherL = static_cast< const ebs_ObjectFList& >( objectA );
+    if( otherL.count() != count() ) return false;
+    for( int32 iL = 0; iL < count(); ++iL )
+        if( !sameObject< ebs_ObjectFRef >( ( *this )[ iL ].objectPtr(), otherL[ iL ].objectPtr() ) ) return false;
+    return true;
+}
+
+esm_OutStream& ebs_ObjectFList::write( esm_OutStream& outA ) const
+{
+    ebs_Object::write( outA );
+    if( outA.ascii() )
+    {
+        for( int32 iL = 0; iL < count(); ++iL )
+        {
+            outA.write( "\n" );
+            ( *this )[ iL ].write( outA );
+        }
+        outA.write( "\nend_of_list\n" );
+        return outA;
+    }
+    outA.write( count() );
+    for( int32 iL = 0; iL < count(); ++iL ) ( *this )[ iL ].write( outA );
+    return outA;
+}
+
+void ebs_ObjectFList::readNames( esm_InStream& inA )
+{
+    ebs_StringList namesL;
+    namesL.readLines( inA );
+    clear();
+    // "./" names are relative to the list's own file.
+    ebs_String dirL;
+    if( inA.directory() != nullptr )
+    {
+        dirL = inA.directory();
+        dirL.normalizePath();
+    }
+    for( int32 iL = 0; iL < namesL.count(); ++iL )
+    {
+        const bool localL = ebs_explicitLocalPath( namesL[ iL ].cStr() );
+        append().frPtr().setName( namesL[ iL ], localL ? dirL : ebs_String() );
+    }
+}
+
+esm_InStream& ebs_ObjectFList::read( esm_InStream& inA )
+{
+    const char* signatureL = "esm_InStream& ebs_ObjectFList::read( esm_InStream& inA )";
+    ebs_ClassId cidL;
+    cidL.peek( inA );
+    if( cidL.id() == 0 )
+    {
+        readNames( inA );
+        return inA;
+    }
+    if( !cidL.isA( staticClassId() ) )
+    {
+        const ebs_ObjectPtr otherL = readAnyObject( inA );
+        if( otherL.isNull() )
+            clear();
+        else
+            operator=( *otherL );
+        return inA;
+    }
+    clear();
+    ebs_Object::read( inA );
+    if( !inA.ascii() )
+    {
+        int32 countL = 0;
+        inA.read( countL );
+        esm_checkCount( inA, countL, 1, signatureL );
+        for( int32 iL = 0; iL < countL; ++iL ) append().read( inA );
+        return inA;
+    }
+    if( inA.lookAhead( "load" ) )
+    {
+        readLoadLine( inA, *this );
+        return inA;
+    }
+    for( ;; )
+    {
+        if( inA.accept( "end_of_list" ) ) return inA;
+        if( inA.eof() )
+        {
+            esm_warnMissingEnd( inA, "end_of_list", signatureL );
+            return inA;
+        }
+        append().read( inA );
+    }
+}
+
+ebs_Object& ebs_ObjectFList::copy( const ebs_Object& objectA )
+{
+    if( !objectA.isA( staticClassId() ) )
+        conversionError( "ebs_Object& ebs_ObjectFList::copy( const ebs_Object& objectA ):", objectA );
+    const ebs_ObjectFList& otherL = static_cast< const ebs_ObjectFList& >( objectA );
+    if( this == &otherL ) return *this;
+    const int32 commonL = count() < otherL.count() ? count() : otherL.count();
+    for( int32 iL = 0; iL < commonL; ++iL )
+    {
+        const ebs_Object* sourceL = otherL[ iL ].objectPtr();
+        ebs_Object* targetL = ( *this )[ iL ].objectPtr();
+        if( sourceL == nullptr )
+            ( *this )[ iL ].frPtr().reset();
+        else if( targetL != nullptr && targetL->classId().id() == sourceL->classId().id() )
+            targetL->copy( *sourceL );
+        else
+            ( *this )[ iL ] = *sourceL;
+    }
+    // Elements beyond get a new object of the source element's class.
+    for( int32 iL = commonL; iL < otherL.count(); ++iL )
+    {
+        ebs_ObjectFRef& frefL = append();
+        const ebs_Object* sourceL = otherL[ iL ].objectPtr();
+        if( sourceL == nullptr ) continue;
+        ebs_ObjectPtr newL;
+        newL.create( sourceL->classId() );
+        newL->copy( *sourceL );
+        frefL.frPtr().setObject( newL );
+    }
+    while( count() > otherL.count() ) remove( count() - 1 );
+    return *this;
+}
+
+void ebs_ObjectFList::embed()
+{
+    for( int32 iL = 0; iL < count(); ++iL ) ( *this )[ iL ].frPtr().embed();
+}
+
+void ebs_ObjectFList::free()
+{
+    clear();
+}
+
+ebs_ClassId ebs_ObjectFList::classId( int32 indexA ) const
+{
+    return object( indexA ).classId();
+}
+
+const ebs_Object& ebs_ObjectFList::object( int32 indexA ) const
+{
+    return ref( indexA ).object();
+}
+
+ebs_Object& ebs_ObjectFList::object( int32 indexA )
+{
+    return ref( indexA ).object();
+}
+
+ebs_ObjectPtr ebs_ObjectFList::objectPtr( int32 indexA ) const
+{
+    return ref( indexA ).frPtr().ptr();
+}
+
+
+
+void ebs_ObjectFList::set( int32 indexA, const ebs_Object& objectA )
+{
+    ebs_ObjectFRef& frefL = ref( indexA );
+    if( ebs_Object* heldL = frefL.objectPtr() )
+        heldL->operator=( objectA );
+    else
+        frefL = objectA;
+}
+
+void ebs_ObjectFList::unload( int32 indexA, bool recursiveA )
+{
+    ebs_ObjectFRef& frefL = ref( indexA );
+    if( !frefL.fileName().empty() )
+        frefL.frPtr().unload();
+    else
+        ebs_ObjectCollection::unload( indexA, recursiveA );
+}

@@ -1,0 +1,38 @@
+#include "Basic/StreamLimits.h"
+
+#include "Basic/Error.h"
+#include "Basic/FStream.h"
+#include "Basic/MemStream.h"
+
+int64 esm_bytesLeft( esm_InStream& inA )
+{
+    int64 lengthL = -1;
+    if( dynamic_cast< esm_InMemStream* >( &inA ) != nullptr )
+    {
+        const int64 hereL = inA.tellg();
+        lengthL = inA.seekg( 0, 2 );
+        inA.seekg( hereL, 0 );
+    }
+    else if( esm_InFStream* fileL = dynamic_cast< esm_InFStream* >( &inA ); fileL != nullptr && fileL->fileName() )
+    {
+        lengthL = fileL->length();
+    }
+    if( lengthL < 0 ) return -1;
+    const int64 leftL = lengthL - inA.tellg();
+    return leftL < 0 ? 0 : leftL;
+}
+
+void esm_checkCount( esm_InStream& inA, int64 countA, int64 minBytesA, const char* signatureA )
+{
+    if( countA < 0 ) inA.parseError( "%s:\nnegative count %lli", signatureA, countA );
+    const int64 leftL = esm_bytesLeft( inA );
+    if( leftL >= 0 && minBytesA > 0 && countA > leftL / minBytesA )
+        inA.parseError( "%s:\ncount %lli exceeds the %lli bytes left in the stream", signatureA, countA, leftL );
+}
+
+void esm_warnMissingEnd( esm_InStream& inA, const char* terminatorA, const char* signatureA )
+{
+    const char* nameL = inA.fileName();
+    ert_warning( "%s:\n'%s' missing at the end of %s%s%s", signatureA, terminatorA, nameL ? "file '" : "the stream",
+                 nameL ? nameL : "", nameL ? "'" : "" );
+}

@@ -1,0 +1,20 @@
+#ifndef ESM_STREAM_LIMITS_H
+#define ESM_STREAM_LIMITS_H
+
+#include "Basic/InStream.h"
+
+// Checks on counts read from streams, which are outside input.
+
+// The bytes left to read when the stream knows its length; -1 otherwise.
+int64 esm_bytesLeft( esm_InStream& inA );
+
+// Raises the stream's parse error when a count is negative, or when countA
+// elements of at least minBytesA bytes each cannot be in what the stream has
+// left (where it knows that).
+void esm_checkCount( esm_InStream& inA, int64 countA, int64 minBytesA, const char* signatureA );
+
+// Reports, as a warning, a text list whose terminator is missing at the end
+// of the stream.
+void esm_warnMissingEnd( esm_InStream& inA, const char* terminatorA, const char* signatureA );
+
+#endif

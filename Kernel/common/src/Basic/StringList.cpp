@@ -1,0 +1,144 @@
+#include "Basic/StringList.h"
+
+#include "Basic/ClassRegistry.h"
+#include "Basic/Error.h"
+#include "Basic/InStream.h"
+#include "Basic/OutStream.h"
+#include "Basic/StreamLimits.h"
+
+// ================================================================ ebs_StringList
+
+ebs_StringList& ebs_StringList::operator=( const ebs_StringList& listA )
+{
+    if( this == &listA ) return *this;
+    const int32 commonL = count() < listA.count() ? count() : listA.count();
+    for( int32 iL = 0; iL < commonL; ++iL ) ( *this )[ iL ] = listA[ iL ];
+    for( int32 iL = commonL; iL < listA.count(); ++iL ) append( listA[ iL ] );
+    while( count() > listA.count() ) remove( count() - 1 );
+    return *this;
+}
+
+bool ebs_StringList::operator==( const ebs_StringList& listA ) const
+{
+    if( count() != listA.count() ) return false;
+    for( int32 iL = 0; iL < count(); ++iL )
+        if( ( *this )[ iL ] != listA[ iL ] ) return false;
+    return true;
+}
+
+void ebs_StringList::write( esm_OutStream& outA ) const
+{
+    if( outA.ascii() )
+    {
+        outA.write( "\n" );
+        for( int32 iL = 0; iL < count(); ++iL )
+        {
+            ( *this )[ iL ].writeQuoted( outA );
+            outA.write( "\n" );
+        }
+        outA.write( "end_of_list\n" );
+        return;
+    }
+    outA.write( int32( 0 ) );
+    outA.write( count() );
+    for( int32 iL = 0; iL < count(); ++iL ) ( *this )[ iL ].writeQuoted( outA );
+}
+
+void ebs_StringList::readBlock( esm_InStream& inA )
+{
+    const char* signatureL = "esm_InStream& ebs_StringList::readBlock( esm_InStream& inA )";
+    clear();
+    if( !inA.ascii() )
+    {
+        int32 markL = -1;
+        inA.read( markL );
+        if( markL != 0 ) throw ert_Error( "esm_InStream& ebs_StringList::readBlock( esm_InStream& inA ): binary detection failed" );
+        int32 countL = 0;
+        inA.read( countL );
+        esm_checkCount( inA, countL, 1, signatureL );
+        for( int32 iL = 0; iL < countL; ++iL ) append().readQuoted( inA );
+        return;
+    }
+    if( inA.accept( "size =" ) )
+    {
+        int32 countL = 0;
+        inA.read( countL );
+        esm_checkCount( inA, countL, 2, signatureL );
+        for( int32 iL = 0; iL < countL; ++iL ) append().readQuoted( inA );
+        return;
+    }
+    const bool bracesL = inA.accept( "{" );
+    const char* endL = bracesL ? "}" : "end_of_list";
+    for( ;; )
+    {
+        if( inA.accept( endL ) ) return;
+        if( inA.eof() )
+        {
+            esm_warnMissingEnd( inA, endL, signatureL );
+            return;
+        }
+        append().readQuoted( inA );
+    }
+}
+
+void ebs_StringList::readLines( esm_InStream& inA )
+{
+    clear();
+    while( !inA.eof() )
+    {
+        ebs_String lineL;
+        lineL.readLine( inA );
+        if( lineL.empty() && inA.eof() ) break;
+        append( lineL );
+    }
+}
+
+// ================================================================ ebs_StringListObj
+
+const ebs_ClassId& ebs_StringListObj::staticClassId()
+{
+    return ebs_classRow( ebs_ID_STRING_LIST_OBJ );
+}
+
+const ebs_ClassId& ebs_StringListObj::classId() const
+{
+    return staticClassId();
+}
+
+ebs_StringListObj::~ebs_StringListObj()
+{
+    listE.clear();
+}
+
+ebs_Object& ebs_StringListObj::operator=( const ebs_Object& objectA )
+{
+    if( !objectA.isA( staticClassId() ) )
+        conversionError( "ebs_Object& ebs_StringListObj::operator=( const ebs_Object& objectA ) :", objectA );
+    listE = static_cast< const ebs_StringListObj& >( objectA ).listE;
+    return *this;
+}
+
+bool ebs_StringListObj::operator==( const ebs_Object& objectA ) const
+{
+    if( objectA.classId().id() != classId().id() ) return false;
+    return listE == static_cast< const ebs_StringListObj& >( objectA ).listE;
+}
+
+esm_OutStream& ebs_StringListObj::write( esm_OutStream& outA ) const
+{
+    ebs_Object::write( outA );
+    listE.write( outA );
+    return outA;
+}
+
+esm_InStream& ebs_StringListObj::read( esm_InStream& inA )
+{
+    ebs_Object::read( inA );
+    listE.readBlock( inA );
+    return inA;
+}
+
+void ebs_StringListObj::free()
+{
+    listE.clear();
+}

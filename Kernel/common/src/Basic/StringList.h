@@ -1,0 +1,57 @@
+#ifndef EBS_STRING_LIST_H
+#define EBS_STRING_LIST_H
+
+#include "Basic/Object.h"
+#include "Basic/String.h"
+#include "Basic/TmplList.h"
+
+// A linked list of strings; not an object by itself. The body of
+// ebs_StringListObj and the reader of plain files of names.
+class ebs_StringList : public ert_TmplList< ebs_String >
+{
+public:
+    ebs_StringList() = default;
+    ebs_StringList( const ebs_StringList& listA ) : ert_TmplList< ebs_String >() { operator=( listA ); }
+    // Strings assigned for the common length, missing ones appended, surplus
+    // removed from the end.
+    ebs_StringList& operator=( const ebs_StringList& listA );
+    // The same count and pairwise equal strings.
+    bool operator==( const ebs_StringList& listA ) const;
+    bool operator!=( const ebs_StringList& listA ) const { return !operator==( listA ); }
+
+    using ert_TmplList< ebs_String >::append;
+    void append( const char* textA ) { append( ebs_String( textA ) ); }
+
+    // Text: a line break, each string quoted on its own line, "end_of_list";
+    // binary: int32 0, int32 count, the strings.
+    void write( esm_OutStream& outA ) const;
+    // The "size =", "{ ... }" and "end_of_list" forms (text) or the binary form.
+    void readBlock( esm_InStream& inA );
+    // A plain text of lines; an empty last line is not a string.
+    void readLines( esm_InStream& inA );
+};
+
+// A list of strings as an object.
+class ebs_StringListObj : public ebs_Object
+{
+public:
+    ebs_StringListObj() = default;
+    ~ebs_StringListObj() override;
+
+    ebs_Object& operator=( const ebs_Object& objectA ) override;
+    bool operator==( const ebs_Object& objectA ) const override;
+    const ebs_ClassId& classId() const override;
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    esm_InStream& read( esm_InStream& inA ) override;
+    void free() override;
+
+    ebs_StringList& list() { return listE; }
+    const ebs_StringList& list() const { return listE; }
+
+    static const ebs_ClassId& staticClassId();
+
+private:
+    ebs_StringList listE;
+};
+
+#endif

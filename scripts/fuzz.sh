@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer; preset fuzz, build/fuzz/) and runs every target
+# of the build for a bounded time: first each input kept in its seed corpus
+# fuzz/corpus/<target>/ is replayed once, then libFuzzer runs from a scratch
+# copy of that corpus (the repository's stays unchanged). Any crash, leak,
+# timeout or out-of-memory input fails the script. Installs the Debian
+# packages it needs when they are missing.
+#   scripts/fuzz.sh [target...]          (default: every target)
+#   KMX_FUZZ_SECONDS=300 scripts/fuzz.sh  (seconds per target, default 60)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+kmx_need_packages "${KMX_BUILD_PACKAGES[@]}" "${KMX_FUZZ_PACKAGES[@]}"
+
+seconds="${KMX_FUZZ_SECONDS:-60}"
+build=build/fuzz
+work="$build/fuzz-work"
+
+cmake --workflow --preset fuzz
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+wanted() {
+  [ ${#selected[@]} -eq 0 ] && return 0
+  local t
+  for t in "${selected[@]}"; do [ "$t" = "$1" ] && return 0; done
+  return 1
+}
+
+selected=("$@")
+passed=0
+failed=()
+while IFS=$'\t' read -r name fuzzer replay; do
+  [ -n "$name" ] || continue
+  wanted "$name" || continue
+  seeds="fuzz/corpus/$name"
+  dir="$work/$name"
+  rm -rf "$dir"
+  mkdir -p "$dir/corpus" "$dir/artifacts"
+  [ -d "$seeds" ] && cp -R "$seeds/." "$dir/corpus/"
+
+  echo "== $name: replaying $seeds"
+  if ! "$replay" "$dir/corpus" </dev/null >"$dir/replay.log" 2>&1; then
+    tail -n 40 "$dir/replay.log"
+    echo "== $name: a kept input fails (log: $dir/replay.log)"
+    failed+=("$name")
+    continue
+  fi
+
+  echo "== $name: fuzzing for ${seconds} s"
+  rc=0
+  "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$dir/artifacts/" "$dir/corpus" </dev/null >"$dir/fuzz.log" 2>&1 || rc=$?
+  if [ "$rc" -ne 0 ] || [ -n "$(ls -A "$dir/artifacts")" ]; then
+    tail -n 60 "$dir/fuzz.log"
+    echo "== $name: FINDING (exit $rc); inputs in $dir/artifacts/:"
+    ls -l "$dir/artifacts"
+    echo "   replay: $replay $dir/artifacts/<file>"
+    echo "   minimise: $fuzzer -minimize_crash=1 -max_total_time=60 -exact_artifact_path=$dir/min $dir/artifacts/<file>"
+    failed+=("$name")
+  else
+    grep -E '^stat::(number_of_executed_units|peak_rss_mb)|^Done ' "$dir/fuzz.log" || true
+    passed=$((passed + 1))
+  fi
+done <"$build/fuzz-targets.txt"
+
+if [ $((passed + ${#failed[@]})) -eq 0 ]; then
+  echo "no fuzz target ran (listed in $build/fuzz-targets.txt: $(cut -f1 "$build/fuzz-targets.txt" | xargs))" >&2
+  exit 1
+fi
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz targets with findings: ${failed[*]}"
+fi
+echo "fuzz: $passed passed, ${#failed[@]} failed"
+[ ${#failed[@]} -eq 0 ]

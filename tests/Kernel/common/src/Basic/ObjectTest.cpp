@@ -1,0 +1,297 @@
+#include "Basic/Object.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+#include "Basic/ClassRegistry.h"
+#include "Basic/FStream.h"
+#include "Basic/MemStream.h"
+#include "Basic/ObjectPtr.h"
+#include "support/TestObjects.h"
+
+namespace
+{
+
+class ObjectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { testObjectsInit(); }
+};
+
+std::string bytes( std::initializer_list< int > valuesA )
+{
+    std::string outL;
+    for( int vL : valuesA ) outL += char( vL );
+    return outL;
+}
+
+
+} // namespace
+
+TEST_F( ObjectTest, HeaderInTextAndBinary )
+{
+    const ezq_Point pointL( 3, -4 );
+    EXPECT_EQ( writeToString( pointL, esm_IO_ASCII ), "ezq_Point 1.00\nx = 3\ny = -4\n" );
+    const std::string binL = writeToString( pointL, esm_IO_BINARY );
+    const uint32 idL = testPointId;
+    EXPECT_EQ( binL, bytes( { 0, 3, int( idL & 0xff ), int( idL >> 8 & 0xff ), int( idL >> 16 & 0xff ), int( idL >> 24 ),
+                              100, 0, 0, 0, 3, 0, 0, 0, 0xfc, 0xff, 0xff, 0xff } ) );
+    // The mode byte is the writing stream's mode.
+    EXPECT_EQ( writeToString( pointL, esm_IO_BINARY_2 )[ 1 ], char( 4 ) );
+}
+
+TEST_F( ObjectTest, RoundTripsAreByteIdentical )
+{
+    const ezq_Point pointL( 123456, -7 );
+    const std::string textL = writeToString( pointL, esm_IO_ASCII );
+    ezq_Point fromTextL;
+    esm_InMemStream textInL( textL.data(), int64( textL.size() ), esm_IO_AUTO );
+    EXPECT_EQ( textInL.ioType(), esm_IO_ASCII );
+    textInL >> fromTextL;
+    const std::string binL = writeToString( fromTextL, esm_IO_BINARY );
+    ezq_Point fromBinL;
+    esm_InMemStream binInL( binL.data(), int64( binL.size() ), esm_IO_AUTO );
+    EXPECT_EQ( binInL.ioType(), esm_IO_BINARY );
+    binInL >> fromBinL;
+    EXPECT_EQ( writeToString( fromBinL, esm_IO_ASCII ), textL );
+    EXPECT_TRUE( fromBinL == pointL );
+}
+
+TEST_F( ObjectTest, BinaryHeaderErrors )
+{
+    struct Case
+    {
+        std::string data;
+        const char* message;
+    };
+    const Case casesL[] = {
+        { bytes( { 4, 0, 0, 0, 0, 0 } ),
+          "esm_InStream& ebs_ClassId::read( esm_InStream& inA ): binary detection failed" },
+        { bytes( { 0, 3, 0, 0, 0, 0 } ),
+          "esm_InStream& ebs_ClassId::read( esm_InStream& inA ): binary detection failed (invalid id value)" },
+        { bytes( { 0, 3, 48, 0, 0, 0 } ),
+          "esm_InStream& ebs_ClassId::read( esm_InStream& inA ): binary detection failed (invalid id value)" },
+        // Legacy fields out of range: branch 15, library -1.
+        { bytes( { 1, 15, 0, 0, 0, 0, 0, 1, 0 } ),
+          "esm_InStream& ebs_ClassId::read( esm_InStream& inA ): binary detection failed (invalid id value)" },
+        { bytes( { 1, 0, 0, 0, 0, 0xff, 0xff, 1, 0 } ),
+          "esm_InStream& ebs_ClassId::read( esm_InStream& inA ): binary detection failed (invalid id value)" },
+    };
+    for( const Case& cL : casesL )
+    {
+        esm_InMemStream inL( cL.data.data(), int64( cL.data.size() ), esm_IO_BINARY );
+        ebs_ClassId cidL;
+        EXPECT_EQ( errorText( [ & ] { cidL.read( inL ); } ),
+                   std::string( "ert_Error esm_InStream parse error:\n" ) + cL.message + "\n" );
+    }
+}
+
+TEST_F( ObjectTest, LegacyHeaderReadsTheClass )
+{
+    // Branch 0, an unread value, library 0, number 22.
+    const std::string dataL = bytes( { 1, 0, 0, 0x34, 0x12, 0, 0, 22, 0 } );
+    esm_InMemStream inL( dataL.data(), int64( dataL.size() ), esm_IO_AUTO );
+    EXPECT_TRUE( inL.legacyBinary() );
+    ebs_ClassId peekL;
+    peekL.peek( inL );
+    EXPECT_STREQ( peekL.name(), "ebs_ObjectArr" );
+    EXPECT_EQ( inL.tellg(), 0 );
+    ebs_ClassId cidL;
+    cidL.read( inL );
+    EXPECT_STREQ( cidL.name(), "ebs_ObjectArr" );
+    EXPECT_EQ( inL.tellg(), 9 );
+}
+
+TEST_F( ObjectTest, PeekLeavesThePositionUnchanged )
+{
+    esm_InMemStream textL = textStream( "  # comment\n ezq_Point 1.00\n" );
+    ebs_ClassId cidL;
+    cidL.peek( textL );
+    EXPECT_EQ( cidL.id(), testPointId );
+    ebs_ClassId readL;
+    readL.read( textL );
+    EXPECT_EQ( readL.id(), testPointId ); // the word was still there
+
+    esm_InMemStream unknownL = textStream( "ezq_Unknown 1.00" );
+    cidL.peek( unknownL );
+    EXPECT_EQ( cidL.id(), 0u );
+    EXPECT_EQ( unknownL.get(), 'e' );
+
+    const std::string binL = writeToString( ezq_Point( 1, 2 ), esm_IO_BINARY );
+    esm_InMemStream binInL( binL.data(), int64( binL.size() ), esm_IO_BINARY );
+    cidL.peek( binInL );
+    EXPECT_EQ( cidL.id(), testPointId );
+    EXPECT_EQ( binInL.tellg(), 0 );
+    EXPECT_EQ( binInL.get(), 0 );
+
+    const std::string shortL = bytes( { 0, 3, 1 } );
+    esm_InMemStream shortInL( shortL.data(), 3, esm_IO_BINARY );
+    cidL.peek( shortInL );
+    EXPECT_EQ( cidL.id(), 0u );
+    EXPECT_EQ( shortInL.tellg(), 0 );
+}
+
+TEST_F( ObjectTest, ReadWrapsHeaderErrorsAndRefusesNonObjects )
+{
+    ezq_Point pointL;
+    esm_InMemStream unknownL = textStream( "xyz_Thing 1.00\n" );
+    EXPECT_EQ( errorText( [ & ] { unknownL >> pointL; } ),
+               "ert_Error esm_InStream parse error in line 1:\nesm_InStream& ebs_Object(ezq_Point)::read( esm_InStream& inA ): "
+               "Error reading class id from file. Original error message:\nert_Error const ebs_ClassId& ebs_classId( const "
+               "char* classNameA ): could not find branch of class name xyz_Thing\n" );
+    esm_InMemStream stringL = textStream( "ebs_String 1.00\n" );
+    EXPECT_EQ( errorText( [ & ] { stringL >> pointL; } ),
+               "ert_Error esm_InStream parse error in line 1:\nesm_InStream& ebs_Object(ezq_Point)::read( esm_InStream& inA ): "
+               "reading file of class 'ebs_String' which is not an object\n" );
+    // The base does not compare the class read with its own: a label header
+    // reads into a point.
+    esm_InMemStream labelL = textStream( "ezq_Label 1.00 x = 1 y = 2" );
+    labelL >> pointL;
+    EXPECT_EQ( pointL.yE, 2 );
+}
+
+TEST_F( ObjectTest, ClassWordIsBounded )
+{
+    const std::string longL( 5000, 'e' );
+    esm_InMemStream inL( longL.data(), int64( longL.size() ), esm_IO_ASCII );
+    ebs_ClassId cidL;
+    EXPECT_NE( errorText( [ & ] { cidL.read( inL ); } ), "(no error)" );
+    esm_InMemStream peekL( longL.data(), int64( longL.size() ), esm_IO_ASCII );
+    cidL.peek( peekL );
+    EXPECT_EQ( cidL.id(), 0u );
+    EXPECT_EQ( peekL.tellg(), 0 );
+}
+
+TEST_F( ObjectTest, VersionRecords )
+{
+    esm_OutMemStream outL( esm_IO_ASCII );
+    ebs_writeVersion( outL, ezq_Point::staticClassId(), 100 );
+    ebs_writeVersion( outL, ezq_Point::staticClassId(), 101, false );
+    ebs_writeVersion( outL, ezq_Point::staticClassId(), 7 );
+    EXPECT_EQ( std::string( reinterpret_cast< char* >( outL.data() ), size_t( outL.size() ) ),
+               "1.00\nezq_Point version = 1.01\n0.07\n" );
+
+    struct Case
+    {
+        const char* text;
+        bool shortForm;
+        int32 expect;
+    };
+    const Case casesL[] = { { "1.00", true, 100 }, { "0.99", true, 99 }, { "ezq_Point version = 1.00", false, 100 },
+                            { "1.5", true, 150 },  { "1", true, 100 } };
+    for( const Case& cL : casesL )
+    {
+        esm_InMemStream inL = textStream( cL.text );
+        int32 versionL = -1;
+        EXPECT_EQ( errorText( [ & ] { versionL = ebs_version( inL, ezq_Point::staticClassId(), 200, cL.shortForm ); } ),
+                   "(no error)" )
+            << cL.text;
+        EXPECT_EQ( versionL, cL.expect ) << cL.text;
+    }
+    esm_InMemStream missingL = textStream( "ezq_Point release = 1.00" );
+    EXPECT_EQ( errorText( [ & ] { ebs_version( missingL, ezq_Point::staticClassId(), 100, false ); } ),
+               "ert_Error esm_InStream parse error in line 1:\nreading  'release = 1.00'\nexpected 'version ='\n" );
+}
+
+TEST_F( ObjectTest, NewerVersionIsRefused )
+{
+    esm_InMemStream inL = textStream( "1.01" );
+    EXPECT_EQ( errorText( [ & ] { ebs_version( inL, ezq_Point::staticClassId(), 100 ); } ),
+               "ert_Error int32 ebs_version( ebs_InStream& inA, const ebs_ClassId& cidA, int32 versionA ):\nreading stream data "
+               "into class 'ezq_Point'\nversion number '101' of stream data is newer than version number '100' of class" );
+
+    char dirL[] = "/tmp/kmx_objXXXXXX";
+    ASSERT_NE( mkdtemp( dirL ), nullptr );
+    const std::string fileL = std::string( dirL ) + "/newer.txt";
+    FILE* fL = std::fopen( fileL.c_str(), "w" );
+    std::fputs( "ezq_Point 1.01\nx = 1\ny = 2\n", fL );
+    std::fclose( fL );
+    ezq_Point pointL;
+    EXPECT_EQ( errorText( [ & ] { pointL.readFile( fileL.c_str() ); } ),
+               "ert_Error int32 ebs_version( ebs_InStream& inA, const ebs_ClassId& cidA, int32 versionA ):\nreading file '" +
+                   fileL + "' into class 'ezq_Point'\nversion number '101' of file is newer than version number '100' of class" );
+    std::remove( fileL.c_str() );
+    rmdir( dirL );
+}
+
+TEST_F( ObjectTest, VersionNumbersThatDoNotFitAreParseErrors )
+{
+    for( const char* textL : { "1e300", "-1e300", "21474837" } )
+    {
+        esm_InMemStream inL = textStream( textL );
+        EXPECT_NE( errorText( [ & ] { ebs_version( inL, ezq_Point::staticClassId(), 100 ); } ).find( "parse error" ),
+                   std::string::npos )
+            << textL;
+    }
+}
+
+TEST_F( ObjectTest, CloneIsAnIndependentCopyOwnedByItsPointer )
+{
+    const ezq_Point pointL( 5, 6 );
+    ebs_ObjectPtr cloneL = pointL.clone();
+    ASSERT_FALSE( cloneL.isNull() );
+    EXPECT_EQ( cloneL->refCount(), 1 );
+    EXPECT_TRUE( *cloneL == pointL );
+    static_cast< ezq_Point& >( *cloneL ).xE = 9;
+    EXPECT_EQ( pointL.xE, 5 );
+    EXPECT_EQ( errorText( [] { ebs_Object().clone(); } ),
+               "ert_Error ebs_Object* ebs_create( uint32 classIdA ): creation of class 'ebs_Object' is disabled or not "
+               "implemented" );
+}
+
+TEST_F( ObjectTest, AssignmentChecksTheClass )
+{
+    ezq_Label labelL;
+    labelL.xE = 4;
+    ezq_Point pointL;
+    pointL = static_cast< const ebs_Object& >( labelL ); // derived: accepted
+    EXPECT_EQ( pointL.xE, 4 );
+    ezq_Holder holderL;
+    EXPECT_EQ( errorText( [ & ] { pointL = static_cast< const ebs_Object& >( holderL ); } ),
+               "ert_Error ebs_Object& ezq_Point::operator=( const ebs_Object& objectA ): cannot convert class 'ezq_Holder&' "
+               "into 'ezq_Point&'" );
+    EXPECT_TRUE( labelL.isA( ezq_Point::staticClassId() ) );
+    EXPECT_FALSE( pointL.isA( ezq_Label::staticClassId() ) );
+    // The base comparison: the same class id.
+    EXPECT_TRUE( ebs_Object() == ebs_Object() );
+    EXPECT_FALSE( static_cast< const ebs_Object& >( pointL ) == static_cast< const ebs_Object& >( labelL ) );
+}
+
+TEST_F( ObjectTest, WriteFileAndReadFile )
+{
+    char dirL[] = "/tmp/kmx_objXXXXXX";
+    ASSERT_NE( mkdtemp( dirL ), nullptr );
+    const std::string fileL = std::string( dirL ) + "/point.bin";
+    const ezq_Point pointL( -1, 77 );
+    pointL.writeFile( fileL.c_str(), esm_IO_BINARY );
+    ezq_Point readL;
+    readL.readFile( fileL.c_str() );
+    EXPECT_TRUE( readL == pointL );
+    std::remove( fileL.c_str() );
+    rmdir( dirL );
+    EXPECT_NE( errorText( [ & ] { readL.readFile( fileL.c_str() ); } ).find( "esm_NotFoundError" ), std::string::npos );
+}
+
+TEST_F( ObjectTest, NestingDepthIsLimited )
+{
+    auto nestedL = []( int levelsA ) {
+        std::string textL;
+        for( int iL = 0; iL < levelsA; ++iL ) textL += "ezq_Holder 1.00 child = ebs_ObjectFRef to ";
+        textL += "NULL ";
+        return textL;
+    };
+    const std::string okL = nestedL( 40 );
+    esm_InMemStream okInL( okL.data(), int64( okL.size() ), esm_IO_ASCII );
+    ezq_Holder holderL;
+    EXPECT_EQ( errorText( [ & ] { okInL >> holderL; } ), "(no error)" );
+
+    const std::string deepL = nestedL( 100000 );
+    esm_InMemStream deepInL( deepL.data(), int64( deepL.size() ), esm_IO_ASCII );
+    EXPECT_NE( errorText( [ & ] { deepInL >> holderL; } ).find( "objects are nested deeper than 128 levels" ),
+               std::string::npos );
+}
