@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include <sys/stat.h>
@@ -27,12 +28,16 @@ ScratchDir::~ScratchDir()
         setenv( "KMX_PATH", oldKmxPathE.c_str(), 1 );
     else
         unsetenv( "KMX_PATH" );
-    if( std::system( ( "rm -rf '" + pathE + "'" ).c_str() ) != 0 ) std::perror( "rm" );
+    // A test may have taken the permissions away.
+    std::error_code errorL;
+    std::filesystem::permissions( pathE, std::filesystem::perms::owner_all, errorL );
+    std::filesystem::remove_all( pathE, errorL );
+    if( errorL ) std::fprintf( stderr, "cannot remove %s: %s\n", pathE.c_str(), errorL.message().c_str() );
 }
 
 std::string ScratchDir::put( const std::string& nameA, const std::string& contentA ) const
 {
-    const std::string fileL = pathE + "/" + nameA;
+    const std::string fileL = name( nameA );
     FILE* fL = std::fopen( fileL.c_str(), "wb" );
     if( fL == nullptr ) throw std::runtime_error( "cannot write " + fileL );
     std::fwrite( contentA.data(), 1, contentA.size(), fL );
@@ -42,7 +47,7 @@ std::string ScratchDir::put( const std::string& nameA, const std::string& conten
 
 std::string ScratchDir::mkdir( const std::string& nameA ) const
 {
-    const std::string dirL = pathE + "/" + nameA;
+    const std::string dirL = name( nameA );
     ::mkdir( dirL.c_str(), 0700 );
     return dirL;
 }

@@ -15,6 +15,8 @@ public:
     ScratchDir& operator=( const ScratchDir& ) = delete;
 
     const std::string& path() const { return pathE; }
+    // The path of a name in the directory (nothing is created).
+    std::string name( const std::string& nameA ) const { return pathE + "/" + nameA; }
     // Writes a file (relative to the directory) and returns its path.
     std::string put( const std::string& nameA, const std::string& contentA ) const;
     // Creates a subdirectory and returns its path.

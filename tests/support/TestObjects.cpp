@@ -1,7 +1,5 @@
 #include "support/TestObjects.h"
 
-#include <cstring>
-
 #include "Basic/ClassRegistry.h"
 
 namespace
@@ -156,25 +154,4 @@ esm_InStream& ezq_Holder::read( esm_InStream& inA )
 void ezq_Holder::embed()
 {
     childE.frPtr().embed();
-}
-
-// ---------------------------------------------------------------- helpers
-
-esm_InMemStream textStream( const char* textA )
-{
-    return esm_InMemStream( textA, int64( std::strlen( textA ) ), esm_IO_ASCII );
-}
-
-std::string writeToString( const ebs_Object& objectA, esm_IOType ioTypeA )
-{
-    esm_OutMemStream outL( ioTypeA );
-    outL << objectA;
-    return std::string( reinterpret_cast< const char* >( outL.data() ), size_t( outL.size() ) );
-}
-
-std::string refToString( const ebs_ObjectRef& refA, esm_IOType ioTypeA )
-{
-    esm_OutMemStream outL( ioTypeA );
-    refA.write( outL );
-    return std::string( reinterpret_cast< const char* >( outL.data() ), size_t( outL.size() ) );
 }

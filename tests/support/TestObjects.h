@@ -1,13 +1,13 @@
 #ifndef TESTS_TEST_OBJECTS_H
 #define TESTS_TEST_OBJECTS_H
 
-#include <string>
-
 #include "Basic/InStream.h"
 #include "Basic/MemStream.h"
 #include "Basic/Object.h"
 #include "Basic/ObjectRef.h"
 #include "Basic/OutStream.h"
+#include "support/ErrorText.h"
+#include "support/MemStreams.h"
 
 // A small test library (kernel slot 26, tag "zq") with classes that exercise
 // the object base: a point with two fields and a version, a derived label,
@@ -57,32 +57,11 @@ public:
     ebs_ObjectFRef childE;
 };
 
-// An input stream over a literal (which outlives the stream).
-esm_InMemStream textStream( const char* textA );
 // Comparison through the base on both sides (two different derived classes
 // would make a == b ambiguous).
 inline const ebs_Object& asObject( const ebs_Object& objectA )
 {
     return objectA;
-}
-
-// The bytes an object writes in a mode.
-std::string writeToString( const ebs_Object& objectA, esm_IOType ioTypeA );
-// The bytes a reference writes in a mode.
-std::string refToString( const ebs_ObjectRef& refA, esm_IOType ioTypeA );
-// The message of the ert_Error a call raises, or "(no error)".
-template< class F >
-std::string errorText( F callA )
-{
-    try
-    {
-        callA();
-    }
-    catch( const ert_Error& errorL )
-    {
-        return errorL.message();
-    }
-    return "(no error)";
 }
 
 #endif

@@ -387,6 +387,14 @@ int64 esm_InFStream::_peek( void* bufA, int64 sizeA )
     return nL;
 }
 
+int64 esm_InFStream::bytesLeft()
+{
+    if( descriptorE == -1 ) return 0;
+    if( sequentialE && !sequentialEndE ) return -1;
+    const int64 leftL = length() - position();
+    return leftL < 0 ? 0 : leftL;
+}
+
 const char* esm_InFStream::fileName() const
 {
     return fileNameE.empty() ? nullptr : fileNameE.cStr();

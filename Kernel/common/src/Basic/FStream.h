@@ -52,6 +52,8 @@ public:
     int32 handle() const override { return descriptorE; }
     int64 seekg( int64 indexA, int32 seekTypeA ) override;
     int64 tellg() override { return windowOffsetE + windowIndexE; }
+    // Unknown (-1) for a sequential descriptor before its end is reached.
+    int64 bytesLeft() override;
 
 private:
     int64 position() const { return windowOffsetE + windowIndexE; }

@@ -161,6 +161,11 @@ int32 esm_InStream::handle() const
     return 0;
 }
 
+int64 esm_InStream::bytesLeft()
+{
+    return -1;
+}
+
 // ---------------------------------------------------------------- basic access
 
 uint8 esm_InStream::get()

@@ -52,6 +52,9 @@ public:
     // position, 2 from the end) and returns the new position.
     virtual int64 seekg( int64 indexA, int32 seekTypeA ) = 0;
     virtual int64 tellg() = 0;
+    // The bytes left to read when the source knows its length, else -1 (the
+    // base). Readers bound counts from the data by it.
+    virtual int64 bytesLeft();
 
     // ---- basic access
     // One byte; counts line feeds.

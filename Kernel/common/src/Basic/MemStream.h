@@ -31,6 +31,7 @@ public:
     bool isOpen() const override { return blockE != nullptr; }
     int64 seekg( int64 indexA, int32 seekTypeA ) override;
     int64 tellg() override { return positionE; }
+    int64 bytesLeft() override { return positionE < sizeE ? sizeE - positionE : 0; }
 
 private:
     const uint8* blockE = nullptr;

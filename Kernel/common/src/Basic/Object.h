@@ -43,6 +43,8 @@ public:
     // A new object of the same class holding a copy of this one.
     virtual ebs_ObjectPtr clone() const;
 
+    // C++20 also tries b == a for a == b: with two different derived classes
+    // on the two sides that is ambiguous, so compare through ebs_Object&.
     bool operator!=( const ebs_Object& objectA ) const { return !operator==( objectA ); }
 
     // Whether the object's class or one of its bases is the given class.

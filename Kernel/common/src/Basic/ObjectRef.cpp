@@ -289,6 +289,14 @@ void ebs_ObjectFRPtr::load( esm_InStream& inA ) const
         ptrE.assign( frefL.objectPtr() );
         return;
     }
+    // A reference is no object to create, but what it refers to is one.
+    if( cidL.id() == refRow().id() )
+    {
+        ebs_ObjectRef refL;
+        refL.read( inA );
+        ptrE = refL.ptr();
+        return;
+    }
     ebs_ObjectPtr newL;
     newL.create( cidL );
     newL->read( inA );

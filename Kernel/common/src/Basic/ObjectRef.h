@@ -108,7 +108,8 @@ public:
     ebs_ObjectFRPtr& operator=( const ebs_ObjectFRPtr& ) = default;
     ~ebs_ObjectFRPtr() override = default;
 
-    // Reads an object at the current position in any stored form.
+    // Reads an object at the current position in any stored form: an object
+    // with its header, a file reference, or a reference (its object).
     void load( esm_InStream& inA ) const override;
     // The "./" rule against the directory, the extension rule, then the
     // automatic stream form; an empty named file gives no object.

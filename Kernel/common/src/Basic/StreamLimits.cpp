@@ -1,25 +1,10 @@
 #include "Basic/StreamLimits.h"
 
 #include "Basic/Error.h"
-#include "Basic/FStream.h"
-#include "Basic/MemStream.h"
 
 int64 esm_bytesLeft( esm_InStream& inA )
 {
-    int64 lengthL = -1;
-    if( dynamic_cast< esm_InMemStream* >( &inA ) != nullptr )
-    {
-        const int64 hereL = inA.tellg();
-        lengthL = inA.seekg( 0, 2 );
-        inA.seekg( hereL, 0 );
-    }
-    else if( esm_InFStream* fileL = dynamic_cast< esm_InFStream* >( &inA ); fileL != nullptr && fileL->fileName() )
-    {
-        lengthL = fileL->length();
-    }
-    if( lengthL < 0 ) return -1;
-    const int64 leftL = lengthL - inA.tellg();
-    return leftL < 0 ? 0 : leftL;
+    return inA.bytesLeft();
 }
 
 void esm_checkCount( esm_InStream& inA, int64 countA, int64 minBytesA, const char* signatureA )

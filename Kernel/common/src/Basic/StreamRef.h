@@ -34,7 +34,6 @@ public:
     const char* directory() const override;
     int64 seekg( int64 indexA, int32 seekTypeA ) override;
     int64 tellg() override;
-
     // The value that marks the absence of a descriptor.
     static constexpr int32 NO_DESCRIPTOR = 1;
 

@@ -258,6 +258,10 @@ ebs_String ebs_format( const char* formatA, ... )
 
 void ebs_String::writeQuoted( esm_OutStream& outA ) const
 {
+    if( int32( std::strlen( cStr() ) ) != length() )
+        throw ert_Error( "void ebs_String::writeQuoted( esm_OutStream& outA ) const:\nstring '%s' contains a NUL character "
+                         "and cannot be written in %s form",
+                         cStr(), outA.ascii() ? "text" : "binary" );
     if( outA.ascii() )
     {
         if( std::strchr( cStr(), '"' ) != nullptr )
@@ -269,10 +273,6 @@ void ebs_String::writeQuoted( esm_OutStream& outA ) const
         outA.write( "\"" );
         return;
     }
-    if( int32( std::strlen( cStr() ) ) != length() )
-        throw ert_Error( "void ebs_String::writeQuoted( esm_OutStream& outA ) const:\nstring '%s' contains a NUL character "
-                         "and cannot be written in binary form",
-                         cStr() );
     if( outA.writeBytes( cStr(), int64( length() ) + 1 ) < int64( length() ) + 1 )
         throw ert_Error( "void ebs_String::writeQuoted( esm_OutStream& outA ) const: could not write string '%s'", cStr() );
 }

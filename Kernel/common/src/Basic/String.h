@@ -127,8 +127,8 @@ public:
 
     // ---- stream forms
     // Text: the characters in double quotes; binary: the characters and a
-    // NUL. A string that its form cannot carry (a double quote in text, a NUL
-    // in binary) raises ert_Error instead of being written to read back cut.
+    // NUL. A string that its form cannot carry (a NUL, or a double quote in
+    // text) raises ert_Error instead of being written to read back cut.
     void writeQuoted( esm_OutStream& outA ) const;
     // The characters only, in every mode.
     void writePlain( esm_OutStream& outA ) const;

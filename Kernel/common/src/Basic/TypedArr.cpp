@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "Basic/BinarySearch.h"
@@ -83,6 +84,49 @@ void convertEach( Dst& dstA, const Src& srcA, Convert convertA )
     for( int32 iL = 0; iL < srcA.size(); ++iL ) dstA[ iL ] = convertA( srcA[ iL ] );
 }
 
+// The smallest (std::less) or largest (std::greater) element. The running
+// value stays only while it is strictly better than the next element, so an
+// equal or unordered (NaN) element takes its place. An empty array warns
+// "<signature>: array is empty" and gives 0.
+template< class Arr, class Better >
+typename Arr::ElementType extremum( const Arr& arrA, Better betterA, const char* signatureA )
+{
+    if( arrA.size() == 0 )
+    {
+        ert_warning( "%s: array is empty", signatureA );
+        return 0;
+    }
+    typename Arr::ElementType bestL = arrA[ 0 ];
+    for( int32 iL = 1; iL < arrA.size(); ++iL )
+        if( !betterA( bestL, arrA[ iL ] ) ) bestL = arrA[ iL ];
+    return bestL;
+}
+
+// arrA becomes a copy of srcA sorted ascending (order 0) or descending
+// (order 1) by the heap sort; other orders leave the copy unsorted.
+template< class Arr >
+Arr& sortCopy( Arr& arrA, const Arr& srcA, int32 orderA )
+{
+    arrA = srcA;
+    if( orderA == 0 )
+        ebs_heapSortAscend( arrA, 0, arrA.size() - 1 );
+    else if( orderA == 1 )
+        ebs_heapSortDescend( arrA, 0, arrA.size() - 1 );
+    return arrA;
+}
+
+// Reads a count and sizes the array for it (see checkedCount). A count that
+// is refused leaves the array empty: nothing was read.
+template< class T >
+int32 readCount( esm_InStream& inA, ert_TmplArr< T >& arrA, int64 minBytesA, const char* signatureA )
+{
+    arrA.size( 0 );
+    int32 countL = 0;
+    inA.read( countL );
+    arrA.size( checkedCount( inA, countL, minBytesA, int64( sizeof( T ) ), signatureA ) );
+    return countL;
+}
+
 // ---------------------------------------------------------------- element forms
 
 // What distinguishes the members: class number, messages, stored forms.
@@ -139,21 +183,27 @@ struct ObjectTraits : ParenForm
     static bool equal( const T& value1A, const T& value2A ) { return value1A == value2A; }
 };
 
+// Elements with stream forms of their own, written one by one in both modes.
+template< class T >
+struct ValueTraits : ParenForm
+{
+    static constexpr bool rawBlock = false;
+    static void writeText( esm_OutStream& outA, const T& valueA ) { valueA.write( outA ); }
+    static void readText( esm_InStream& inA, T& valueA ) { valueA.read( inA ); }
+    static void writeBinary( esm_OutStream& outA, const T& valueA ) { valueA.write( outA ); }
+    static void readBinary( esm_InStream& inA, T& valueA ) { valueA.read( inA ); }
+};
+
 template<>
-struct Traits< ebs_AbsPhaseArr > : ParenForm
+struct Traits< ebs_AbsPhaseArr > : ValueTraits< ebs_AbsPhase >
 {
     static constexpr ebs_ClassNumber number = ebs_ID_ABS_PHASE_ARR;
     static constexpr bool sizeRequired = true;
-    static constexpr bool rawBlock = false;
     static constexpr int64 minTextBytes = 1;
     static constexpr int64 binaryBytes = 6;
     static constexpr const char* assignSignature = "ebs_Object& ebs_AbsPhaseArr::operator=( const ebs_Object& objectA ) :";
     static constexpr const char* readSignature = "esm_InStream& ebs_AbsPhaseArr::readBody( esm_InStream& inA )";
     static constexpr const char* writeSignature = "esm_OutStream& ebs_AbsPhaseArr::writeBody( esm_OutStream& outA ) const";
-    static void writeText( esm_OutStream& outA, const ebs_AbsPhase& valueA ) { valueA.write( outA ); }
-    static void readText( esm_InStream& inA, ebs_AbsPhase& valueA ) { valueA.read( inA ); }
-    static void writeBinary( esm_OutStream& outA, const ebs_AbsPhase& valueA ) { valueA.write( outA ); }
-    static void readBinary( esm_InStream& inA, ebs_AbsPhase& valueA ) { valueA.read( inA ); }
     static bool equal( const ebs_AbsPhase& value1A, const ebs_AbsPhase& value2A )
     {
         return ebs_floatEqual( value1A.amplitudeE, value2A.amplitudeE ) && value1A.phaseE == value2A.phaseE;
@@ -194,20 +244,15 @@ struct Traits< ebs_ByteArr > : NumberTraits< uint8 >
 };
 
 template<>
-struct Traits< ebs_ComplexArr > : ParenForm
+struct Traits< ebs_ComplexArr > : ValueTraits< ebs_Complex >
 {
     static constexpr ebs_ClassNumber number = ebs_ID_COMPLEX_ARR;
     static constexpr bool sizeRequired = true;
-    static constexpr bool rawBlock = false;
     static constexpr int64 minTextBytes = 6; // "(0+i0)"
     static constexpr int64 binaryBytes = 8;
     static constexpr const char* assignSignature = "ebs_Object& ebs_ComplexArr::operator=( const ebs_Object& objectA ) :";
     static constexpr const char* readSignature = "esm_InStream& ebs_ComplexArr::readBody( esm_InStream& inA )";
     static constexpr const char* writeSignature = "esm_OutStream& ebs_ComplexArr::writeBody( esm_OutStream& outA ) const";
-    static void writeText( esm_OutStream& outA, const ebs_Complex& valueA ) { valueA.write( outA ); }
-    static void readText( esm_InStream& inA, ebs_Complex& valueA ) { valueA.read( inA ); }
-    static void writeBinary( esm_OutStream& outA, const ebs_Complex& valueA ) { valueA.write( outA ); }
-    static void readBinary( esm_InStream& inA, ebs_Complex& valueA ) { valueA.read( inA ); }
     static bool equal( const ebs_Complex& value1A, const ebs_Complex& value2A )
     {
         return ebs_floatEqual( value1A.reE, value2A.reE ) && ebs_floatEqual( value1A.imE, value2A.imE );
@@ -532,11 +577,7 @@ void ebs_TypedArr< D, T, B1, B2 >::readTextBody( esm_InStream& inA )
         return;
     }
 
-    // A count that is refused leaves the array empty: nothing was read.
-    arr().size( 0 );
-    int32 countL = 0;
-    inA.read( countL );
-    arr().size( checkedCount( inA, countL, TraitsL::minTextBytes, int64( sizeof( T ) ), TraitsL::readSignature ) );
+    const int32 countL = readCount( inA, arr(), TraitsL::minTextBytes, TraitsL::readSignature );
     int32 doneL = 0;
     try
     {
@@ -561,10 +602,7 @@ template< class D, class T, class B1, class B2 >
 void ebs_TypedArr< D, T, B1, B2 >::readBinaryBody( esm_InStream& inA )
 {
     typedef Traits< D > TraitsL;
-    arr().size( 0 );
-    int32 countL = 0;
-    inA.read( countL );
-    arr().size( checkedCount( inA, countL, TraitsL::binaryBytes, int64( sizeof( T ) ), TraitsL::readSignature ) );
+    const int32 countL = readCount( inA, arr(), TraitsL::binaryBytes, TraitsL::readSignature );
     int32 doneL = 0;
     try
     {
@@ -641,56 +679,24 @@ ebs_Object& ebs_DoubleArr::operator=( const ebs_Object& objectA )
 
 double ebs_DoubleArr::min() const
 {
-    if( size() == 0 )
-    {
-        ert_warning( "double ebs_DoubleArr::min() const: array is empty" );
-        return 0;
-    }
-    double minL = ( *this )[ 0 ];
-    for( int32 iL = 1; iL < size(); ++iL )
-        if( !( minL < ( *this )[ iL ] ) ) minL = ( *this )[ iL ];
-    return minL;
+    return extremum( *this, std::less<>(), "double ebs_DoubleArr::min() const" );
 }
 
 double ebs_DoubleArr::max() const
 {
-    if( size() == 0 )
-    {
-        ert_warning( "double ebs_DoubleArr::max() const: array is empty" );
-        return 0;
-    }
-    double maxL = ( *this )[ 0 ];
-    for( int32 iL = 1; iL < size(); ++iL )
-        if( !( maxL > ( *this )[ iL ] ) ) maxL = ( *this )[ iL ];
-    return maxL;
+    return extremum( *this, std::greater<>(), "double ebs_DoubleArr::max() const" );
 }
 
 // ================================================================ ebs_FloatArr
 
 float ebs_FloatArr::min() const
 {
-    if( size() == 0 )
-    {
-        ert_warning( "float ebs_FloatArr::min() const: array is empty" );
-        return 0;
-    }
-    float minL = ( *this )[ 0 ];
-    for( int32 iL = 1; iL < size(); ++iL )
-        if( !( minL < ( *this )[ iL ] ) ) minL = ( *this )[ iL ];
-    return minL;
+    return extremum( *this, std::less<>(), "float ebs_FloatArr::min() const" );
 }
 
 float ebs_FloatArr::max() const
 {
-    if( size() == 0 )
-    {
-        ert_warning( "float ebs_FloatArr::max() const: array is empty" );
-        return 0;
-    }
-    float maxL = ( *this )[ 0 ];
-    for( int32 iL = 1; iL < size(); ++iL )
-        if( !( maxL > ( *this )[ iL ] ) ) maxL = ( *this )[ iL ];
-    return maxL;
+    return extremum( *this, std::greater<>(), "float ebs_FloatArr::max() const" );
 }
 
 int32 ebs_FloatArr::maxIndex() const
@@ -754,12 +760,7 @@ void ebs_FloatArr::import( const ebs_AbsPhaseArr& arrA )
 
 ebs_FloatArr& ebs_FloatArr::sort( const ebs_FloatArr& srcA, int32 orderA )
 {
-    assign( srcA );
-    if( orderA == 0 )
-        ebs_heapSortAscend( *this, 0, size() - 1 );
-    else if( orderA == 1 )
-        ebs_heapSortDescend( *this, 0, size() - 1 );
-    return *this;
+    return sortCopy( *this, srcA, orderA );
 }
 
 // ================================================================ ebs_IntArr
@@ -846,12 +847,7 @@ ebs_IntArr& ebs_IntArr::gather( const ebs_IntArr& srcA, const ebs_IntArr& indexA
 
 ebs_IntArr& ebs_IntArr::sort( const ebs_IntArr& srcA, int32 orderA )
 {
-    assign( srcA );
-    if( orderA == 0 )
-        ebs_heapSortAscend( *this, 0, size() - 1 );
-    else if( orderA == 1 )
-        ebs_heapSortDescend( *this, 0, size() - 1 );
-    return *this;
+    return sortCopy( *this, srcA, orderA );
 }
 
 // ================================================================ ebs_Int64Arr

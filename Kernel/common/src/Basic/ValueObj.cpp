@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "Basic/ClassRegistry.h"
 #include "Basic/InStream.h"
@@ -28,264 +29,166 @@ int64 truncToInt64( float valueA )
     return int64( valueA );
 }
 
-} // namespace
+// ---------------------------------------------------------------- rows
 
-// ================================================================ ebs_BoolObj
-
-ebs_Object& ebs_BoolObj::operator=( const ebs_Object& objectA )
+// What distinguishes the value classes besides their value type: the class
+// number and the signature their conversion error starts with.
+struct Row
 {
-    if( !objectA.isA( staticClassId() ) )
-        conversionError( "ebs_Object& ebs_BoolObj::operator=( const ebs_Object& objectA ):", objectA );
-    valueE = static_cast< const ebs_BoolObj& >( objectA ).valueE;
-    return *this;
+    ebs_ClassNumber number;
+    const char* assignSignature;
+};
+
+template< class Derived >
+constexpr Row row = {};
+
+// ebs_StringObj's signature keeps its blank before the colon.
+template<>
+constexpr Row row< ebs_BoolObj > = { ebs_ID_BOOL_OBJ, "ebs_Object& ebs_BoolObj::operator=( const ebs_Object& objectA ):" };
+template<>
+constexpr Row row< ebs_IntObj > = { ebs_ID_INT_OBJ, "ebs_Object& ebs_IntObj::operator=( const ebs_Object& objectA ):" };
+template<>
+constexpr Row row< ebs_Int64Obj > = { ebs_ID_INT64_OBJ, "ebs_Object& ebs_Int64Obj::operator=( const ebs_Object& objectA ):" };
+template<>
+constexpr Row row< ebs_FloatObj > = { ebs_ID_FLOAT_OBJ, "ebs_Object& ebs_FloatObj::operator=( const ebs_Object& objectA ):" };
+template<>
+constexpr Row row< ebs_DoubleObj > = { ebs_ID_DOUBLE_OBJ, "ebs_Object& ebs_DoubleObj::operator=( const ebs_Object& objectA ):" };
+template<>
+constexpr Row row< ebs_StringObj > = { ebs_ID_STRING_OBJ, "ebs_Object& ebs_StringObj::operator=( const ebs_Object& objectA ) :" };
+
+// ---------------------------------------------------------------- value forms
+
+// Numbers: the stream's form of the number; text puts a blank after it.
+template< class Value >
+    requires( std::is_arithmetic_v< Value > && !std::is_same_v< Value, bool > )
+void writeValue( esm_OutStream& outA, Value valueA )
+{
+    outA.write( valueA );
+    if( outA.ascii() ) outA.write( " " );
 }
 
-bool ebs_BoolObj::operator==( const ebs_Object& objectA ) const
+template< class Value >
+    requires( std::is_arithmetic_v< Value > && !std::is_same_v< Value, bool > )
+void readValue( esm_InStream& inA, Value& valueA )
 {
-    return sameClass( *this, objectA ) && valueE == static_cast< const ebs_BoolObj& >( objectA ).valueE;
+    inA.read( valueA );
 }
 
-const ebs_ClassId& ebs_BoolObj::staticClassId()
+template< class Value >
+    requires std::is_arithmetic_v< Value >
+bool sameValue( Value value1A, Value value2A )
 {
-    return ebs_classRow( ebs_ID_BOOL_OBJ );
+    return value1A == value2A;
 }
 
-const ebs_ClassId& ebs_BoolObj::classId() const
+// Flags: text the stream's boolean word (no blank), binary one byte.
+void writeValue( esm_OutStream& outA, bool valueA )
 {
-    return staticClassId();
+    outA.write( valueA );
 }
 
-esm_OutStream& ebs_BoolObj::write( esm_OutStream& outA ) const
+void readValue( esm_InStream& inA, bool& valueA )
 {
-    ebs_Object::write( outA );
-    outA.write( valueE );
-    return outA;
-}
-
-esm_InStream& ebs_BoolObj::read( esm_InStream& inA )
-{
-    ebs_Object::read( inA );
     if( inA.ascii() )
     {
-        inA.read( valueE );
-        return inA;
+        inA.read( valueA );
+        return;
     }
     // The stream's byte reader gives 0 at the end of the data; a cut value
     // must not read as false.
     uint8 byteL = 0;
     if( inA.readBytes( &byteL, 1 ) < 1 )
         inA.parseError( "%s", "esm_InStream& ebs_BoolObj::read( esm_InStream& inA ):\ncould not read binary value" );
-    valueE = byteL != 0;
-    return inA;
+    valueA = byteL != 0;
 }
 
-// ================================================================ ebs_IntObj
-
-ebs_Object& ebs_IntObj::operator=( const ebs_Object& objectA )
+// Texts: the quoted form; equal when all characters are, NULs included.
+void writeValue( esm_OutStream& outA, const ebs_String& valueA )
 {
-    if( !objectA.isA( staticClassId() ) )
-        conversionError( "ebs_Object& ebs_IntObj::operator=( const ebs_Object& objectA ):", objectA );
-    valueE = static_cast< const ebs_IntObj& >( objectA ).valueE;
+    valueA.writeQuoted( outA );
+}
+
+void readValue( esm_InStream& inA, ebs_String& valueA )
+{
+    valueA.readQuoted( inA );
+}
+
+bool sameValue( const ebs_String& value1A, const ebs_String& value2A )
+{
+    return value1A.length() == value2A.length() &&
+           std::memcmp( value1A.cStr(), value2A.cStr(), size_t( value1A.length() ) ) == 0;
+}
+
+} // namespace
+
+// ================================================================ ebs_ValueObj
+
+template< class D, class V, class A >
+ebs_Object& ebs_ValueObj< D, V, A >::operator=( const ebs_Object& objectA )
+{
+    if( !objectA.isA( staticClassId() ) ) conversionError( row< D >.assignSignature, objectA );
+    const ebs_ValueObj& otherL = static_cast< const ebs_ValueObj& >( objectA );
+    if( &otherL != this ) valueE = otherL.valueE;
     return *this;
 }
 
-bool ebs_IntObj::operator==( const ebs_Object& objectA ) const
+template< class D, class V, class A >
+bool ebs_ValueObj< D, V, A >::operator==( const ebs_Object& objectA ) const
 {
-    return sameClass( *this, objectA ) && valueE == static_cast< const ebs_IntObj& >( objectA ).valueE;
+    return sameClass( *this, objectA ) && sameValue( valueE, static_cast< const ebs_ValueObj& >( objectA ).valueE );
 }
 
-const ebs_ClassId& ebs_IntObj::staticClassId()
+template< class D, class V, class A >
+const ebs_ClassId& ebs_ValueObj< D, V, A >::staticClassId()
 {
-    return ebs_classRow( ebs_ID_INT_OBJ );
+    static_assert( row< D >.assignSignature != nullptr, "every value class has a row" );
+    return ebs_classRow( row< D >.number );
 }
 
-const ebs_ClassId& ebs_IntObj::classId() const
+template< class D, class V, class A >
+const ebs_ClassId& ebs_ValueObj< D, V, A >::classId() const
 {
     return staticClassId();
 }
 
-esm_OutStream& ebs_IntObj::write( esm_OutStream& outA ) const
+template< class D, class V, class A >
+esm_OutStream& ebs_ValueObj< D, V, A >::write( esm_OutStream& outA ) const
 {
     ebs_Object::write( outA );
-    outA.write( valueE );
-    if( outA.ascii() ) outA.write( " " );
+    writeValue( outA, valueE );
     return outA;
 }
 
-esm_InStream& ebs_IntObj::read( esm_InStream& inA )
+template< class D, class V, class A >
+esm_InStream& ebs_ValueObj< D, V, A >::read( esm_InStream& inA )
 {
     ebs_Object::read( inA );
-    inA.read( valueE );
+    readValue( inA, valueE );
     return inA;
 }
+
+template class ebs_ValueObj< ebs_BoolObj, bool >;
+template class ebs_ValueObj< ebs_IntObj, int32 >;
+template class ebs_ValueObj< ebs_Int64Obj, int64 >;
+template class ebs_ValueObj< ebs_FloatObj, float >;
+template class ebs_ValueObj< ebs_DoubleObj, double >;
+template class ebs_ValueObj< ebs_StringObj, ebs_String, const char* >;
 
 // ================================================================ ebs_Int64Obj
 
 ebs_Object& ebs_Int64Obj::operator=( const ebs_Object& objectA )
 {
-    if( objectA.isA( staticClassId() ) )
-        valueE = static_cast< const ebs_Int64Obj& >( objectA ).valueE;
-    else if( objectA.isA( ebs_IntObj::staticClassId() ) )
+    // The value classes are siblings: an object is at most one of them.
+    if( objectA.isA( ebs_IntObj::staticClassId() ) )
         valueE = static_cast< const ebs_IntObj& >( objectA ).value();
     else if( objectA.isA( ebs_FloatObj::staticClassId() ) )
         valueE = truncToInt64( static_cast< const ebs_FloatObj& >( objectA ).value() );
     else
-        conversionError( "ebs_Object& ebs_Int64Obj::operator=( const ebs_Object& objectA ):", objectA );
+        ebs_ValueObj::operator=( objectA ); // the own class, or the conversion error
     return *this;
-}
-
-bool ebs_Int64Obj::operator==( const ebs_Object& objectA ) const
-{
-    return sameClass( *this, objectA ) && valueE == static_cast< const ebs_Int64Obj& >( objectA ).valueE;
-}
-
-const ebs_ClassId& ebs_Int64Obj::staticClassId()
-{
-    return ebs_classRow( ebs_ID_INT64_OBJ );
-}
-
-const ebs_ClassId& ebs_Int64Obj::classId() const
-{
-    return staticClassId();
-}
-
-esm_OutStream& ebs_Int64Obj::write( esm_OutStream& outA ) const
-{
-    ebs_Object::write( outA );
-    outA.write( valueE );
-    if( outA.ascii() ) outA.write( " " );
-    return outA;
-}
-
-esm_InStream& ebs_Int64Obj::read( esm_InStream& inA )
-{
-    ebs_Object::read( inA );
-    inA.read( valueE );
-    return inA;
-}
-
-// ================================================================ ebs_FloatObj
-
-ebs_Object& ebs_FloatObj::operator=( const ebs_Object& objectA )
-{
-    if( !objectA.isA( staticClassId() ) )
-        conversionError( "ebs_Object& ebs_FloatObj::operator=( const ebs_Object& objectA ):", objectA );
-    valueE = static_cast< const ebs_FloatObj& >( objectA ).valueE;
-    return *this;
-}
-
-bool ebs_FloatObj::operator==( const ebs_Object& objectA ) const
-{
-    return sameClass( *this, objectA ) && valueE == static_cast< const ebs_FloatObj& >( objectA ).valueE;
-}
-
-const ebs_ClassId& ebs_FloatObj::staticClassId()
-{
-    return ebs_classRow( ebs_ID_FLOAT_OBJ );
-}
-
-const ebs_ClassId& ebs_FloatObj::classId() const
-{
-    return staticClassId();
-}
-
-esm_OutStream& ebs_FloatObj::write( esm_OutStream& outA ) const
-{
-    ebs_Object::write( outA );
-    outA.write( valueE );
-    if( outA.ascii() ) outA.write( " " );
-    return outA;
-}
-
-esm_InStream& ebs_FloatObj::read( esm_InStream& inA )
-{
-    ebs_Object::read( inA );
-    inA.read( valueE );
-    return inA;
-}
-
-// ================================================================ ebs_DoubleObj
-
-ebs_Object& ebs_DoubleObj::operator=( const ebs_Object& objectA )
-{
-    if( !objectA.isA( staticClassId() ) )
-        conversionError( "ebs_Object& ebs_DoubleObj::operator=( const ebs_Object& objectA ):", objectA );
-    valueE = static_cast< const ebs_DoubleObj& >( objectA ).valueE;
-    return *this;
-}
-
-bool ebs_DoubleObj::operator==( const ebs_Object& objectA ) const
-{
-    return sameClass( *this, objectA ) && valueE == static_cast< const ebs_DoubleObj& >( objectA ).valueE;
-}
-
-const ebs_ClassId& ebs_DoubleObj::staticClassId()
-{
-    return ebs_classRow( ebs_ID_DOUBLE_OBJ );
-}
-
-const ebs_ClassId& ebs_DoubleObj::classId() const
-{
-    return staticClassId();
-}
-
-esm_OutStream& ebs_DoubleObj::write( esm_OutStream& outA ) const
-{
-    ebs_Object::write( outA );
-    outA.write( valueE );
-    if( outA.ascii() ) outA.write( " " );
-    return outA;
-}
-
-esm_InStream& ebs_DoubleObj::read( esm_InStream& inA )
-{
-    ebs_Object::read( inA );
-    inA.read( valueE );
-    return inA;
 }
 
 // ================================================================ ebs_StringObj
-
-ebs_Object& ebs_StringObj::operator=( const ebs_Object& objectA )
-{
-    if( !objectA.isA( staticClassId() ) )
-        conversionError( "ebs_Object& ebs_StringObj::operator=( const ebs_Object& objectA ) :", objectA );
-    const ebs_StringObj& otherL = static_cast< const ebs_StringObj& >( objectA );
-    if( &otherL != this ) valueE = otherL.valueE;
-    return *this;
-}
-
-bool ebs_StringObj::operator==( const ebs_Object& objectA ) const
-{
-    if( !sameClass( *this, objectA ) ) return false;
-    const ebs_String& otherL = static_cast< const ebs_StringObj& >( objectA ).valueE;
-    return valueE.length() == otherL.length() &&
-           std::memcmp( valueE.cStr(), otherL.cStr(), size_t( valueE.length() ) ) == 0;
-}
-
-const ebs_ClassId& ebs_StringObj::staticClassId()
-{
-    return ebs_classRow( ebs_ID_STRING_OBJ );
-}
-
-const ebs_ClassId& ebs_StringObj::classId() const
-{
-    return staticClassId();
-}
-
-esm_OutStream& ebs_StringObj::write( esm_OutStream& outA ) const
-{
-    ebs_Object::write( outA );
-    valueE.writeQuoted( outA );
-    return outA;
-}
-
-esm_InStream& ebs_StringObj::read( esm_InStream& inA )
-{
-    ebs_Object::read( inA );
-    valueE.readQuoted( inA );
-    return inA;
-}
 
 void ebs_StringObj::free()
 {

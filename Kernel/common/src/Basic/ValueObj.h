@@ -1,6 +1,8 @@
 #ifndef EBS_VALUE_OBJ_H
 #define EBS_VALUE_OBJ_H
 
+#include <type_traits>
+
 #include "Basic/Object.h"
 #include "Basic/String.h"
 
@@ -12,141 +14,93 @@
 // the classes derived from it and raises "cannot convert class" otherwise,
 // keeping the value.
 
-class ebs_BoolObj : public ebs_Object
+// The common part of the value objects. Derived is the value class itself,
+// Value the type held and Arg what the constructor and setValue take.
+template< class Derived, class Value, class Arg = Value >
+class ebs_ValueObj : public ebs_Object
 {
 public:
-    ebs_BoolObj() = default;
-    explicit ebs_BoolObj( bool valueA ) : valueE( valueA ) {}
+    ebs_ValueObj() = default;
+    explicit ebs_ValueObj( Arg valueA ) : valueE( valueA ) {}
 
     ebs_Object& operator=( const ebs_Object& objectA ) override;
     bool operator==( const ebs_Object& objectA ) const override;
     const ebs_ClassId& classId() const override;
-    // Text: the stream's boolean word; binary one byte.
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
 
+    // The class's registered row.
     static const ebs_ClassId& staticClassId();
 
-    bool value() const { return valueE; }
-    void setValue( bool valueA ) { valueE = valueA; }
+    // Numbers by value, the text by reference.
+    std::conditional_t< std::is_scalar_v< Value >, Value, const Value& > value() const { return valueE; }
+    void setValue( Arg valueA ) { valueE = valueA; }
 
-private:
-    bool valueE = false;
+protected:
+    Value valueE{};
 };
 
-class ebs_IntObj : public ebs_Object
+// A bool; text: the stream's boolean word, binary one byte.
+class ebs_BoolObj : public ebs_ValueObj< ebs_BoolObj, bool >
 {
 public:
-    ebs_IntObj() = default;
-    explicit ebs_IntObj( int32 valueA ) : valueE( valueA ) {}
-
-    ebs_Object& operator=( const ebs_Object& objectA ) override;
-    bool operator==( const ebs_Object& objectA ) const override;
-    const ebs_ClassId& classId() const override;
-    // Text: the number and a blank; binary 4 bytes.
-    esm_OutStream& write( esm_OutStream& outA ) const override;
-    esm_InStream& read( esm_InStream& inA ) override;
-
-    static const ebs_ClassId& staticClassId();
-
-    int32 value() const { return valueE; }
-    void setValue( int32 valueA ) { valueE = valueA; }
-
-private:
-    int32 valueE = 0;
+    using ebs_ValueObj::ebs_ValueObj;
+    using ebs_ValueObj::operator=;
 };
 
-class ebs_Int64Obj : public ebs_Object
+// An int32; text: the number and a blank, binary 4 bytes.
+class ebs_IntObj : public ebs_ValueObj< ebs_IntObj, int32 >
 {
 public:
-    ebs_Int64Obj() = default;
-    explicit ebs_Int64Obj( int64 valueA ) : valueE( valueA ) {}
+    using ebs_ValueObj::ebs_ValueObj;
+    using ebs_ValueObj::operator=;
+};
+
+// An int64; text: the number and a blank, binary 8 bytes.
+class ebs_Int64Obj : public ebs_ValueObj< ebs_Int64Obj, int64 >
+{
+public:
+    using ebs_ValueObj::ebs_ValueObj;
 
     // Also takes an ebs_IntObj (sign-extended) and an ebs_FloatObj (truncated
     // toward zero, saturated at the int64 range, NaN as 0).
     ebs_Object& operator=( const ebs_Object& objectA ) override;
-    bool operator==( const ebs_Object& objectA ) const override;
-    const ebs_ClassId& classId() const override;
-    // Text: the number and a blank; binary 8 bytes.
-    esm_OutStream& write( esm_OutStream& outA ) const override;
-    esm_InStream& read( esm_InStream& inA ) override;
-
-    static const ebs_ClassId& staticClassId();
-
-    int64 value() const { return valueE; }
-    void setValue( int64 valueA ) { valueE = valueA; }
-
-private:
-    int64 valueE = 0;
 };
 
-class ebs_FloatObj : public ebs_Object
+// A float; text: the number and a blank, binary 4 bytes.
+class ebs_FloatObj : public ebs_ValueObj< ebs_FloatObj, float >
 {
 public:
-    ebs_FloatObj() = default;
-    explicit ebs_FloatObj( float valueA ) : valueE( valueA ) {}
-
-    ebs_Object& operator=( const ebs_Object& objectA ) override;
-    bool operator==( const ebs_Object& objectA ) const override;
-    const ebs_ClassId& classId() const override;
-    // Text: the number and a blank; binary 4 bytes.
-    esm_OutStream& write( esm_OutStream& outA ) const override;
-    esm_InStream& read( esm_InStream& inA ) override;
-
-    static const ebs_ClassId& staticClassId();
-
-    float value() const { return valueE; }
-    void setValue( float valueA ) { valueE = valueA; }
-
-private:
-    float valueE = 0;
+    using ebs_ValueObj::ebs_ValueObj;
+    using ebs_ValueObj::operator=;
 };
 
-class ebs_DoubleObj : public ebs_Object
+// A double; text: the number and a blank, binary 8 bytes.
+class ebs_DoubleObj : public ebs_ValueObj< ebs_DoubleObj, double >
 {
 public:
-    ebs_DoubleObj() = default;
-    explicit ebs_DoubleObj( double valueA ) : valueE( valueA ) {}
-
-    ebs_Object& operator=( const ebs_Object& objectA ) override;
-    bool operator==( const ebs_Object& objectA ) const override;
-    const ebs_ClassId& classId() const override;
-    // Text: the number and a blank; binary 8 bytes.
-    esm_OutStream& write( esm_OutStream& outA ) const override;
-    esm_InStream& read( esm_InStream& inA ) override;
-
-    static const ebs_ClassId& staticClassId();
-
-    double value() const { return valueE; }
-    void setValue( double valueA ) { valueE = valueA; }
-
-private:
-    double valueE = 0;
+    using ebs_ValueObj::ebs_ValueObj;
+    using ebs_ValueObj::operator=;
 };
 
-class ebs_StringObj : public ebs_Object
+// A text, in the string's quoted form: text in double quotes, binary the
+// characters and a NUL.
+class ebs_StringObj : public ebs_ValueObj< ebs_StringObj, ebs_String, const char* >
 {
 public:
-    ebs_StringObj() = default;
-    explicit ebs_StringObj( const char* valueA ) : valueE( valueA ) {}
+    using ebs_ValueObj::ebs_ValueObj;
+    using ebs_ValueObj::operator=;
 
-    ebs_Object& operator=( const ebs_Object& objectA ) override;
-    bool operator==( const ebs_Object& objectA ) const override;
-    const ebs_ClassId& classId() const override;
-    // The string's quoted form: text in double quotes, binary the
-    // characters and a NUL.
-    esm_OutStream& write( esm_OutStream& outA ) const override;
-    esm_InStream& read( esm_InStream& inA ) override;
     // The text becomes empty.
     void free() override;
-
-    static const ebs_ClassId& staticClassId();
-
-    const ebs_String& value() const { return valueE; }
-    void setValue( const char* valueA ) { valueE = valueA; }
-
-private:
-    ebs_String valueE;
 };
+
+// The members are instantiated once, in ValueObj.cpp.
+extern template class ebs_ValueObj< ebs_BoolObj, bool >;
+extern template class ebs_ValueObj< ebs_IntObj, int32 >;
+extern template class ebs_ValueObj< ebs_Int64Obj, int64 >;
+extern template class ebs_ValueObj< ebs_FloatObj, float >;
+extern template class ebs_ValueObj< ebs_DoubleObj, double >;
+extern template class ebs_ValueObj< ebs_StringObj, ebs_String, const char* >;
 
 #endif

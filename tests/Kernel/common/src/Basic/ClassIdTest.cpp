@@ -10,23 +10,10 @@
 
 #include "Basic/ClassRegistry.h"
 #include "Basic/Error.h"
+#include "support/ErrorText.h"
 
 namespace
 {
-
-template< class F >
-std::string messageOf( F callA )
-{
-    try
-    {
-        callA();
-    }
-    catch( const ert_Error& errorL )
-    {
-        return errorL.message();
-    }
-    return "(no error)";
-}
 
 class ClassIdTest : public ::testing::Test
 {
@@ -167,16 +154,16 @@ TEST_F( ClassIdTest, AssignmentFromIdAndName )
 
 TEST_F( ClassIdTest, CreateFunctionErrors )
 {
-    EXPECT_EQ( messageOf( [] { ebs_create( 11 ); } ),
+    EXPECT_EQ( errorText( [] { ebs_create( 11 ); } ),
                "ert_Error ebs_Object* ebs_create( uint32 classIdA ): creation of class 'ebs_Object' is disabled or not "
                "implemented" );
-    EXPECT_EQ( messageOf( [] { ebs_create( 14 ); } ),
+    EXPECT_EQ( errorText( [] { ebs_create( 14 ); } ),
                "ert_Error ebs_Object* ebs_create( uint32 classIdA ): creation of class 'ebs_String' is disabled or not "
                "implemented" );
-    EXPECT_EQ( messageOf( [] { ebs_create( 48 ); } ),
+    EXPECT_EQ( errorText( [] { ebs_create( 48 ); } ),
                "ert_Error ebs_Object* ebs_create( uint32 classIdA ): cannot create class of type number '48' class is not "
                "registred" );
-    EXPECT_EQ( messageOf( [] { ebs_classRow( ebs_ID_OBJECT ).create(); } ),
+    EXPECT_EQ( errorText( [] { ebs_classRow( ebs_ID_OBJECT ).create(); } ),
                "ert_Error ebs_Object* ebs_create( uint32 classIdA ): creation of class 'ebs_Object' is disabled or not "
                "implemented" );
 }
@@ -209,7 +196,7 @@ TEST_F( ClassIdTest, EveryCreatableRowCreatesItsClassAndNoOtherRowDoes )
         {
             const std::string expectL = std::string( "ert_Error ebs_Object* ebs_create( uint32 classIdA ): creation of class '" ) +
                                         ebs_classRow( ebs_ClassNumber( idL ) ).name() + "' is disabled or not implemented";
-            EXPECT_EQ( messageOf( [ idL ] { ebs_create( idL ); } ), expectL ) << idL;
+            EXPECT_EQ( errorText( [ idL ] { ebs_create( idL ); } ), expectL ) << idL;
         }
     }
 }
@@ -236,7 +223,7 @@ ebs_Object* noCreate( uint32 )
 TEST_F( ClassIdTest, RegisteringTheKernelLibraryAgainFails )
 {
     static ebs_ClassId tableL[] = { { 0, "ebs_NoClass", "ebs_NoClass" } };
-    EXPECT_EQ( messageOf( [] { ebs_registerLib( 0, tableL, 1, noCreate ); } ),
+    EXPECT_EQ( errorText( [] { ebs_registerLib( 0, tableL, 1, noCreate ); } ),
                "ert_Error ebs_LibId& ebs_LibId::init( int32 sizeA, const ebs_ClassId* classIdArrA, ebs_CreateFPtr "
                "createFPtrA, const ebs_BranchId* branchIdPtrA ): attempt to initialize library 'Basic' in branch 'Kernel' "
                "twice" );
@@ -245,7 +232,7 @@ TEST_F( ClassIdTest, RegisteringTheKernelLibraryAgainFails )
 TEST_F( ClassIdTest, LibraryIndexOutOfRange )
 {
     static ebs_ClassId tableL[] = { { 0, "ebs_NoClass", "ebs_NoClass" } };
-    EXPECT_EQ( messageOf( [] { ebs_registerLib( 32, tableL, 1, noCreate ); } ),
+    EXPECT_EQ( errorText( [] { ebs_registerLib( 32, tableL, 1, noCreate ); } ),
                "ert_Error void ebs_registerLib( ebs_LibType libTypeA, ebs_ClassId* classIdArrA, int32 sizeA, "
                "ebs_CreateFPtr createFPtrA ): lib index number '32' is out of range [0, 31]" );
 }
@@ -253,14 +240,14 @@ TEST_F( ClassIdTest, LibraryIndexOutOfRange )
 TEST_F( ClassIdTest, BranchErrors )
 {
     static const ebs_LibId libsL[] = { { 0, "Only", "oo" } };
-    EXPECT_EQ( messageOf( [] { ebs_registerBranch( 15, libsL, 1 ); } ),
+    EXPECT_EQ( errorText( [] { ebs_registerBranch( 15, libsL, 1 ); } ),
                "ert_Error void ebs_registerBranch( ebs_BranchType branchTypeA, const ebs_LibId* libIdArrA, uint32 sizeA ): "
                "branch type number '15' is out of range [0, 14]" );
-    EXPECT_EQ( messageOf( [] { ebs_registerBranch( 0, libsL, 1 ); } ),
+    EXPECT_EQ( errorText( [] { ebs_registerBranch( 0, libsL, 1 ); } ),
                "ert_Error ebs_BranchId& ebs_BranchId::init( int32 sizeA, const ebs_LibId* libIdArrA ): attempt to register "
                "branch 'Kernel' twice" );
     static const ebs_LibId badL[] = { { 0, "First", "aa" }, { 5, "Second", "ab" } };
-    EXPECT_EQ( messageOf( [] { ebs_registerBranch( 14, badL, 2 ); } ),
+    EXPECT_EQ( errorText( [] { ebs_registerBranch( 14, badL, 2 ); } ),
                "ert_Error ebs_BranchId& ebs_BranchId::init( int32 sizeA, const ebs_LibId* libIdArrA ): initializing branch "
                "'Reserved14':\nmasked library id number '5' of library 'Second' and library registration position '1' "
                "does not match" );
@@ -271,7 +258,7 @@ TEST_F( ClassIdTest, MisnumberedRowIsRefusedAndSlotStaysFree )
 {
     static ebs_ClassId badL[] = { { ebs_classIdOf( 0, 30, 0 ), "ezu_NoClass", "ezu_NoClass" },
                                   { ebs_classIdOf( 0, 30, 2 ), "ezu_Thing", "ebs_Object" } };
-    EXPECT_EQ( messageOf( [] { ebs_registerLib( 30, badL, 2, noCreate ); } ),
+    EXPECT_EQ( errorText( [] { ebs_registerLib( 30, badL, 2, noCreate ); } ),
                "ert_Error ebs_LibId& ebs_LibId::init( int32 sizeA, const ebs_ClassId* classIdArrA, ebs_CreateFPtr "
                "createFPtrA, const ebs_BranchId* branchIdPtrA ): \ninitializing library 'Reserved30' in branch "
                "'Kernel':\nmasked class id number '2' of class 'ezu_Thing' and class registration position '1' does not "
@@ -287,7 +274,7 @@ TEST_F( ClassIdTest, MissingBaseIsRefusedAndRegistrationUndone )
     static ebs_ClassId tableL[] = { { ebs_classIdOf( 0, 29, 0 ), "ezt_NoClass", "ezt_NoClass" },
                                     { ebs_classIdOf( 0, 29, 1 ), "ezt_Good", "ebs_Object" },
                                     { ebs_classIdOf( 0, 29, 2 ), "ezt_Orphan", "ezt_Missing" } };
-    EXPECT_EQ( messageOf( [] { ebs_registerLib( 29, tableL, 3, noCreate ); } ),
+    EXPECT_EQ( errorText( [] { ebs_registerLib( 29, tableL, 3, noCreate ); } ),
                "ert_Error ebs_ClassId& ebs_ClassId::init( const ebs_LibId* libIdPtrA ): attempt to initialize class "
                "'ezt_Orphan': could not find base class 'ezt_Missing'" );
     EXPECT_FALSE( ebs_findClassId( "ezt_Good" ) );
@@ -306,7 +293,7 @@ TEST_F( ClassIdTest, BaseLaterInTheSameTableIsFound )
     EXPECT_TRUE( derivedL.isA( ebs_classRow( ebs_ID_OBJECT_COLLECTION ) ) );
     EXPECT_TRUE( ebs_classIdValid( ebs_classIdOf( 0, 28, 2 ) ) );
     EXPECT_FALSE( ebs_classIdValid( ebs_classIdOf( 0, 28, 0 ) ) );
-    EXPECT_EQ( messageOf( [] { tableL[ 1 ].init( nullptr ); } ),
+    EXPECT_EQ( errorText( [] { tableL[ 1 ].init( nullptr ); } ),
                "ert_Error ebs_ClassId& ebs_ClassId::init( const ebs_LibId* libIdPtrA ): attempt to initialize class "
                "'ezs_Derived' twice" );
 }

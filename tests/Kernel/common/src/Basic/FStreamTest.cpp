@@ -22,23 +22,12 @@
 #include <unistd.h>
 
 #include "Basic/StreamError.h"
+#include "support/ErrorText.h"
+#include "support/ScratchDir.h"
 #include "support/WarningCapture.h"
 
 namespace
 {
-
-std::string messageOf( const std::function< void() >& actionA )
-{
-    try
-    {
-        actionA();
-    }
-    catch( const ert_Error& errorL )
-    {
-        return errorL.message();
-    }
-    return "<no error>";
-}
 
 std::string pattern( size_t sizeA, uint8 maskA = 0 )
 {
@@ -46,37 +35,6 @@ std::string pattern( size_t sizeA, uint8 maskA = 0 )
     for( size_t iL = 0; iL < sizeA; ++iL ) bytesL[ iL ] = char( uint8( iL % 251 ) ^ maskA );
     return bytesL;
 }
-
-// A per-test directory, removed with everything in it.
-class TempDir
-{
-public:
-    TempDir()
-    {
-        std::string templateL = testing::TempDir() + "fstream_XXXXXX";
-        if( mkdtemp( templateL.data() ) == nullptr ) ADD_FAILURE() << "mkdtemp failed";
-        pathE = templateL;
-    }
-    ~TempDir()
-    {
-        std::error_code errorL;
-        std::filesystem::permissions( pathE, std::filesystem::perms::owner_all, errorL );
-        std::filesystem::remove_all( pathE, errorL );
-    }
-    const std::string& path() const { return pathE; }
-    std::string name( const std::string& nameA ) const { return pathE + "/" + nameA; }
-    std::string write( const std::string& nameA, const std::string& bytesA ) const
-    {
-        const std::string pathL = name( nameA );
-        FILE* fileL = std::fopen( pathL.c_str(), "wb" );
-        std::fwrite( bytesA.data(), 1, bytesA.size(), fileL );
-        std::fclose( fileL );
-        return pathL;
-    }
-
-private:
-    std::string pathE;
-};
 
 std::string readFile( const std::string& pathA )
 {
@@ -324,7 +282,7 @@ private:
 
 TEST( FStreamTest, InputOpenErrors )
 {
-    TempDir dirL;
+    ScratchDir dirL;
     const std::string missingL = dirL.name( "missing.txt" );
     esm_InFStream inL;
     try
@@ -351,14 +309,14 @@ TEST( FStreamTest, InputOpenErrors )
     EXPECT_FALSE( inL.isOpen() );
 
     // A path through a file is none of the named cases.
-    const std::string fileL = dirL.write( "plain", "x" );
-    EXPECT_EQ( messageOf( [ & ] { inL.open( ( fileL + "/below" ).c_str(), esm_IO_AUTO ); } ),
+    const std::string fileL = dirL.put( "plain", "x" );
+    EXPECT_EQ( errorText( [ & ] { inL.open( ( fileL + "/below" ).c_str(), esm_IO_AUTO ); } ),
                "esm_Error void esm_InFStream::open( const ert_String& fileA, esm_IOType ioTypeA ): could not open file '" +
                    fileL + "/below'" );
 
     if( ::geteuid() != 0 )
     {
-        const std::string lockedL = dirL.write( "locked", "x" );
+        const std::string lockedL = dirL.put( "locked", "x" );
         ::chmod( lockedL.c_str(), 0 );
         EXPECT_THROW( inL.open( lockedL.c_str(), esm_IO_AUTO ), esm_AccessError );
     }
@@ -366,7 +324,7 @@ TEST( FStreamTest, InputOpenErrors )
 
 TEST( FStreamTest, OutputOpenErrors )
 {
-    TempDir dirL;
+    ScratchDir dirL;
     const std::string missingL = dirL.name( "no/such.txt" );
     esm_OutFStream outL;
     try
@@ -388,8 +346,8 @@ TEST( FStreamTest, OutputOpenErrors )
         EXPECT_EQ( std::string( errorL.message() ),
                    "esm_AccessError " + outOpen( dirL.path() ) + "Write permission denied or given path is directory" );
     }
-    const std::string fileL = dirL.write( "plain", "x" );
-    EXPECT_EQ( messageOf( [ & ] { outL.open( ( fileL + "/below" ).c_str(), esm_IO_BINARY, true ); } ),
+    const std::string fileL = dirL.put( "plain", "x" );
+    EXPECT_EQ( errorText( [ & ] { outL.open( ( fileL + "/below" ).c_str(), esm_IO_BINARY, true ); } ),
                "esm_Error void esm_OutFStream::open( const char* fileA, esm_IOType ioTypeA ): could not open file '" +
                    fileL + "/below'" );
     EXPECT_FALSE( outL.isOpen() );
@@ -401,8 +359,8 @@ TEST( FStreamTest, OpenWithoutFreeDescriptorsRaisesHandleError )
     // The sanitizers' own checks open descriptors and fail without them.
     GTEST_SKIP() << "needs a build without sanitizers";
 #endif
-    TempDir dirL;
-    const std::string fileL = dirL.write( "a.txt", "x" );
+    ScratchDir dirL;
+    const std::string fileL = dirL.put( "a.txt", "x" );
     rlimit oldL;
     ASSERT_EQ( ::getrlimit( RLIMIT_NOFILE, &oldL ), 0 );
     const int probeL = ::dup( 0 );
@@ -413,8 +371,8 @@ TEST( FStreamTest, OpenWithoutFreeDescriptorsRaisesHandleError )
     ASSERT_EQ( ::setrlimit( RLIMIT_NOFILE, &lowL ), 0 );
     esm_InFStream inL;
     esm_OutFStream outL;
-    const std::string inTextL = messageOf( [ & ] { inL.open( fileL.c_str(), esm_IO_AUTO ); } );
-    const std::string outTextL = messageOf( [ & ] { outL.open( fileL.c_str(), esm_IO_BINARY, false ); } );
+    const std::string inTextL = errorText( [ & ] { inL.open( fileL.c_str(), esm_IO_AUTO ); } );
+    const std::string outTextL = errorText( [ & ] { outL.open( fileL.c_str(), esm_IO_BINARY, false ); } );
     ASSERT_EQ( ::setrlimit( RLIMIT_NOFILE, &oldL ), 0 );
     EXPECT_EQ( inTextL, "esm_HandleError " + inOpen( fileL ) + "No more file handles available (too many open files)" );
     EXPECT_EQ( outTextL, "esm_HandleError " + outOpen( fileL ) + "No more file handles available (too many open files)" );
@@ -422,8 +380,8 @@ TEST( FStreamTest, OpenWithoutFreeDescriptorsRaisesHandleError )
 
 TEST( FStreamTest, OpenedDescriptorsCloseOnExec )
 {
-    TempDir dirL;
-    const std::string fileL = dirL.write( "a.txt", "x" );
+    ScratchDir dirL;
+    const std::string fileL = dirL.put( "a.txt", "x" );
     esm_InFStream inL( fileL.c_str(), esm_IO_AUTO );
     esm_OutFStream outL;
     outL.open( dirL.name( "b.bin" ).c_str(), esm_IO_BINARY, true );
@@ -433,9 +391,9 @@ TEST( FStreamTest, OpenedDescriptorsCloseOnExec )
 
 TEST( FStreamTest, NamesAreStoredWithForwardSlashes )
 {
-    TempDir dirL;
+    ScratchDir dirL;
     ::mkdir( dirL.name( "sub" ).c_str(), 0700 );
-    const std::string fileL = dirL.write( "sub/f.txt", "42" );
+    const std::string fileL = dirL.put( "sub/f.txt", "42" );
     const std::string backslashedL = dirL.path() + "\\sub\\f.txt";
     esm_InFStream inL( backslashedL.c_str(), esm_IO_AUTO );
     EXPECT_STREQ( inL.fileName(), fileL.c_str() );
@@ -449,7 +407,7 @@ TEST( FStreamTest, NamesAreStoredWithForwardSlashes )
 
 TEST( FStreamTest, DirectoryOfTheFileName )
 {
-    TempDir dirL;
+    ScratchDir dirL;
     InDirectory hereL( dirL.path() );
     std::filesystem::create_directories( "C:/data" );
     const struct
@@ -489,10 +447,10 @@ TEST( FStreamTest, DirectoryOfTheFileName )
 
 TEST( FStreamTest, WindowMovesThroughAFortyThousandByteFile )
 {
-    TempDir dirL;
+    ScratchDir dirL;
     const std::string oldL = pattern( 40000 );
     const std::string newL = pattern( 40000, 0xFF );
-    const std::string fileL = dirL.write( "big.bin", oldL );
+    const std::string fileL = dirL.put( "big.bin", oldL );
     esm_InFStream inL( fileL.c_str(), esm_IO_BINARY );
     auto getL = [ & ]( int64 positionA ) {
         inL.seekg( positionA, 0 );
@@ -523,9 +481,9 @@ TEST( FStreamTest, WindowMovesThroughAFortyThousandByteFile )
 
 TEST( FStreamTest, SetBufferPlacesTheWindow )
 {
-    TempDir dirL;
+    ScratchDir dirL;
     const std::string bytesL = pattern( 40000 );
-    const std::string fileL = dirL.write( "big.bin", bytesL );
+    const std::string fileL = dirL.put( "big.bin", bytesL );
     esm_InFStream inL( fileL.c_str(), esm_IO_BINARY );
     EXPECT_EQ( inL.length(), 40000 );
     EXPECT_TRUE( inL.setBuffer( 100, 5, 1000 ) );
@@ -540,27 +498,27 @@ TEST( FStreamTest, SetBufferPlacesTheWindow )
 
 TEST( FStreamTest, ShrunkFileIsInconsistent )
 {
-    TempDir dirL;
-    const std::string fileL = dirL.write( "big.bin", pattern( 40000 ) );
+    ScratchDir dirL;
+    const std::string fileL = dirL.put( "big.bin", pattern( 40000 ) );
     esm_InFStream inL( fileL.c_str(), esm_IO_BINARY );
     EXPECT_EQ( inL.get(), 0 );
     ASSERT_EQ( ::truncate( fileL.c_str(), 100 ), 0 );
     inL.seekg( 20000, 0 );
-    EXPECT_EQ( messageOf( [ & ] { inL.get(); } ),
+    EXPECT_EQ( errorText( [ & ] { inL.get(); } ),
                "ert_Error bool esm_InFStream::setBuffer( int64 bufOffsetA, int64 bufIndexA, int64 bufSizeA ): file is "
                "inconsistent" );
 }
 
 TEST( FStreamTest, PeekLimits )
 {
-    TempDir dirL;
+    ScratchDir dirL;
     const std::string smallL = pattern( 100 );
-    esm_InFStream inL( dirL.write( "small.bin", smallL ).c_str(), esm_IO_BINARY );
+    esm_InFStream inL( dirL.put( "small.bin", smallL ).c_str(), esm_IO_BINARY );
     std::vector< char > bufL( 20000 );
     EXPECT_EQ( inL._peek( bufL.data(), 200 ), 100 );
     EXPECT_EQ( std::string( bufL.data(), 100 ), smallL );
     EXPECT_EQ( inL.tellg(), 0 );
-    EXPECT_EQ( messageOf( [ & ] { inL._peek( bufL.data(), 20000 ); } ),
+    EXPECT_EQ( errorText( [ & ] { inL._peek( bufL.data(), 20000 ); } ),
                "ert_Error int64 esm_InFStream::_peek( void* bufA, int64 sizeA ): sizeA '20000' is larger than buffer size "
                "'16384'" );
     EXPECT_THROW( inL._peek( bufL.data(), -1 ), ert_RangeError );
@@ -568,7 +526,7 @@ TEST( FStreamTest, PeekLimits )
     EXPECT_EQ( inL._peek( bufL.data(), 10 ), 0 );
 
     const std::string bigL = pattern( 40000 );
-    esm_InFStream bigInL( dirL.write( "big.bin", bigL ).c_str(), esm_IO_BINARY );
+    esm_InFStream bigInL( dirL.put( "big.bin", bigL ).c_str(), esm_IO_BINARY );
     EXPECT_EQ( bigInL._peek( bufL.data(), 16384 ), 16384 );
     bigInL.seekg( 20000, 0 );
     EXPECT_EQ( bigInL._peek( bufL.data(), 16384 ), 16384 );
@@ -585,9 +543,9 @@ TEST( FStreamTest, PeekLimits )
 
 TEST( FStreamTest, BlockReadsAcrossAndBeyondTheWindow )
 {
-    TempDir dirL;
+    ScratchDir dirL;
     const std::string bytesL = pattern( 40000 );
-    esm_InFStream inL( dirL.write( "big.bin", bytesL ).c_str(), esm_IO_BINARY );
+    esm_InFStream inL( dirL.put( "big.bin", bytesL ).c_str(), esm_IO_BINARY );
     std::vector< char > bufL( 50000 );
     EXPECT_EQ( inL._read( bufL.data(), 100 ), 100 );
     EXPECT_EQ( inL._read( bufL.data(), 39000 ), 39000 ); // straight into the caller's memory
@@ -611,8 +569,8 @@ TEST( FStreamTest, BlockReadsAcrossAndBeyondTheWindow )
 
 TEST( FStreamTest, SeekTypes )
 {
-    TempDir dirL;
-    esm_InFStream inL( dirL.write( "f.txt", "0123456789" ).c_str(), esm_IO_BINARY );
+    ScratchDir dirL;
+    esm_InFStream inL( dirL.put( "f.txt", "0123456789" ).c_str(), esm_IO_BINARY );
     EXPECT_EQ( inL.seekg( 3, 0 ), 3 );
     EXPECT_EQ( inL.seekg( 2, 1 ), 5 );
     EXPECT_EQ( inL.seekg( -1, 2 ), 9 );
@@ -627,17 +585,17 @@ TEST( FStreamTest, SeekTypes )
 
 TEST( FStreamTest, PushBackAtTheStart )
 {
-    TempDir dirL;
-    esm_InFStream inL( dirL.write( "f.txt", "ab" ).c_str(), esm_IO_BINARY );
+    ScratchDir dirL;
+    esm_InFStream inL( dirL.put( "f.txt", "ab" ).c_str(), esm_IO_BINARY );
     inL.putBack( 'x' );
     EXPECT_EQ( inL.tellg(), 0 );
     EXPECT_EQ( inL.get(), 'a' );
     inL.putBack( 'a' );
     EXPECT_EQ( inL.get(), 'a' ); // the byte is not stored: the file's byte comes back
 
-    esm_InFStream emptyL( dirL.write( "empty", "" ).c_str(), esm_IO_AUTO );
+    esm_InFStream emptyL( dirL.put( "empty", "" ).c_str(), esm_IO_AUTO );
     EXPECT_EQ( emptyL.ioType(), esm_IO_ASCII );
-    EXPECT_EQ( messageOf( [ & ] { emptyL.putBack( 'x' ); } ),
+    EXPECT_EQ( errorText( [ & ] { emptyL.putBack( 'x' ); } ),
                "ert_Error void esm_InFStream::_putBack( uint8 /*byteA*/ ): file length is zero" );
     // Token reads on an empty file push nothing back.
     int32 valueL = 7;
@@ -648,7 +606,7 @@ TEST( FStreamTest, PushBackAtTheStart )
     EXPECT_THROW( emptyL.readBoolAscii( flagL ), esm_Error );
 
     esm_InFStream closedL;
-    EXPECT_EQ( messageOf( [ & ] { closedL.putBack( 'x' ); } ),
+    EXPECT_EQ( errorText( [ & ] { closedL.putBack( 'x' ); } ),
                "ert_Error void esm_InFStream::_putBack( uint8 /*byteA*/ ): file is closed" );
 }
 
@@ -742,7 +700,7 @@ TEST( FStreamTest, PipeSkippingFarAheadKeepsTheWindowSmall )
 
 TEST( FStreamTest, LargeWriteFlushesWholeBuffers )
 {
-    TempDir dirL;
+    ScratchDir dirL;
     const std::string fileL = dirL.name( "out.bin" );
     const std::string bytesL = pattern( 20000 );
     esm_OutFStream outL;
@@ -761,16 +719,16 @@ TEST( FStreamTest, LargeWriteFlushesWholeBuffers )
 
 TEST( FStreamTest, OutputPositions )
 {
-    TempDir dirL;
+    ScratchDir dirL;
     const std::string fileL = dirL.name( "out.bin" );
     esm_OutFStream outL;
     outL.open( fileL.c_str(), esm_IO_BINARY, true );
     EXPECT_EQ( outL.writeBytes( "abcdefghij", 10 ), 10 );
     EXPECT_EQ( outL.length(), 10 );
-    EXPECT_EQ( messageOf( [ & ] { outL.seekp( 11, 0 ); } ),
+    EXPECT_EQ( errorText( [ & ] { outL.seekp( 11, 0 ); } ),
                "esm_BoundsError void esm_OutFStream::setBuffer( int64 indexA ): attempt to set write index '11' beyond file "
                "boundaries [0,10]" );
-    EXPECT_EQ( messageOf( [ & ] { outL.seekp( -1, 0 ); } ),
+    EXPECT_EQ( errorText( [ & ] { outL.seekp( -1, 0 ); } ),
                "esm_BoundsError void esm_OutFStream::setBuffer( int64 indexA ): attempt to set write index '-1' beyond file "
                "boundaries [0,10]" );
     EXPECT_EQ( outL.seekp( 3, 0 ), 3 );
@@ -799,14 +757,14 @@ TEST( FStreamTest, OutputPositions )
 
 TEST( FStreamTest, TextOutputHasNoPositions )
 {
-    TempDir dirL;
+    ScratchDir dirL;
     esm_OutFStream outL;
     outL.open( dirL.name( "out.txt" ).c_str(), esm_IO_ASCII, true );
-    EXPECT_EQ( messageOf( [ & ] { outL.tellp(); } ),
+    EXPECT_EQ( errorText( [ & ] { outL.tellp(); } ),
                "ert_NotImplementedError int64 esm_OutFStream::tell(): function is not available in ascii mode" );
-    EXPECT_EQ( messageOf( [ & ] { outL.length(); } ),
+    EXPECT_EQ( errorText( [ & ] { outL.length(); } ),
                "ert_NotImplementedError int64 esm_OutFStream::length(): function is not available in ascii mode" );
-    EXPECT_EQ( messageOf( [ & ] { outL.seekp( 0, 0 ); } ),
+    EXPECT_EQ( errorText( [ & ] { outL.seekp( 0, 0 ); } ),
                "ert_NotImplementedError int64 esm_OutFStream::seek( int64 indexA, int32 seekTypeA ): function is not "
                "available in ascii mode" );
 }
@@ -815,8 +773,8 @@ TEST( FStreamTest, ClosedOutputRaises )
 {
     esm_OutFStream outL;
     EXPECT_FALSE( outL.isOpen() );
-    EXPECT_EQ( messageOf( [ & ] { outL.put( 'x' ); } ), "ert_Error bool esm_OutFStream::_put( uint8 byteA ): file is closed" );
-    EXPECT_EQ( messageOf( [ & ] { outL.writeBytes( "x", 1 ); } ),
+    EXPECT_EQ( errorText( [ & ] { outL.put( 'x' ); } ), "ert_Error bool esm_OutFStream::_put( uint8 byteA ): file is closed" );
+    EXPECT_EQ( errorText( [ & ] { outL.writeBytes( "x", 1 ); } ),
                "ert_Error int64 esm_OutFStream::_write( const void* bufA, int64 sizeA ): file is closed" );
     EXPECT_THROW( outL.writeBytes( "x", -1 ), ert_RangeError );
     outL.sync();
@@ -825,7 +783,7 @@ TEST( FStreamTest, ClosedOutputRaises )
 
 TEST( FStreamTest, AttachedDescriptorsStayOpen )
 {
-    TempDir dirL;
+    ScratchDir dirL;
     const std::string fileL = dirL.name( "out.txt" );
     const int fdL = ::open( fileL.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600 );
     ASSERT_GE( fdL, 0 );
@@ -857,7 +815,7 @@ TEST( FStreamTest, FailedWritesAreReported )
     esm_OutFStream outL;
     outL.open( "/dev/full", esm_IO_BINARY, true );
     outL.writeBytes( "0123456789", 10 );
-    EXPECT_EQ( messageOf( [ & ] { outL.sync(); } ),
+    EXPECT_EQ( errorText( [ & ] { outL.sync(); } ),
                "esm_Error void esm_OutFStream::sync(): could not write 10 bytes to file '/dev/full'" );
     outL.writeBytes( "abc", 3 );
     EXPECT_THROW( outL.close(), esm_Error );
@@ -888,7 +846,7 @@ TEST( FStreamTest, WritesToAClosedPipeFail )
     pipeL.closeRead();
     esm_OutFStream outL( pipeL.writeEnd(), esm_IO_BINARY );
     outL.writeBytes( "abc", 3 );
-    EXPECT_EQ( messageOf( [ & ] { outL.sync(); } ),
+    EXPECT_EQ( errorText( [ & ] { outL.sync(); } ),
                "esm_Error void esm_OutFStream::sync(): could not write 3 bytes to descriptor " +
                    std::to_string( pipeL.writeEnd() ) );
 }
@@ -974,7 +932,7 @@ TEST( FStreamTest, InterruptedTransfersArriveWhole )
 
 TEST( FStreamTest, OpenFunctionsGiveTheOnlyCount )
 {
-    TempDir dirL;
+    ScratchDir dirL;
     const std::string fileL = dirL.name( "f.bin" );
     ert_TmplPtr< esm_OutStream > outL;
     esm_openOutFile( outL, fileL.c_str(), esm_IO_BINARY, true );
@@ -992,7 +950,7 @@ TEST( FStreamTest, OpenFunctionsGiveTheOnlyCount )
 
 TEST( FStreamTest, CurrentDirectory )
 {
-    TempDir dirL;
+    ScratchDir dirL;
     InDirectory hereL( dirL.path() );
     const std::string expectedL = std::filesystem::current_path().string();
     EXPECT_STREQ( esm_currentDir().cStr(), expectedL.c_str() );

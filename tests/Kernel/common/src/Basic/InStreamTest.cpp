@@ -5,45 +5,20 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include <stdlib.h>
-
 #include "Basic/FStream.h"
 #include "Basic/MemStream.h"
 #include "Basic/StreamError.h"
+#include "support/ErrorText.h"
+#include "support/MemStreams.h"
+#include "support/ScratchDir.h"
 
 namespace
 {
-
-// A memory stream over its own copy of the bytes.
-class In
-{
-public:
-    explicit In( std::string bytesA, esm_IOType ioTypeA = esm_IO_ASCII )
-        : bytesE( std::move( bytesA ) ), streamE( bytesE.data(), int64( bytesE.size() ), ioTypeA )
-    {
-    }
-    esm_InMemStream& operator*() { return streamE; }
-    esm_InMemStream* operator->() { return &streamE; }
-
-private:
-    std::string bytesE;
-    esm_InMemStream streamE;
-};
-
-// What is left in the stream, consumed.
-std::string rest( esm_InStream& inA )
-{
-    std::string restL;
-    for( int32 cL = inA.getOrEnd(); cL >= 0; cL = inA.getOrEnd() ) restL += char( cL );
-    return restL;
-}
 
 template< class T >
 T readAs( esm_InStream& inA )
@@ -52,47 +27,6 @@ T readAs( esm_InStream& inA )
     inA.read( valueL );
     return valueL;
 }
-
-std::string messageOf( const std::function< void() >& actionA )
-{
-    try
-    {
-        actionA();
-    }
-    catch( const ert_Error& errorL )
-    {
-        return errorL.message();
-    }
-    return "<no error>";
-}
-
-// A per-test directory, removed with everything in it.
-class TempDir
-{
-public:
-    TempDir()
-    {
-        std::string templateL = testing::TempDir() + "instream_XXXXXX";
-        if( mkdtemp( templateL.data() ) == nullptr ) ADD_FAILURE() << "mkdtemp failed";
-        pathE = templateL;
-    }
-    ~TempDir()
-    {
-        std::error_code errorL;
-        std::filesystem::remove_all( pathE, errorL );
-    }
-    std::string write( const std::string& nameA, const std::string& bytesA ) const
-    {
-        const std::string pathL = pathE + "/" + nameA;
-        FILE* fileL = std::fopen( pathL.c_str(), "wb" );
-        std::fwrite( bytesA.data(), 1, bytesA.size(), fileL );
-        std::fclose( fileL );
-        return pathL;
-    }
-
-private:
-    std::string pathE;
-};
 
 // The least a source needs, so that the base's own block operations run.
 class ByteSource : public esm_InStream
@@ -473,46 +407,46 @@ TEST( InStreamTest, LineCounter )
 TEST( InStreamTest, ExpectNamesTheLineAndTheRest )
 {
     In inL( "height = 5" );
-    EXPECT_EQ( messageOf( [ & ] { inL->expect( "width =" ); } ),
+    EXPECT_EQ( errorText( [ & ] { inL->expect( "width =" ); } ),
                "ert_Error esm_InStream parse error in line 1:\nreading  'height = 5'\nexpected 'width ='\n" );
 
     In secondL( "width = 1\n  height = 5\r\nnext" );
     secondL->expect( "width =" );
     EXPECT_EQ( readAs< int32 >( *secondL ), 1 );
-    EXPECT_EQ( messageOf( [ & ] { secondL->expect( "width =" ); } ),
+    EXPECT_EQ( errorText( [ & ] { secondL->expect( "width =" ); } ),
                "ert_Error esm_InStream parse error in line 2:\nreading  'height = 5'\nexpected 'width ='\n" );
     EXPECT_EQ( rest( *secondL ), "\r\nnext" ); // the line end is not consumed
 
     In longL( std::string( 100, 'x' ) );
-    EXPECT_EQ( messageOf( [ & ] { longL->expect( "y" ); } ),
+    EXPECT_EQ( errorText( [ & ] { longL->expect( "y" ); } ),
                "ert_Error esm_InStream parse error in line 1:\nreading  '" + std::string( 63, 'x' ) +
                    "'\nexpected 'y'\n" );
 
     In endL( "" );
-    EXPECT_EQ( messageOf( [ & ] { endL->expect( "y" ); } ),
+    EXPECT_EQ( errorText( [ & ] { endL->expect( "y" ); } ),
                "ert_Error esm_InStream parse error in line 1:\nreading  ''\nexpected 'y'\n" );
 }
 
 TEST( InStreamTest, ParseErrorFormsByModeAndFileName )
 {
     In binaryL( "", esm_IO_BINARY );
-    EXPECT_EQ( messageOf( [ & ] { binaryL->parseError( "bad %i", 7 ); } ), "ert_Error esm_InStream parse error:\nbad 7\n" );
+    EXPECT_EQ( errorText( [ & ] { binaryL->parseError( "bad %i", 7 ); } ), "ert_Error esm_InStream parse error:\nbad 7\n" );
 
-    TempDir dirL;
-    const std::string pathL = dirL.write( "obj.txt", "a\nheight = 5\n" );
+    ScratchDir dirL;
+    const std::string pathL = dirL.put( "obj.txt", "a\nheight = 5\n" );
     esm_InFStream textL( pathL.c_str(), esm_IO_ASCII );
     textL.expect( "a" );
-    EXPECT_EQ( messageOf( [ & ] { textL.expect( "width =" ); } ),
+    EXPECT_EQ( errorText( [ & ] { textL.expect( "width =" ); } ),
                "ert_Error esm_InStream parse error in file '" + pathL +
                    "', line 2:\nreading  'height = 5'\nexpected 'width ='\n" );
 
     esm_InFStream rawL( pathL.c_str(), esm_IO_BINARY );
-    EXPECT_EQ( messageOf( [ & ] { rawL.parseError( "%s", "text %s" ); } ),
+    EXPECT_EQ( errorText( [ & ] { rawL.parseError( "%s", "text %s" ); } ),
                "ert_Error esm_InStream parse error in file '" + pathL + "':\ntext %s\n" );
 
     // Details are cut to 1023 characters.
     const std::string longL( 2000, 'd' );
-    EXPECT_EQ( messageOf( [ & ] { binaryL->parseError( "%s", longL.c_str() ); } ),
+    EXPECT_EQ( errorText( [ & ] { binaryL->parseError( "%s", longL.c_str() ); } ),
                "ert_Error esm_InStream parse error:\n" + std::string( 1023, 'd' ) + "\n" );
 }
 
@@ -575,10 +509,10 @@ TEST( InStreamTest, ShortBinaryReadsRaiseTheParseError )
     for( const auto& caseL : casesL )
     {
         In inL( std::string( size_t( caseL.size - 1 ), '\x7F' ), esm_IO_BINARY );
-        EXPECT_EQ( messageOf( [ & ] { caseL.read( *inL ); } ),
+        EXPECT_EQ( errorText( [ & ] { caseL.read( *inL ); } ),
                    std::string( "ert_Error esm_InStream parse error:\n" ) + caseL.text + "\n" );
         In fullL( std::string( size_t( caseL.size ), '\x7F' ), esm_IO_BINARY );
-        EXPECT_EQ( messageOf( [ & ] { caseL.read( *fullL ); } ), "<no error>" ) << caseL.text;
+        EXPECT_EQ( errorText( [ & ] { caseL.read( *fullL ); } ), "(no error)" ) << caseL.text;
     }
 }
 
@@ -617,7 +551,7 @@ TEST( InStreamTest, BaseBlockOperations )
     EXPECT_EQ( std::string( bufL, 3 ), "xyz" );
     EXPECT_EQ( sourceL._read( bufL, 8 ), 0 );
     EXPECT_THROW( sourceL._read( bufL, -1 ), ert_RangeError );
-    EXPECT_EQ( messageOf( [ & ] { sourceL._peek( bufL, 1 ); } ),
+    EXPECT_EQ( errorText( [ & ] { sourceL._peek( bufL, 1 ); } ),
                "ert_NotImplementedError int64 esm_InStream::_peek( void*, int64 ): function is not implemented" );
     EXPECT_EQ( sourceL.fileName(), nullptr );
     EXPECT_EQ( sourceL.directory(), nullptr );
@@ -648,7 +582,7 @@ TEST( InStreamTest, TruncatedTextsNeverReadAByteTwice )
         { "12", 12 }, { "0x", 0 }, { "0xA", 10 }, { "1e", 1 }, { "1e-", 1 }, { "1e+", 1 }, { "-", 0 },
         { "7 #", 7 }, { "0", 0 },  { "1", 1 },    { "  ", 0 }, { "e", 0 },
     };
-    TempDir dirL;
+    ScratchDir dirL;
     for( const auto& caseL : casesL )
     {
         In memL( caseL.text );
@@ -656,7 +590,7 @@ TEST( InStreamTest, TruncatedTextsNeverReadAByteTwice )
         EXPECT_EQ( readAs< int32 >( *memL ), 0 ) << caseL.text; // nothing left for a second number
 
         // File streams step back by position, not by storing the byte.
-        esm_InFStream fileL( dirL.write( "t.txt", caseL.text ).c_str(), esm_IO_ASCII );
+        esm_InFStream fileL( dirL.put( "t.txt", caseL.text ).c_str(), esm_IO_ASCII );
         EXPECT_EQ( fileL.readInt64Ascii(), caseL.value ) << caseL.text;
         EXPECT_EQ( fileL.readInt64Ascii(), 0 ) << caseL.text;
         fileL.skipSpaceAndComments();

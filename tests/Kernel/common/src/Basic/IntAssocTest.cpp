@@ -12,6 +12,7 @@
 #include "Basic/Error.h"
 #include "Basic/MemStream.h"
 #include "Basic/StreamRef.h"
+#include "support/Bytes.h"
 #include "support/TestObjects.h"
 #include "support/WarningCapture.h"
 
@@ -23,18 +24,6 @@ class IntAssocTest : public ::testing::Test
 protected:
     void SetUp() override { testObjectsInit(); }
 };
-
-std::string bytes( std::initializer_list< int > valuesA )
-{
-    std::string outL;
-    for( int vL : valuesA ) outL += char( vL );
-    return outL;
-}
-
-std::string header( uint32 idA )
-{
-    return bytes( { 0, 3, int( idA & 0xff ), int( idA >> 8 & 0xff ), 0, 0 } );
-}
 
 typedef std::vector< std::pair< std::string, int32 > > Pairs;
 
@@ -56,12 +45,6 @@ Pairs pairs( const ebs_IntAssoc& assocA )
 std::vector< int32 > ints( const ebs_IntArr& arrA )
 {
     return std::vector< int32 >( arrA.begin(), arrA.end() );
-}
-
-void readInto( ebs_Object& objectA, const std::string& dataA, esm_IOType ioTypeA )
-{
-    esm_InMemStream inL( dataA.data(), int64( dataA.size() ), ioTypeA );
-    inL >> objectA;
 }
 
 const char* const addSignature = "ert_Error void ebs_IntAssoc::add( const ebs_String& stringA, int32 keyA )";

@@ -12,6 +12,7 @@
 #include "Basic/ObjectList.h"
 #include "Basic/ObjectSet.h"
 #include "Basic/ValueObj.h"
+#include "support/Bytes.h"
 #include "support/TestObjects.h"
 #include "support/WarningCapture.h"
 
@@ -40,19 +41,6 @@ std::vector< std::string > keysOf( const ebs_ObjectSSet& setA )
 int32 intAt( const ebs_ObjectISet& setA, int64 keyA )
 {
     return static_cast< const ebs_IntObj& >( *setA.objectRef( keyA ).objectPtr() ).value();
-}
-
-// Little-endian bytes of a value.
-template< class T >
-std::string le( T valueA )
-{
-    return std::string( reinterpret_cast< const char* >( &valueA ), sizeof( T ) );
-}
-
-// A binary class header as the streams write it.
-std::string header( uint32 idA )
-{
-    return std::string( 1, '\0' ) + char( esm_IO_BINARY ) + le( idA );
 }
 
 const std::string nullRef = header( ebs_classIdOf( 0, 0, ebs_ID_OBJECT_REF ) ) + std::string( 1, '\0' );

@@ -3,38 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "Basic/StreamError.h"
+#include "support/ErrorText.h"
+#include "support/MemStreams.h"
 
 namespace
 {
-
-std::string messageOf( const std::function< void() >& actionA )
-{
-    try
-    {
-        actionA();
-    }
-    catch( const ert_Error& errorL )
-    {
-        return errorL.message();
-    }
-    return "<no error>";
-}
 
 std::string pattern( size_t sizeA, int32 seedA = 0 )
 {
     std::string bytesL( sizeA, '\0' );
     for( size_t iL = 0; iL < sizeA; ++iL ) bytesL[ iL ] = char( ( iL * 7 + size_t( seedA ) ) % 251 );
     return bytesL;
-}
-
-std::string contents( esm_OutMemStream& streamA )
-{
-    const uint8* dataL = streamA.data();
-    return std::string( reinterpret_cast< const char* >( dataL ), size_t( streamA.size() ) );
 }
 
 } // namespace
@@ -85,7 +67,7 @@ TEST( MemStreamTest, CloseFreesTheChunks )
     EXPECT_FALSE( outL.isOpen() );
     EXPECT_EQ( outL.size(), 0 );
     EXPECT_EQ( outL.data(), nullptr );
-    EXPECT_EQ( messageOf( [ & ] { outL.put( 'x' ); } ),
+    EXPECT_EQ( errorText( [ & ] { outL.put( 'x' ); } ),
                "ert_Error bool esm_OutMemStream::_put( uint8 byteA ): stream is closed" );
 }
 
@@ -96,14 +78,14 @@ TEST( MemStreamTest, FixedBlockKeepsWhatFitsAndRaises )
     uint8 blockL[ 8 ] = {};
     esm_OutMemStream outL( blockL, 8, esm_IO_BINARY );
     const std::string bytesL = "0123456789AB";
-    EXPECT_EQ( messageOf( [ & ] { outL.writeBytes( bytesL.data(), 12 ); } ),
+    EXPECT_EQ( errorText( [ & ] { outL.writeBytes( bytesL.data(), 12 ); } ),
                "esm_BoundsError int64 esm_OutMemStream::_write( const void* bufA, int64 sizeA ): attempt to write beyond "
                "end of stream" );
     EXPECT_EQ( std::string( reinterpret_cast< char* >( blockL ), 8 ), "01234567" );
     EXPECT_EQ( outL.size(), 8 );
     EXPECT_EQ( outL.data(), blockL );
     EXPECT_THROW( outL.put( 'x' ), esm_BoundsError );
-    EXPECT_EQ( messageOf( [ & ] { outL.put( 'x' ); } ),
+    EXPECT_EQ( errorText( [ & ] { outL.put( 'x' ); } ),
                "esm_BoundsError bool esm_OutMemStream::_put( uint8 byteA ): attempt to write beyond end of stream" );
     EXPECT_EQ( outL.writeBytes( "", 0 ), 0 );
 }
@@ -112,18 +94,18 @@ TEST( MemStreamTest, FixedBlockOpenRules )
 {
     esm_OutMemStream outL( nullptr, 0, esm_IO_BINARY );
     EXPECT_FALSE( outL.isOpen() );
-    EXPECT_EQ( messageOf( [ & ] { outL.put( 'x' ); } ),
+    EXPECT_EQ( errorText( [ & ] { outL.put( 'x' ); } ),
                "ert_Error bool esm_OutMemStream::_put( uint8 byteA ): stream is closed" );
-    EXPECT_EQ( messageOf( [ & ] { outL.writeBytes( "ab", 2 ); } ),
+    EXPECT_EQ( errorText( [ & ] { outL.writeBytes( "ab", 2 ); } ),
                "ert_Error int64 esm_OutMemStream::_write( const void* bufA, int64 sizeA ): stream is closed" );
-    EXPECT_EQ( messageOf( [ & ] { outL.open( nullptr, 5, esm_IO_BINARY ); } ),
+    EXPECT_EQ( errorText( [ & ] { outL.open( nullptr, 5, esm_IO_BINARY ); } ),
                "ert_Error bool esm_OutMemStream::open( void* blockA, int64 sizeA, esm_IOType ioTypeA ): blockA is NULL" );
     EXPECT_FALSE( outL.isOpen() );
     uint8 blockL[ 4 ];
     EXPECT_THROW( outL.open( blockL, -1, esm_IO_BINARY ), ert_RangeError );
     EXPECT_TRUE( outL.open( blockL, 4, esm_IO_ASCII ) );
     EXPECT_TRUE( outL.ascii() );
-    EXPECT_EQ( messageOf( [ & ] { outL.seekp( 0, 0 ); } ),
+    EXPECT_EQ( errorText( [ & ] { outL.seekp( 0, 0 ); } ),
                "ert_NotImplementedError int64 esm_OutMemStream::seekp( int64, int32 ): the function is not available for "
                "output memory stream" );
     EXPECT_THROW( outL.writeBytes( blockL, -1 ), ert_RangeError );
@@ -172,9 +154,9 @@ TEST( MemStreamTest, InputOpenAndClose )
 {
     esm_InMemStream inL;
     EXPECT_FALSE( inL.isOpen() );
-    EXPECT_EQ( messageOf( [ & ] { inL._get(); } ), "ert_Error uint8 esm_InMemStream::_get(): stream is closed" );
-    EXPECT_EQ( messageOf( [ & ] { inL._peek(); } ), "ert_Error uint8 esm_InMemStream::_peek(): stream is closed" );
-    EXPECT_EQ( messageOf( [ & ] { inL.open( nullptr, 3, esm_IO_BINARY ); } ),
+    EXPECT_EQ( errorText( [ & ] { inL._get(); } ), "ert_Error uint8 esm_InMemStream::_get(): stream is closed" );
+    EXPECT_EQ( errorText( [ & ] { inL._peek(); } ), "ert_Error uint8 esm_InMemStream::_peek(): stream is closed" );
+    EXPECT_EQ( errorText( [ & ] { inL.open( nullptr, 3, esm_IO_BINARY ); } ),
                "ert_Error bool esm_InMemStream::open( const void* blockA, int64 sizeA, esm_IOType ioTypeA  ): blockA is "
                "NULL" );
     const char blockL[ 2 ] = { 0, 4 };
@@ -212,4 +194,18 @@ TEST( MemStreamTest, ObjectsTravelThroughMemory )
     EXPECT_EQ( iL, 12345 );
     EXPECT_EQ( fL, 2.5f );
     EXPECT_STREQ( wordL, "tail" );
+}
+
+TEST( MemStreamTest, BytesLeftBoundsCountsFromTheData )
+{
+    const char dataL[] = "0123456789";
+    esm_InMemStream inL( dataL, 10, esm_IO_BINARY );
+    EXPECT_EQ( inL.bytesLeft(), 10 );
+    inL.get();
+    inL.get();
+    EXPECT_EQ( inL.bytesLeft(), 8 );
+    inL.seekg( 50, 0 );
+    EXPECT_EQ( inL.bytesLeft(), 0 );
+    inL.close();
+    EXPECT_EQ( inL.bytesLeft(), 0 );
 }

@@ -187,8 +187,7 @@ TEST_F( ObjectListTest, StringListForms )
     listL.append( "b c" );
     esm_OutMemStream outL( esm_IO_ASCII );
     listL.write( outL );
-    EXPECT_EQ( std::string( reinterpret_cast< char* >( outL.data() ), size_t( outL.size() ) ),
-               "\n\"a\"\n\"b c\"\nend_of_list\n" );
+    EXPECT_EQ( contents( outL ), "\n\"a\"\n\"b c\"\nend_of_list\n" );
     struct Case
     {
         const char* text;

@@ -30,14 +30,6 @@ protected:
     const std::string& dirE = scratchE.path();
 };
 
-
-std::string frefToString( const ebs_ObjectFRef& frefA, esm_IOType ioTypeA )
-{
-    esm_OutMemStream outL( ioTypeA );
-    frefA.write( outL );
-    return std::string( reinterpret_cast< const char* >( outL.data() ), size_t( outL.size() ) );
-}
-
 const ezq_Point& point( const ebs_Object* objectA )
 {
     return static_cast< const ezq_Point& >( *objectA );
@@ -48,25 +40,25 @@ const ezq_Point& point( const ebs_Object* objectA )
 TEST_F( ObjectRefTest, StoredFormsOfAReference )
 {
     ebs_ObjectRef nullL;
-    EXPECT_EQ( refToString( nullL, esm_IO_ASCII ), "ebs_ObjectRef to NULL " );
+    EXPECT_EQ( writeToString( nullL, esm_IO_ASCII ), "ebs_ObjectRef to NULL " );
     ebs_ObjectRef refL( ezq_Point( 1, 2 ) );
-    EXPECT_EQ( refToString( refL, esm_IO_ASCII ), "ebs_ObjectRef to ezq_Point 1.00\nx = 1\ny = 2\n" );
-    const std::string binL = refToString( refL, esm_IO_BINARY );
+    EXPECT_EQ( writeToString( refL, esm_IO_ASCII ), "ebs_ObjectRef to ezq_Point 1.00\nx = 1\ny = 2\n" );
+    const std::string binL = writeToString( refL, esm_IO_BINARY );
     EXPECT_EQ( binL.substr( 0, 7 ), std::string( "\0\3\27\0\0\0\1", 7 ) );
     EXPECT_EQ( binL.substr( 7 ), writeToString( ezq_Point( 1, 2 ), esm_IO_BINARY ) );
-    EXPECT_EQ( refToString( nullL, esm_IO_BINARY ), std::string( "\0\3\27\0\0\0\0", 7 ) );
+    EXPECT_EQ( writeToString( nullL, esm_IO_BINARY ), std::string( "\0\3\27\0\0\0\0", 7 ) );
 
     // Every written form reads back.
     for( esm_IOType modeL : { esm_IO_ASCII, esm_IO_BINARY } )
     {
         for( const ebs_ObjectRef* sourceL : { &nullL, &refL } )
         {
-            const std::string dataL = refToString( *sourceL, modeL );
+            const std::string dataL = writeToString( *sourceL, modeL );
             esm_InMemStream inL( dataL.data(), int64( dataL.size() ), modeL );
             ebs_ObjectRef backL( ezq_Point( 9, 9 ) );
             backL.read( inL );
             EXPECT_TRUE( backL == *sourceL );
-            EXPECT_EQ( refToString( backL, modeL ), dataL );
+            EXPECT_EQ( writeToString( backL, modeL ), dataL );
         }
     }
 }
@@ -103,6 +95,37 @@ TEST_F( ObjectRefTest, TextReaderAcceptsEveryForm )
     EXPECT_EQ( errorText( [ & ] { refL.read( badL ); } ),
                "ert_Error esm_InStream parse error in line 1:\nebs_ObjectRef& ebs_ObjectRef::read( esm_InStream& inA ):\nCould "
                "not detect class ID.\nUnknown data format.\n...reading:\ngarbage here\n" );
+}
+
+TEST_F( ObjectRefTest, APointerLoadsTheObjectOfAReference )
+{
+    struct Case
+    {
+        const char* text;
+        bool null;
+    };
+    const Case casesL[] = {
+        { "ebs_ObjectRef to ezq_Point 1.00 x = 3 y = 4", false },
+        { "ebs_ObjectRef to NULL", true },
+        { "ebs_ObjectFRef to ebs_ObjectRef to ezq_Point 1.00 x = 3 y = 4", false },
+    };
+    for( const Case& cL : casesL )
+    {
+        esm_InMemStream inL = textStream( cL.text );
+        ebs_ObjectPtr ptrL;
+        ptrL.load( inL );
+        EXPECT_EQ( ptrL.isNull(), cL.null ) << cL.text;
+        if( !cL.null )
+        {
+            EXPECT_EQ( point( ptrL.ptr() ).yE, 4 ) << cL.text;
+        }
+    }
+    // The binary form the library writes reads back through a pointer too.
+    const std::string binL = writeToString( ebs_ObjectRef( ezq_Point( 1, 2 ) ), esm_IO_BINARY );
+    esm_InMemStream binInL( binL.data(), int64( binL.size() ), esm_IO_AUTO );
+    ebs_ObjectPtr ptrL;
+    ptrL.load( binInL );
+    EXPECT_EQ( point( ptrL.ptr() ).xE, 1 );
 }
 
 TEST_F( ObjectRefTest, ObjectAccessErrors )
@@ -178,7 +201,7 @@ TEST_F( ObjectRefTest, FileReferenceLoadsLazilyAndWritesTheNameBack )
     ezq_Holder holderL;
     holderL.readFile( parentL.c_str() );
     EXPECT_FALSE( holderL.childE.frPtr().loaded() );
-    EXPECT_EQ( frefToString( holderL.childE, esm_IO_ASCII ), "ebs_ObjectFRef to \"./later.txt\"" );
+    EXPECT_EQ( writeToString( holderL.childE, esm_IO_ASCII ), "ebs_ObjectFRef to \"./later.txt\"" );
     EXPECT_NE( errorText( [ & ] { holderL.childE.object(); } ).find( "esm_NotFoundError" ), std::string::npos );
 
     put( "later.txt", "ezq_Point 1.00 x = 1 y = 2" );
@@ -189,30 +212,30 @@ TEST_F( ObjectRefTest, FileReferenceLoadsLazilyAndWritesTheNameBack )
     EXPECT_EQ( point( &copyL.childE.object() ).yE, 2 );
     EXPECT_TRUE( copyL.childE.frPtr().loaded() );
     // Still written as the name; embed turns it inline.
-    EXPECT_EQ( frefToString( copyL.childE, esm_IO_ASCII ), "ebs_ObjectFRef to \"./later.txt\"" );
+    EXPECT_EQ( writeToString( copyL.childE, esm_IO_ASCII ), "ebs_ObjectFRef to \"./later.txt\"" );
     copyL.embed();
-    EXPECT_EQ( frefToString( copyL.childE, esm_IO_ASCII ), "ebs_ObjectFRef to ezq_Point 1.00\nx = 1\ny = 2\n" );
+    EXPECT_EQ( writeToString( copyL.childE, esm_IO_ASCII ), "ebs_ObjectFRef to ezq_Point 1.00\nx = 1\ny = 2\n" );
 }
 
 TEST_F( ObjectRefTest, FileReferenceBinaryForms )
 {
     ebs_ObjectFRef emptyL;
-    EXPECT_EQ( frefToString( emptyL, esm_IO_BINARY ), std::string( "\0\3\30\0\0\0\0", 7 ) );
+    EXPECT_EQ( writeToString( emptyL, esm_IO_BINARY ), std::string( "\0\3\30\0\0\0\0", 7 ) );
     ebs_ObjectFRef inlineL;
     inlineL = ezq_Point( 3, 4 );
-    EXPECT_EQ( frefToString( inlineL, esm_IO_BINARY ),
+    EXPECT_EQ( writeToString( inlineL, esm_IO_BINARY ),
                std::string( "\0\3\30\0\0\0\1\0", 8 ) + writeToString( ezq_Point( 3, 4 ), esm_IO_BINARY ) );
     esm_InMemStream nameInL = textStream( "ebs_ObjectFRef to \"sub/x.txt\"" );
     ebs_ObjectFRef namedL;
     namedL.read( nameInL );
-    EXPECT_EQ( frefToString( namedL, esm_IO_BINARY ), std::string( "\0\3\30\0\0\0\1\1sub/x.txt\0", 18 ) );
+    EXPECT_EQ( writeToString( namedL, esm_IO_BINARY ), std::string( "\0\3\30\0\0\0\1\1sub/x.txt\0", 18 ) );
     for( const ebs_ObjectFRef* sourceL : { &emptyL, &inlineL, &namedL } )
     {
-        const std::string dataL = frefToString( *sourceL, esm_IO_BINARY );
+        const std::string dataL = writeToString( *sourceL, esm_IO_BINARY );
         esm_InMemStream inL( dataL.data(), int64( dataL.size() ), esm_IO_BINARY );
         ebs_ObjectFRef backL;
         backL.read( inL );
-        EXPECT_EQ( frefToString( backL, esm_IO_BINARY ), dataL );
+        EXPECT_EQ( writeToString( backL, esm_IO_BINARY ), dataL );
     }
     // A name cut by the end of the data is refused.
     const std::string cutL( "\0\3\30\0\0\0\1\1sub/x", 13 );
@@ -240,7 +263,7 @@ TEST_F( ObjectRefTest, AssigningAnEmptyReferenceEmptiesAFileReference )
     frefL = ezq_Point( 1, 1 );
     frefL = ebs_ObjectRef();
     EXPECT_FALSE( frefL.isSet() );
-    EXPECT_EQ( frefToString( frefL, esm_IO_ASCII ), "ebs_ObjectFRef to NULL " );
+    EXPECT_EQ( writeToString( frefL, esm_IO_ASCII ), "ebs_ObjectFRef to NULL " );
     ebs_ObjectFRef copyL;
     frefL = ezq_Point( 2, 2 );
     copyL = frefL;

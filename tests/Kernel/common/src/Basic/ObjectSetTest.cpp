@@ -17,18 +17,9 @@ protected:
     void SetUp() override { testObjectsInit(); }
 };
 
-
-
 ezq_Point& pointAt( ebs_ObjectSet& setA, int32 idA )
 {
     return static_cast< ezq_Point& >( setA.object( idA ) );
-}
-
-std::string streamBytes( const ebs_Object& objectA, esm_IOType modeA )
-{
-    esm_OutMemStream outL( modeA );
-    objectA.write( outL );
-    return std::string( reinterpret_cast< const char* >( outL.data() ), size_t( outL.size() ) );
 }
 
 } // namespace
@@ -107,8 +98,8 @@ TEST_F( ObjectSetTest, BinaryModesDifferInTheCount )
     ebs_ObjectSet setL;
     setL.add( 4 ) = ezq_Point( 4, 4 );
     setL.add( 8 );
-    const std::string mode3L = streamBytes( setL, esm_IO_BINARY );
-    const std::string mode4L = streamBytes( setL, esm_IO_BINARY_2 );
+    const std::string mode3L = writeToString( setL, esm_IO_BINARY );
+    const std::string mode4L = writeToString( setL, esm_IO_BINARY_2 );
     // Mode 3 carries the count (4 bytes) after the id array; mode 4 does not.
     EXPECT_EQ( mode3L.size(), mode4L.size() + 4 );
     for( const std::string& dataL : { mode3L, mode4L } )
@@ -125,7 +116,7 @@ TEST_F( ObjectSetTest, StoredIdsMustBeStrictlyAscending )
     esm_InMemStream inL = textStream( "ebs_ObjectSet id = 2 NULL id = 1 NULL end_of_list" );
     ebs_ObjectSet setL;
     inL >> setL; // text adds ids in any order
-    const std::string binL = streamBytes( setL, esm_IO_BINARY );
+    const std::string binL = writeToString( setL, esm_IO_BINARY );
     std::string badL = binL;
     // Swap the two stored ids (after the set's header, the array's header and count).
     const size_t idsL = 6 + 6 + 4;

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
-
 #include "Basic/ClassRegistry.h"
 #include "Basic/FStream.h"
 #include "Basic/MemStream.h"
 #include "Basic/ObjectPtr.h"
+#include "support/Bytes.h"
+#include "support/ScratchDir.h"
 #include "support/TestObjects.h"
 
 namespace
@@ -22,14 +22,6 @@ class ObjectTest : public ::testing::Test
 protected:
     void SetUp() override { testObjectsInit(); }
 };
-
-std::string bytes( std::initializer_list< int > valuesA )
-{
-    std::string outL;
-    for( int vL : valuesA ) outL += char( vL );
-    return outL;
-}
-
 
 } // namespace
 
@@ -173,8 +165,7 @@ TEST_F( ObjectTest, VersionRecords )
     ebs_writeVersion( outL, ezq_Point::staticClassId(), 100 );
     ebs_writeVersion( outL, ezq_Point::staticClassId(), 101, false );
     ebs_writeVersion( outL, ezq_Point::staticClassId(), 7 );
-    EXPECT_EQ( std::string( reinterpret_cast< char* >( outL.data() ), size_t( outL.size() ) ),
-               "1.00\nezq_Point version = 1.01\n0.07\n" );
+    EXPECT_EQ( contents( outL ), "1.00\nezq_Point version = 1.01\n0.07\n" );
 
     struct Case
     {
@@ -205,18 +196,12 @@ TEST_F( ObjectTest, NewerVersionIsRefused )
                "ert_Error int32 ebs_version( ebs_InStream& inA, const ebs_ClassId& cidA, int32 versionA ):\nreading stream data "
                "into class 'ezq_Point'\nversion number '101' of stream data is newer than version number '100' of class" );
 
-    char dirL[] = "/tmp/kmx_objXXXXXX";
-    ASSERT_NE( mkdtemp( dirL ), nullptr );
-    const std::string fileL = std::string( dirL ) + "/newer.txt";
-    FILE* fL = std::fopen( fileL.c_str(), "w" );
-    std::fputs( "ezq_Point 1.01\nx = 1\ny = 2\n", fL );
-    std::fclose( fL );
+    const ScratchDir dirL;
+    const std::string fileL = dirL.put( "newer.txt", "ezq_Point 1.01\nx = 1\ny = 2\n" );
     ezq_Point pointL;
     EXPECT_EQ( errorText( [ & ] { pointL.readFile( fileL.c_str() ); } ),
                "ert_Error int32 ebs_version( ebs_InStream& inA, const ebs_ClassId& cidA, int32 versionA ):\nreading file '" +
                    fileL + "' into class 'ezq_Point'\nversion number '101' of file is newer than version number '100' of class" );
-    std::remove( fileL.c_str() );
-    rmdir( dirL );
 }
 
 TEST_F( ObjectTest, VersionNumbersThatDoNotFitAreParseErrors )
@@ -264,16 +249,14 @@ TEST_F( ObjectTest, AssignmentChecksTheClass )
 
 TEST_F( ObjectTest, WriteFileAndReadFile )
 {
-    char dirL[] = "/tmp/kmx_objXXXXXX";
-    ASSERT_NE( mkdtemp( dirL ), nullptr );
-    const std::string fileL = std::string( dirL ) + "/point.bin";
+    const ScratchDir dirL;
+    const std::string fileL = dirL.name( "point.bin" );
     const ezq_Point pointL( -1, 77 );
     pointL.writeFile( fileL.c_str(), esm_IO_BINARY );
     ezq_Point readL;
     readL.readFile( fileL.c_str() );
     EXPECT_TRUE( readL == pointL );
     std::remove( fileL.c_str() );
-    rmdir( dirL );
     EXPECT_NE( errorText( [ & ] { readL.readFile( fileL.c_str() ); } ).find( "esm_NotFoundError" ), std::string::npos );
 }
 

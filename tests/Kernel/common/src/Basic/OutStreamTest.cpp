@@ -11,6 +11,8 @@
 #include "Basic/InStream.h"
 #include "Basic/MemStream.h"
 #include "Basic/StreamError.h"
+#include "support/Bytes.h"
+#include "support/ErrorText.h"
 
 namespace
 {
@@ -39,26 +41,6 @@ public:
     size_t capacityE;
     int32 syncsE = 0;
 };
-
-std::string messageOf( const std::function< void() >& actionA )
-{
-    try
-    {
-        actionA();
-    }
-    catch( const ert_Error& errorL )
-    {
-        return errorL.message();
-    }
-    return "<no error>";
-}
-
-std::string bytes( std::initializer_list< int > listA )
-{
-    std::string bytesL;
-    for( const int byteL : listA ) bytesL += char( byteL );
-    return bytesL;
-}
 
 struct WriteCase
 {
@@ -132,13 +114,13 @@ TEST( OutStreamTest, ShortWritesRaiseTheirTexts )
     {
         // One byte short of the binary value; the bytes that fitted stay.
         LimitedSink binaryL( esm_IO_BINARY, caseL.binary.size() - 1 );
-        EXPECT_EQ( messageOf( [ & ] { caseL.write( binaryL ); } ), std::string( "ert_Error " ) + caseL.failure )
+        EXPECT_EQ( errorText( [ & ] { caseL.write( binaryL ); } ), std::string( "ert_Error " ) + caseL.failure )
             << caseL.name;
         EXPECT_EQ( binaryL.bytesE, caseL.binary.substr( 0, caseL.binary.size() - 1 ) ) << caseL.name;
     }
     // In text mode every form fails through the string write.
     LimitedSink textL( esm_IO_ASCII, 2 );
-    EXPECT_EQ( messageOf( [ & ] { textL.write( int32( -12345 ) ); } ),
+    EXPECT_EQ( errorText( [ & ] { textL.write( int32( -12345 ) ); } ),
                "ert_Error void esm_OutStream::write( const char* stringA ): could not write string '-12345'" );
     EXPECT_EQ( textL.bytesE, "-1" );
 }
@@ -147,13 +129,13 @@ TEST( OutStreamTest, FixedMemoryBlockRaisesBoundsErrorAndKeepsWhatFitted )
 {
     char blockL[ 3 ] = { 'x', 'x', 'x' };
     esm_OutMemStream binaryL( blockL, 3, esm_IO_BINARY );
-    EXPECT_EQ( messageOf( [ & ] { binaryL.write( int32( 0x44434241 ) ); } ),
+    EXPECT_EQ( errorText( [ & ] { binaryL.write( int32( 0x44434241 ) ); } ),
                "esm_BoundsError int64 esm_OutMemStream::_write( const void* bufA, int64 sizeA ): attempt to write beyond "
                "end of stream" );
     EXPECT_EQ( std::string( blockL, 3 ), "ABC" );
 
     esm_OutMemStream textL( blockL, 3, esm_IO_ASCII );
-    EXPECT_EQ( messageOf( [ & ] { textL.write( "hello" ); } ),
+    EXPECT_EQ( errorText( [ & ] { textL.write( "hello" ); } ),
                "esm_BoundsError bool esm_OutMemStream::_put( uint8 byteA ): attempt to write beyond end of stream" );
     EXPECT_EQ( std::string( blockL, 3 ), "hel" );
 }

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
 #include "Basic/FStream.h"
+#include "support/ScratchDir.h"
 #include "support/WarningCapture.h"
 
 namespace
@@ -143,11 +143,6 @@ class FindFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* oldL = std::getenv( "KMX_PATH" );
-        if( oldL != nullptr ) oldPathE = oldL;
-        std::string templateL = ::testing::TempDir() + "kmxpathXXXXXX";
-        ASSERT_NE( ::mkdtemp( templateL.data() ), nullptr );
-        rootE = templateL;
         dir1E = rootE + "/one";
         dir2E = rootE + "/two";
         std::filesystem::create_directory( dir1E );
@@ -159,16 +154,6 @@ protected:
         touch( dir2E + "/both.txt" );
     }
 
-    void TearDown() override
-    {
-        if( oldPathE )
-            ::setenv( "KMX_PATH", oldPathE->c_str(), 1 );
-        else
-            ::unsetenv( "KMX_PATH" );
-        std::error_code errorL;
-        std::filesystem::remove_all( rootE, errorL );
-    }
-
     static void touch( const std::string& fileA ) { std::ofstream( fileA ) << "x"; }
 
     static std::string find( const char* fileA, bool* foundA = nullptr )
@@ -178,8 +163,9 @@ protected:
         return resultL.cStr();
     }
 
-    std::optional< std::string > oldPathE;
-    std::string rootE;
+    // Restores KMX_PATH too.
+    ScratchDir scratchE;
+    const std::string& rootE = scratchE.path();
     std::string dir1E;
     std::string dir2E;
 };

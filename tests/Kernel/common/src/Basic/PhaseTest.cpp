@@ -12,6 +12,8 @@
 #include "Basic/Error.h"
 #include "Basic/MemStream.h"
 #include "Basic/ValueTypes.h"
+#include "support/ErrorText.h"
+#include "support/MemStreams.h"
 
 namespace
 {
@@ -28,13 +30,6 @@ protected:
     }
 };
 
-std::string written( const ebs_Phase& phaseA, esm_IOType ioTypeA )
-{
-    esm_OutMemStream outL( ioTypeA );
-    phaseA.write( outL );
-    return std::string( reinterpret_cast< const char* >( outL.data() ), size_t( outL.size() ) );
-}
-
 int16 readText( const std::string& textA )
 {
     esm_InMemStream inL( textA.data(), int64( textA.size() ), esm_IO_ASCII );
@@ -47,20 +42,6 @@ int16 atan2Of( float xA, float yA )
 {
     ebs_Phase phaseL( 77 );
     return phaseL.atan2( xA, yA ).value();
-}
-
-template< class F >
-std::string errorText( F callA )
-{
-    try
-    {
-        callA();
-    }
-    catch( const ert_Error& errorL )
-    {
-        return errorL.message();
-    }
-    return "(no error)";
 }
 
 // Distance of two phases around the circle.
@@ -161,11 +142,11 @@ TEST_F( PhaseTest, Atan2OfNonFiniteInputsStaysInTheTable )
 
 TEST_F( PhaseTest, TextAndBinaryForms )
 {
-    EXPECT_EQ( written( ebs_Phase( 16384 ), esm_IO_ASCII ), "0.5PI " );
-    EXPECT_EQ( written( ebs_Phase( -32768 ), esm_IO_ASCII ), "-1PI " );
-    EXPECT_EQ( written( ebs_Phase( 0 ), esm_IO_ASCII ), "0PI " );
-    EXPECT_EQ( written( ebs_Phase( 16384 ), esm_IO_BINARY ), std::string( "\x00\x40", 2 ) );
-    EXPECT_EQ( written( ebs_Phase( -2 ), esm_IO_BINARY ), std::string( "\xfe\xff", 2 ) );
+    EXPECT_EQ( writeToString( ebs_Phase( 16384 ), esm_IO_ASCII ), "0.5PI " );
+    EXPECT_EQ( writeToString( ebs_Phase( -32768 ), esm_IO_ASCII ), "-1PI " );
+    EXPECT_EQ( writeToString( ebs_Phase( 0 ), esm_IO_ASCII ), "0PI " );
+    EXPECT_EQ( writeToString( ebs_Phase( 16384 ), esm_IO_BINARY ), std::string( "\x00\x40", 2 ) );
+    EXPECT_EQ( writeToString( ebs_Phase( -2 ), esm_IO_BINARY ), std::string( "\xfe\xff", 2 ) );
 
     EXPECT_EQ( readText( "0.25PI" ), 8192 );
     EXPECT_EQ( readText( " -0.5 PI" ), -16384 );
@@ -187,7 +168,7 @@ TEST_F( PhaseTest, EveryPhaseSurvivesTheTextForm )
     for( int32 vL = -32768; vL <= 32767; ++vL )
     {
         const ebs_Phase phaseL( static_cast< int16 >( vL ) );
-        ASSERT_EQ( readText( written( phaseL, esm_IO_ASCII ) ), vL );
+        ASSERT_EQ( readText( writeToString( phaseL, esm_IO_ASCII ) ), vL );
     }
 }
 

@@ -3,62 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include "Basic/FStream.h"
 #include "Basic/IOType.h"
 #include "Basic/MemStream.h"
 #include "Basic/StreamError.h"
+#include "support/ErrorText.h"
+#include "support/ScratchDir.h"
 
 namespace
 {
-
-std::string messageOf( const std::function< void() >& actionA )
-{
-    try
-    {
-        actionA();
-    }
-    catch( const ert_Error& errorL )
-    {
-        return errorL.message();
-    }
-    return "<no error>";
-}
-
-// A per-test directory, removed with everything in it.
-class TempDir
-{
-public:
-    TempDir()
-    {
-        std::string templateL = testing::TempDir() + "streamref_XXXXXX";
-        if( mkdtemp( templateL.data() ) == nullptr ) ADD_FAILURE() << "mkdtemp failed";
-        pathE = templateL;
-    }
-    ~TempDir()
-    {
-        std::error_code errorL;
-        std::filesystem::remove_all( pathE, errorL );
-    }
-    std::string write( const std::string& nameA, const std::string& bytesA ) const
-    {
-        const std::string pathL = pathE + "/" + nameA;
-        FILE* fileL = std::fopen( pathL.c_str(), "wb" );
-        std::fwrite( bytesA.data(), 1, bytesA.size(), fileL );
-        std::fclose( fileL );
-        return pathL;
-    }
-
-private:
-    std::string pathE;
-};
 
 const std::string noStreamText = ": no output stream attached (forgot to initialize library ?)";
 
@@ -153,7 +112,7 @@ TEST( StreamRefTest, ExtensionTable )
 
 TEST( StreamRefTest, DetectionFromTheFileName )
 {
-    TempDir dirL;
+    ScratchDir dirL;
     const struct
     {
         const char* name;
@@ -171,7 +130,7 @@ TEST( StreamRefTest, DetectionFromTheFileName )
     };
     for( const auto& caseL : casesL )
     {
-        esm_InFStream inL( dirL.write( caseL.name, caseL.bytes ).c_str(), esm_IO_AUTO );
+        esm_InFStream inL( dirL.put( caseL.name, caseL.bytes ).c_str(), esm_IO_AUTO );
         EXPECT_EQ( inL.ioType(), caseL.type ) << caseL.name;
         EXPECT_EQ( inL.tellg(), 0 ) << caseL.name;
     }
@@ -202,7 +161,7 @@ TEST( StreamRefTest, InputReferenceWithoutDescriptorRaises )
         { [ & ] { refL.tellg(); }, "int64 esm_InStreamRef::tellg()" },
     };
     for( const auto& caseL : casesL )
-        EXPECT_EQ( messageOf( caseL.call ), std::string( "esm_Error " ) + caseL.signature + noStreamText );
+        EXPECT_EQ( errorText( caseL.call ), std::string( "esm_Error " ) + caseL.signature + noStreamText );
 }
 
 TEST( StreamRefTest, OutputReferenceWithoutDescriptorRaises )
@@ -225,7 +184,7 @@ TEST( StreamRefTest, OutputReferenceWithoutDescriptorRaises )
         { [ & ] { refL.tellp(); }, "int64 esm_OutStreamRef::tellp()" },
     };
     for( const auto& caseL : casesL )
-        EXPECT_EQ( messageOf( caseL.call ), std::string( "esm_Error " ) + caseL.signature + noStreamText );
+        EXPECT_EQ( errorText( caseL.call ), std::string( "esm_Error " ) + caseL.signature + noStreamText );
 }
 
 TEST( StreamRefTest, ReferencesForwardToTheHeldStream )
@@ -316,8 +275,8 @@ TEST( StreamRefTest, ReferenceOnADescriptorOpensATextStream )
 
 TEST( StreamRefTest, EmptySourceOnFirstUseReadsAsEmpty )
 {
-    TempDir dirL;
-    const int fdL = ::open( dirL.write( "empty", "" ).c_str(), O_RDONLY | O_CLOEXEC );
+    ScratchDir dirL;
+    const int fdL = ::open( dirL.put( "empty", "" ).c_str(), O_RDONLY | O_CLOEXEC );
     ASSERT_GE( fdL, 0 );
     esm_InStreamRef inL;
     inL.setIOType( esm_IO_ASCII );

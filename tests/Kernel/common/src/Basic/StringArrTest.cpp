@@ -8,6 +8,7 @@
 #include "Basic/Error.h"
 #include "Basic/MemStream.h"
 #include "Basic/StreamRef.h"
+#include "support/Bytes.h"
 #include "support/TestObjects.h"
 
 namespace
@@ -18,18 +19,6 @@ class StringArrTest : public ::testing::Test
 protected:
     void SetUp() override { testObjectsInit(); }
 };
-
-std::string bytes( std::initializer_list< int > valuesA )
-{
-    std::string outL;
-    for( int vL : valuesA ) outL += char( vL );
-    return outL;
-}
-
-std::string header( uint32 idA )
-{
-    return bytes( { 0, 3, int( idA & 0xff ), int( idA >> 8 & 0xff ), 0, 0 } );
-}
 
 ebs_StringArr arrOf( const std::vector< const char* >& textsA )
 {
@@ -43,12 +32,6 @@ std::vector< std::string > texts( const ebs_StringArr& arrA )
     std::vector< std::string > outL;
     for( const ebs_String& sL : arrA ) outL.emplace_back( sL.cStr() );
     return outL;
-}
-
-void readInto( ebs_Object& objectA, const std::string& dataA, esm_IOType ioTypeA )
-{
-    esm_InMemStream inL( dataA.data(), int64( dataA.size() ), ioTypeA );
-    inL >> objectA;
 }
 
 } // namespace

@@ -12,6 +12,9 @@
 #include "Basic/Error.h"
 #include "Basic/MemStream.h"
 #include "Basic/StreamRef.h"
+#include "support/Bytes.h"
+#include "support/ErrorText.h"
+#include "support/MemStreams.h"
 #include "support/WarningCapture.h"
 
 namespace
@@ -23,27 +26,6 @@ protected:
     void SetUp() override { ebs_init(); }
 };
 
-std::string bytes( std::initializer_list< int > valuesA )
-{
-    std::string outL;
-    for( int vL : valuesA ) outL += char( vL );
-    return outL;
-}
-
-std::string written( const ebs_Object& objectA, esm_IOType ioTypeA )
-{
-    esm_OutMemStream outL( ioTypeA );
-    outL << objectA;
-    return std::string( reinterpret_cast< const char* >( outL.data() ), size_t( outL.size() ) );
-}
-
-// Reads the whole stored form (header and body) from a memory stream.
-void readInto( ebs_Object& objectA, const std::string& dataA, esm_IOType ioTypeA )
-{
-    esm_InMemStream inL( dataA.data(), int64( dataA.size() ), ioTypeA );
-    inL >> objectA;
-}
-
 // The same through a stream that cannot tell how many bytes it has left.
 void readThroughRef( ebs_Object& objectA, const std::string& dataA, esm_IOType ioTypeA )
 {
@@ -53,20 +35,6 @@ void readThroughRef( ebs_Object& objectA, const std::string& dataA, esm_IOType i
     refL.setIOType( ioTypeA );
     refL >> objectA;
     refL.setStream( nullptr );
-}
-
-template< class F >
-std::string errorText( F callA )
-{
-    try
-    {
-        callA();
-    }
-    catch( const ert_Error& errorL )
-    {
-        return errorL.message();
-    }
-    return "(no error)";
 }
 
 template< class A >
@@ -83,11 +51,6 @@ template< class A >
 std::vector< typename A::ElementType > elements( const A& arrA )
 {
     return std::vector< typename A::ElementType >( arrA.begin(), arrA.end() );
-}
-
-std::string header( uint32 idA )
-{
-    return bytes( { 0, 3, int( idA & 0xff ), int( idA >> 8 & 0xff ), 0, 0 } );
 }
 
 ebs_FloatArrArr nested()
@@ -117,20 +80,20 @@ TEST_F( TypedArrTest, TextFormsAreExact )
         std::string text;
         const char* expected;
     } casesL[] = {
-        { written( ebs_FloatArr(), esm_IO_ASCII ), "ebs_FloatArr size = 0 (  )" },
-        { written( arrOf< ebs_FloatArr >( { 1.5f, -2 } ), esm_IO_ASCII ), "ebs_FloatArr size = 2 ( 1.5, -2 )" },
-        { written( arrOf< ebs_DoubleArr >( { 0.25 } ), esm_IO_ASCII ), "ebs_DoubleArr size = 1 ( 0.25 )" },
-        { written( arrOf< ebs_IntArr >( { 3, -4 } ), esm_IO_ASCII ), "ebs_IntArr size = 2 ( 3, -4 )" },
-        { written( arrOf< ebs_ShortArr >( { -1 } ), esm_IO_ASCII ), "ebs_ShortArr size = 1 ( -1 )" },
-        { written( arrOf< ebs_Int64Arr >( { 4294967301LL } ), esm_IO_ASCII ), "ebs_Int64Arr size = 1 ( 4294967301 )" },
-        { written( arrOf< ebs_ByteArr >( { 200, 7 } ), esm_IO_ASCII ), "ebs_ByteArr size = 2 ( 200, 7 )" },
-        { written( arrOf< ebs_BoolArr >( { true, false } ), esm_IO_ASCII ), "ebs_BoolArr size = 2 ( true, false )" },
-        { written( arrOf< ebs_ComplexArr >( { ebs_Complex( 1, -2 ) } ), esm_IO_ASCII ),
+        { writeToString( ebs_FloatArr(), esm_IO_ASCII ), "ebs_FloatArr size = 0 (  )" },
+        { writeToString( arrOf< ebs_FloatArr >( { 1.5f, -2 } ), esm_IO_ASCII ), "ebs_FloatArr size = 2 ( 1.5, -2 )" },
+        { writeToString( arrOf< ebs_DoubleArr >( { 0.25 } ), esm_IO_ASCII ), "ebs_DoubleArr size = 1 ( 0.25 )" },
+        { writeToString( arrOf< ebs_IntArr >( { 3, -4 } ), esm_IO_ASCII ), "ebs_IntArr size = 2 ( 3, -4 )" },
+        { writeToString( arrOf< ebs_ShortArr >( { -1 } ), esm_IO_ASCII ), "ebs_ShortArr size = 1 ( -1 )" },
+        { writeToString( arrOf< ebs_Int64Arr >( { 4294967301LL } ), esm_IO_ASCII ), "ebs_Int64Arr size = 1 ( 4294967301 )" },
+        { writeToString( arrOf< ebs_ByteArr >( { 200, 7 } ), esm_IO_ASCII ), "ebs_ByteArr size = 2 ( 200, 7 )" },
+        { writeToString( arrOf< ebs_BoolArr >( { true, false } ), esm_IO_ASCII ), "ebs_BoolArr size = 2 ( true, false )" },
+        { writeToString( arrOf< ebs_ComplexArr >( { ebs_Complex( 1, -2 ) } ), esm_IO_ASCII ),
           "ebs_ComplexArr size = 1 ( ( 1 + i-2 ) )" },
-        { written( absPhaseL, esm_IO_ASCII ), "ebs_AbsPhaseArr size = 1 ( 2 exp( 0PI i )  )" },
-        { written( nested(), esm_IO_ASCII ),
+        { writeToString( absPhaseL, esm_IO_ASCII ), "ebs_AbsPhaseArr size = 1 ( 2 exp( 0PI i )  )" },
+        { writeToString( nested(), esm_IO_ASCII ),
           "ebs_FloatArrArr size = 2 (\nebs_FloatArr size = 1 ( 1 ), \nebs_FloatArr size = 0 (  ) )" },
-        { written( deepL, esm_IO_ASCII ),
+        { writeToString( deepL, esm_IO_ASCII ),
           "ebs_FloatArrArrArr size = 1 ( ebs_FloatArrArr size = 1 (\nebs_FloatArr size = 1 ( 2 ) ) )" },
     };
     for( const auto& caseL : casesL ) EXPECT_EQ( caseL.text, caseL.expected );
@@ -147,22 +110,22 @@ TEST_F( TypedArrTest, BinaryFormsAreExact )
         std::string data;
         std::string expected;
     } casesL[] = {
-        { written( arrOf< ebs_FloatArr >( { 1.5f, -2 } ), esm_IO_BINARY ),
+        { writeToString( arrOf< ebs_FloatArr >( { 1.5f, -2 } ), esm_IO_BINARY ),
           header( 7 ) + bytes( { 2, 0, 0, 0, 0, 0, 0xc0, 0x3f, 0, 0, 0, 0xc0 } ) },
-        { written( ebs_FloatArr(), esm_IO_BINARY ), header( 7 ) + bytes( { 0, 0, 0, 0 } ) },
-        { written( arrOf< ebs_DoubleArr >( { 1.0 } ), esm_IO_BINARY ),
+        { writeToString( ebs_FloatArr(), esm_IO_BINARY ), header( 7 ) + bytes( { 0, 0, 0, 0 } ) },
+        { writeToString( arrOf< ebs_DoubleArr >( { 1.0 } ), esm_IO_BINARY ),
           header( 6 ) + bytes( { 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xf0, 0x3f } ) },
-        { written( arrOf< ebs_IntArr >( { -2 } ), esm_IO_BINARY ),
+        { writeToString( arrOf< ebs_IntArr >( { -2 } ), esm_IO_BINARY ),
           header( 10 ) + bytes( { 1, 0, 0, 0, 0xfe, 0xff, 0xff, 0xff } ) },
-        { written( arrOf< ebs_ShortArr >( { -2 } ), esm_IO_BINARY ), header( 13 ) + bytes( { 1, 0, 0, 0, 0xfe, 0xff } ) },
-        { written( arrOf< ebs_Int64Arr >( { 4294967301LL } ), esm_IO_BINARY ),
+        { writeToString( arrOf< ebs_ShortArr >( { -2 } ), esm_IO_BINARY ), header( 13 ) + bytes( { 1, 0, 0, 0, 0xfe, 0xff } ) },
+        { writeToString( arrOf< ebs_Int64Arr >( { 4294967301LL } ), esm_IO_BINARY ),
           header( 35 ) + bytes( { 1, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0, 0 } ) },
-        { written( arrOf< ebs_ByteArr >( { 200 } ), esm_IO_BINARY ), header( 3 ) + bytes( { 1, 0, 0, 0, 200 } ) },
-        { written( arrOf< ebs_BoolArr >( { true, false } ), esm_IO_BINARY ), header( 2 ) + bytes( { 2, 0, 0, 0, 1, 0 } ) },
-        { written( arrOf< ebs_ComplexArr >( { ebs_Complex( 1, 2 ) } ), esm_IO_BINARY ),
+        { writeToString( arrOf< ebs_ByteArr >( { 200 } ), esm_IO_BINARY ), header( 3 ) + bytes( { 1, 0, 0, 0, 200 } ) },
+        { writeToString( arrOf< ebs_BoolArr >( { true, false } ), esm_IO_BINARY ), header( 2 ) + bytes( { 2, 0, 0, 0, 1, 0 } ) },
+        { writeToString( arrOf< ebs_ComplexArr >( { ebs_Complex( 1, 2 ) } ), esm_IO_BINARY ),
           header( 5 ) + bytes( { 1, 0, 0, 0, 0, 0, 0x80, 0x3f, 0, 0, 0, 0x40 } ) },
-        { written( absPhaseL, esm_IO_BINARY ), header( 1 ) + bytes( { 1, 0, 0, 0, 0, 0, 0x80, 0x3f, 0, 0x40 } ) },
-        { written( nested(), esm_IO_BINARY ),
+        { writeToString( absPhaseL, esm_IO_BINARY ), header( 1 ) + bytes( { 1, 0, 0, 0, 0, 0, 0x80, 0x3f, 0, 0x40 } ) },
+        { writeToString( nested(), esm_IO_BINARY ),
           header( 8 ) + bytes( { 2, 0, 0, 0 } ) + header( 7 ) + bytes( { 1, 0, 0, 0, 0, 0, 0x80, 0x3f } ) + header( 7 ) +
               bytes( { 0, 0, 0, 0 } ) },
     };
@@ -174,12 +137,12 @@ void expectRoundTrip( const A& arrA )
 {
     for( esm_IOType ioTypeL : { esm_IO_ASCII, esm_IO_BINARY } )
     {
-        const std::string firstL = written( arrA, ioTypeL );
+        const std::string firstL = writeToString( arrA, ioTypeL );
         A backL;
         backL.size( 3 ); // reading replaces whatever was there
         readInto( backL, firstL, ioTypeL );
         EXPECT_EQ( backL.size(), arrA.size() ) << arrA.classId().name();
-        EXPECT_EQ( written( backL, ioTypeL ), firstL );
+        EXPECT_EQ( writeToString( backL, ioTypeL ), firstL );
     }
 }
 
@@ -260,7 +223,7 @@ TEST_F( TypedArrTest, BinaryBoolBytesBecomeFlags )
     ebs_BoolArr arrL;
     readInto( arrL, header( 2 ) + bytes( { 3, 0, 0, 0, 2, 0, 0xff } ), esm_IO_BINARY );
     EXPECT_EQ( elements( arrL ), ( std::vector< bool >{ true, false, true } ) );
-    EXPECT_EQ( written( arrL, esm_IO_BINARY ), header( 2 ) + bytes( { 3, 0, 0, 0, 1, 0, 1 } ) );
+    EXPECT_EQ( writeToString( arrL, esm_IO_BINARY ), header( 2 ) + bytes( { 3, 0, 0, 0, 1, 0, 1 } ) );
 }
 
 // ---------------------------------------------------------------- outside input
@@ -346,7 +309,7 @@ TEST_F( TypedArrTest, StreamsOfUnknownLengthGrowWhileReading )
     for( esm_IOType ioTypeL : { esm_IO_BINARY, esm_IO_ASCII } )
     {
         ebs_IntArr backL;
-        readThroughRef( backL, written( bigL, ioTypeL ), ioTypeL );
+        readThroughRef( backL, writeToString( bigL, ioTypeL ), ioTypeL );
         EXPECT_TRUE( backL == bigL );
         EXPECT_EQ( backL.capacity(), 100000 );
     }

@@ -10,6 +10,9 @@
 #include "Basic/ClassRegistry.h"
 #include "Basic/Error.h"
 #include "Basic/MemStream.h"
+#include "support/Bytes.h"
+#include "support/ErrorText.h"
+#include "support/MemStreams.h"
 
 namespace
 {
@@ -20,45 +23,11 @@ protected:
     void SetUp() override { ebs_init(); }
 };
 
-std::string written( const ebs_Object& objectA, esm_IOType ioTypeA )
-{
-    esm_OutMemStream outL( ioTypeA );
-    outL << objectA;
-    return std::string( reinterpret_cast< const char* >( outL.data() ), size_t( outL.size() ) );
-}
-
-void readInto( const std::string& dataA, esm_IOType ioTypeA, ebs_Object& objectA )
-{
-    esm_InMemStream inL( dataA.data(), int64( dataA.size() ), ioTypeA );
-    inL >> objectA;
-}
-
-std::string bytes( std::initializer_list< int > valuesA )
-{
-    std::string outL;
-    for( int vL : valuesA ) outL += char( vL );
-    return outL;
-}
-
 // The left object's own comparison (with two different classes a plain ==
 // would also see the reversed candidate).
 bool equalTo( const ebs_Object& aA, const ebs_Object& bA )
 {
     return aA.operator==( bA );
-}
-
-template< class F >
-std::string errorText( F callA )
-{
-    try
-    {
-        callA();
-    }
-    catch( const ert_Error& errorL )
-    {
-        return errorL.message();
-    }
-    return "(no error)";
 }
 
 } // namespace
@@ -191,37 +160,37 @@ TEST_F( ValueObjTest, WrongClassRaisesAndKeepsTheValue )
 
 TEST_F( ValueObjTest, TextForms )
 {
-    EXPECT_EQ( written( ebs_IntObj( 42 ), esm_IO_ASCII ), "ebs_IntObj 42 " );
-    EXPECT_EQ( written( ebs_Int64Obj( -5000000000LL ), esm_IO_ASCII ), "ebs_Int64Obj -5000000000 " );
-    EXPECT_EQ( written( ebs_FloatObj( 1.5f ), esm_IO_ASCII ), "ebs_FloatObj 1.5 " );
-    EXPECT_EQ( written( ebs_DoubleObj( -0.25 ), esm_IO_ASCII ), "ebs_DoubleObj -0.25 " );
-    EXPECT_EQ( written( ebs_BoolObj( true ), esm_IO_ASCII ), "ebs_BoolObj true" );
-    EXPECT_EQ( written( ebs_StringObj( "a b" ), esm_IO_ASCII ), "ebs_StringObj \"a b\"" );
+    EXPECT_EQ( writeToString( ebs_IntObj( 42 ), esm_IO_ASCII ), "ebs_IntObj 42 " );
+    EXPECT_EQ( writeToString( ebs_Int64Obj( -5000000000LL ), esm_IO_ASCII ), "ebs_Int64Obj -5000000000 " );
+    EXPECT_EQ( writeToString( ebs_FloatObj( 1.5f ), esm_IO_ASCII ), "ebs_FloatObj 1.5 " );
+    EXPECT_EQ( writeToString( ebs_DoubleObj( -0.25 ), esm_IO_ASCII ), "ebs_DoubleObj -0.25 " );
+    EXPECT_EQ( writeToString( ebs_BoolObj( true ), esm_IO_ASCII ), "ebs_BoolObj true" );
+    EXPECT_EQ( writeToString( ebs_StringObj( "a b" ), esm_IO_ASCII ), "ebs_StringObj \"a b\"" );
 
     ebs_IntObj intL;
-    readInto( "# a comment\nebs_IntObj  -17", esm_IO_ASCII, intL );
+    readInto( intL, "# a comment\nebs_IntObj  -17", esm_IO_ASCII );
     EXPECT_EQ( intL.value(), -17 );
     ebs_BoolObj boolL;
-    readInto( "ebs_BoolObj TRUE", esm_IO_ASCII, boolL );
+    readInto( boolL, "ebs_BoolObj TRUE", esm_IO_ASCII );
     EXPECT_TRUE( boolL.value() );
 }
 
 TEST_F( ValueObjTest, BinaryLayouts )
 {
-    EXPECT_EQ( written( ebs_IntObj( 42 ), esm_IO_BINARY ), bytes( { 0, 3, 26, 0, 0, 0, 42, 0, 0, 0 } ) );
-    EXPECT_EQ( written( ebs_Int64Obj( -2 ), esm_IO_BINARY ),
+    EXPECT_EQ( writeToString( ebs_IntObj( 42 ), esm_IO_BINARY ), bytes( { 0, 3, 26, 0, 0, 0, 42, 0, 0, 0 } ) );
+    EXPECT_EQ( writeToString( ebs_Int64Obj( -2 ), esm_IO_BINARY ),
                bytes( { 0, 3, 37, 0, 0, 0, 0xfe, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff } ) );
-    EXPECT_EQ( written( ebs_FloatObj( 1.0f ), esm_IO_BINARY ), bytes( { 0, 3, 25, 0, 0, 0, 0, 0, 0x80, 0x3f } ) );
-    EXPECT_EQ( written( ebs_DoubleObj( 1.0 ), esm_IO_BINARY ),
+    EXPECT_EQ( writeToString( ebs_FloatObj( 1.0f ), esm_IO_BINARY ), bytes( { 0, 3, 25, 0, 0, 0, 0, 0, 0x80, 0x3f } ) );
+    EXPECT_EQ( writeToString( ebs_DoubleObj( 1.0 ), esm_IO_BINARY ),
                bytes( { 0, 3, 31, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xf0, 0x3f } ) );
-    EXPECT_EQ( written( ebs_BoolObj( true ), esm_IO_BINARY ), bytes( { 0, 3, 29, 0, 0, 0, 1 } ) );
-    EXPECT_EQ( written( ebs_StringObj( "ab" ), esm_IO_BINARY ), bytes( { 0, 3, 27, 0, 0, 0, 'a', 'b', 0 } ) );
+    EXPECT_EQ( writeToString( ebs_BoolObj( true ), esm_IO_BINARY ), bytes( { 0, 3, 29, 0, 0, 0, 1 } ) );
+    EXPECT_EQ( writeToString( ebs_StringObj( "ab" ), esm_IO_BINARY ), bytes( { 0, 3, 27, 0, 0, 0, 'a', 'b', 0 } ) );
 
     // A value cut off after the header is a parse error, not a default value.
     ebs_BoolObj boolL( true );
-    EXPECT_NE( errorText( [ & ] { readInto( bytes( { 0, 3, 29, 0, 0, 0 } ), esm_IO_BINARY, boolL ); } ), "(no error)" );
+    EXPECT_NE( errorText( [ & ] { readInto( boolL, bytes( { 0, 3, 29, 0, 0, 0 } ), esm_IO_BINARY ); } ), "(no error)" );
     ebs_IntObj intL;
-    EXPECT_NE( errorText( [ & ] { readInto( bytes( { 0, 3, 26, 0, 0, 0, 42, 0 } ), esm_IO_BINARY, intL ); } ),
+    EXPECT_NE( errorText( [ & ] { readInto( intL, bytes( { 0, 3, 26, 0, 0, 0, 42, 0 } ), esm_IO_BINARY ); } ),
                "(no error)" );
 }
 
@@ -249,13 +218,13 @@ TEST_F( ValueObjTest, RoundTripsInBothModes )
         ebs_Object* backsL[] = { &boolBackL, &intBackL, &int64BackL, &floatBackL, &doubleBackL, &stringBackL, &emptyBackL };
         for( size_t iL = 0; iL < std::size( objectsL ); ++iL )
         {
-            readInto( written( *objectsL[ iL ], typeL ), typeL, *backsL[ iL ] );
+            readInto( *backsL[ iL ], writeToString( *objectsL[ iL ], typeL ), typeL );
             EXPECT_TRUE( equalTo( *backsL[ iL ], *objectsL[ iL ] ) ) << typeL << " " << objectsL[ iL ]->classId().name();
         }
     }
     // Binary carries every bit.
     ebs_DoubleObj doubleBackL;
-    readInto( written( ebs_DoubleObj( 0.1 ), esm_IO_BINARY ), esm_IO_BINARY, doubleBackL );
+    readInto( doubleBackL, writeToString( ebs_DoubleObj( 0.1 ), esm_IO_BINARY ), esm_IO_BINARY );
     EXPECT_EQ( doubleBackL.value(), 0.1 );
 }
 

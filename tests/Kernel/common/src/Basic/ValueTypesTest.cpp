@@ -8,6 +8,9 @@
 #include "Basic/Error.h"
 #include "Basic/MemStream.h"
 #include "Basic/TmplArr.h"
+#include "support/Bytes.h"
+#include "support/ErrorText.h"
+#include "support/MemStreams.h"
 
 namespace
 {
@@ -23,40 +26,11 @@ protected:
 };
 
 template< class T >
-std::string written( const T& valueA, esm_IOType ioTypeA )
-{
-    esm_OutMemStream outL( ioTypeA );
-    valueA.write( outL );
-    return std::string( reinterpret_cast< const char* >( outL.data() ), size_t( outL.size() ) );
-}
-
-template< class T >
 T readFrom( const std::string& dataA, esm_IOType ioTypeA, T valueA )
 {
     esm_InMemStream inL( dataA.data(), int64( dataA.size() ), ioTypeA );
     valueA.read( inL );
     return valueA;
-}
-
-std::string bytes( std::initializer_list< int > valuesA )
-{
-    std::string outL;
-    for( int vL : valuesA ) outL += char( vL );
-    return outL;
-}
-
-template< class F >
-std::string errorText( F callA )
-{
-    try
-    {
-        callA();
-    }
-    catch( const ert_Error& errorL )
-    {
-        return errorL.message();
-    }
-    return "(no error)";
 }
 
 } // namespace
@@ -65,9 +39,9 @@ static_assert( ert_isPlainElement< ebs_Complex >, "complex arrays are raw memory
 
 TEST_F( ValueTypesTest, ComplexForms )
 {
-    EXPECT_EQ( written( ebs_Complex( 1, 2 ), esm_IO_ASCII ), "( 1 + i2 )" );
-    EXPECT_EQ( written( ebs_Complex( 1.5f, -2 ), esm_IO_ASCII ), "( 1.5 + i-2 )" );
-    EXPECT_EQ( written( ebs_Complex( 1, -2 ), esm_IO_BINARY ), bytes( { 0, 0, 0x80, 0x3f, 0, 0, 0, 0xc0 } ) );
+    EXPECT_EQ( writeToString( ebs_Complex( 1, 2 ), esm_IO_ASCII ), "( 1 + i2 )" );
+    EXPECT_EQ( writeToString( ebs_Complex( 1.5f, -2 ), esm_IO_ASCII ), "( 1.5 + i-2 )" );
+    EXPECT_EQ( writeToString( ebs_Complex( 1, -2 ), esm_IO_BINARY ), bytes( { 0, 0, 0x80, 0x3f, 0, 0, 0, 0xc0 } ) );
 
     const struct
     {
@@ -76,7 +50,7 @@ TEST_F( ValueTypesTest, ComplexForms )
     for( const auto& cL : casesL )
         for( esm_IOType typeL : { esm_IO_ASCII, esm_IO_BINARY } )
         {
-            const ebs_Complex backL = readFrom( written( ebs_Complex( cL.re, cL.im ), typeL ), typeL, ebs_Complex( 9, 9 ) );
+            const ebs_Complex backL = readFrom( writeToString( ebs_Complex( cL.re, cL.im ), typeL ), typeL, ebs_Complex( 9, 9 ) );
             EXPECT_EQ( backL.reE, cL.re ) << typeL;
             EXPECT_EQ( backL.imE, cL.im ) << typeL;
         }
@@ -103,11 +77,11 @@ TEST_F( ValueTypesTest, ComplexFromAmplitudeAndPhaseAndMagnitude )
 TEST_F( ValueTypesTest, AbsPhaseForms )
 {
     const ebs_AbsPhase valueL( 2, ebs_Phase( 16384 ) );
-    EXPECT_EQ( written( valueL, esm_IO_ASCII ), "2 exp( 0.5PI i ) " );
-    EXPECT_EQ( written( valueL, esm_IO_BINARY ), bytes( { 0, 0, 0, 0x40, 0, 0x40 } ) );
+    EXPECT_EQ( writeToString( valueL, esm_IO_ASCII ), "2 exp( 0.5PI i ) " );
+    EXPECT_EQ( writeToString( valueL, esm_IO_BINARY ), bytes( { 0, 0, 0, 0x40, 0, 0x40 } ) );
     for( esm_IOType typeL : { esm_IO_ASCII, esm_IO_BINARY } )
     {
-        const ebs_AbsPhase backL = readFrom( written( valueL, typeL ), typeL, ebs_AbsPhase() );
+        const ebs_AbsPhase backL = readFrom( writeToString( valueL, typeL ), typeL, ebs_AbsPhase() );
         EXPECT_EQ( backL.amplitudeE, 2.0f );
         EXPECT_EQ( backL.phaseE.value(), 16384 );
     }
@@ -122,8 +96,8 @@ TEST_F( ValueTypesTest, RGBByteForms )
 {
     const ebs_RGBByte blackL;
     EXPECT_EQ( blackL, ebs_RGBByte( 0, 0, 0 ) );
-    EXPECT_EQ( written( ebs_RGBByte( 1, 2, 255 ), esm_IO_ASCII ), "[r = 1, g = 2, b = 255]" );
-    EXPECT_EQ( written( ebs_RGBByte( 1, 2, 255 ), esm_IO_BINARY ), bytes( { 1, 2, 255 } ) );
+    EXPECT_EQ( writeToString( ebs_RGBByte( 1, 2, 255 ), esm_IO_ASCII ), "[r = 1, g = 2, b = 255]" );
+    EXPECT_EQ( writeToString( ebs_RGBByte( 1, 2, 255 ), esm_IO_BINARY ), bytes( { 1, 2, 255 } ) );
 
     const struct
     {
@@ -168,8 +142,8 @@ TEST_F( ValueTypesTest, BitFieldSetAndForms )
         EXPECT_EQ( fieldL.word(), cL.after ) << cL.before << " " << cL.mask;
     }
 
-    EXPECT_EQ( written( ebs_BitField( 0x3C ), esm_IO_ASCII ), "0X3C" );
-    EXPECT_EQ( written( ebs_BitField( 0x80000001 ), esm_IO_BINARY ), bytes( { 1, 0, 0, 0x80 } ) );
+    EXPECT_EQ( writeToString( ebs_BitField( 0x3C ), esm_IO_ASCII ), "0X3C" );
+    EXPECT_EQ( writeToString( ebs_BitField( 0x80000001 ), esm_IO_BINARY ), bytes( { 1, 0, 0, 0x80 } ) );
     EXPECT_EQ( readFrom( "0X3C", esm_IO_ASCII, ebs_BitField() ).word(), 0x3Cu );
     EXPECT_EQ( readFrom( "60", esm_IO_ASCII, ebs_BitField() ).word(), 60u );
     EXPECT_EQ( readFrom( "0XFFFFFFFE", esm_IO_ASCII, ebs_BitField() ).word(), 0xFFFFFFFEu );

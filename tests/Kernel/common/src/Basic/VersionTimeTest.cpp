@@ -15,6 +15,8 @@
 #include "Basic/ClassRegistry.h"
 #include "Basic/Error.h"
 #include "Basic/MemStream.h"
+#include "support/ErrorText.h"
+#include "support/MemStreams.h"
 
 namespace
 {
@@ -25,29 +27,9 @@ std::vector< uint8 > bytesOf( esm_OutMemStream& outA )
     return std::vector< uint8 >( dataL, dataL + outA.size() );
 }
 
-std::string textOf( esm_OutMemStream& outA )
-{
-    return std::string( reinterpret_cast< const char* >( outA.data() ), size_t( outA.size() ) );
-}
-
-// The message of the ert_Error that fnA raises, or "" when it raises none.
-template< class Fn >
-std::string errorOf( Fn fnA )
-{
-    try
-    {
-        fnA();
-    }
-    catch( const ert_Error& errorL )
-    {
-        return errorL.message();
-    }
-    return "";
-}
-
 int32 readVersion( const char* textA )
 {
-    esm_InMemStream inL( textA, int64( std::strlen( textA ) ), esm_IO_ASCII );
+    esm_InMemStream inL = textStream( textA );
     return ebs_Version().read( inL ).version();
 }
 
@@ -70,7 +52,7 @@ TEST( VersionTest, TextAndWrittenForms )
         EXPECT_STREQ( ebs_Version( caseL.version ).text().cStr(), caseL.text );
         esm_OutMemStream outL( esm_IO_ASCII );
         ebs_Version( caseL.version ).write( outL );
-        EXPECT_EQ( textOf( outL ), std::string( caseL.text ) + " " );
+        EXPECT_EQ( contents( outL ), std::string( caseL.text ) + " " );
     }
     esm_OutMemStream binL( esm_IO_BINARY );
     ebs_Version( 0x01020304 ).write( binL );
@@ -110,7 +92,7 @@ TEST( VersionTest, RefusesWordsThatAreNoVersion )
         "%s%n%s",                  // text from the data is never a format
     };
     for( const char* wordL : wordsL )
-        EXPECT_EQ( errorOf( [ & ] { readVersion( wordL ); } ), versionParseS + std::string( "'" ) + wordL + "'" ) << wordL;
+        EXPECT_EQ( errorText( [ & ] { readVersion( wordL ); } ), versionParseS + std::string( "'" ) + wordL + "'" ) << wordL;
 }
 
 TEST( VersionTest, CheckNewerRefusesOnlyNewerData )
@@ -118,7 +100,7 @@ TEST( VersionTest, CheckNewerRefusesOnlyNewerData )
     const ebs_Version classVersionL( 100 );
     EXPECT_NO_THROW( classVersionL.checkNewer( ebs_Version( 100 ), ebs_classRow( ebs_ID_TIME ) ) );
     EXPECT_NO_THROW( classVersionL.checkNewer( ebs_Version( 99 ), ebs_classRow( ebs_ID_TIME ) ) );
-    EXPECT_EQ( errorOf( [ & ] { classVersionL.checkNewer( ebs_Version( 101 ), ebs_classRow( ebs_ID_TIME ) ); } ),
+    EXPECT_EQ( errorText( [ & ] { classVersionL.checkNewer( ebs_Version( 101 ), ebs_classRow( ebs_ID_TIME ) ); } ),
                "ert_Error void ebs_Version::checkNewer( const ebs_Version& versionA, ebs_ClassId classIdA ) const: in "
                "class 'ebs_Time' of version '1.00':\nDetected data block with higher version number '1.01'.\nProbably "
                "an update of the KMX library is required." );
@@ -179,7 +161,7 @@ TEST_F( TimeTest, TextFormInLocalTimeWithDaylightFlag )
 
         esm_OutMemStream outL( esm_IO_ASCII );
         timeL.write( outL );
-        EXPECT_EQ( textOf( outL ), caseL.text );
+        EXPECT_EQ( contents( outL ), caseL.text );
         esm_InMemStream inL( outL.data(), outL.size(), esm_IO_ASCII );
         ebs_Time backL( -1.0 );
         backL.read( inL );
@@ -238,7 +220,7 @@ TEST_F( TimeTest, TimesWithoutTextForm )
         EXPECT_EQ( ebs_Time( caseL.seconds ).asString().cStr(), textL );
         // Writing it as text would give a line that cannot be read back.
         esm_OutMemStream outL( esm_IO_ASCII );
-        EXPECT_EQ( errorOf( [ & ] { ebs_Time( caseL.seconds ).write( outL ); } ),
+        EXPECT_EQ( errorText( [ & ] { ebs_Time( caseL.seconds ).write( outL ); } ),
                    "ert_Error void ebs_Time::write( esm_OutStream& outA ) const:\n" + textL );
         EXPECT_EQ( outL.size(), 0 );
     }
@@ -270,12 +252,12 @@ TEST_F( TimeTest, ParseErrors )
     for( const auto& caseL : casesL )
     {
         ebs_Time timeL( 7.0 );
-        EXPECT_EQ( errorOf( [ & ] { timeL.time( caseL.text ); } ),
+        EXPECT_EQ( errorText( [ & ] { timeL.time( caseL.text ); } ),
                    timeParseS + std::string( caseL.what ) + " of '" + caseL.text + "'" )
             << caseL.text;
         EXPECT_EQ( timeL.seconds(), 7.0 );
     }
-    EXPECT_EQ( errorOf( [] { ebs_Time( 0.0 ).time( nullptr ); } ), timeParseS + std::string( "month of ''" ) );
+    EXPECT_EQ( errorText( [] { ebs_Time( 0.0 ).time( nullptr ); } ), timeParseS + std::string( "month of ''" ) );
 }
 
 TEST_F( TimeTest, ParseIgnoresWeekdayAndAcceptsTheLastSecond )
@@ -290,7 +272,7 @@ TEST_F( TimeTest, ParseIgnoresWeekdayAndAcceptsTheLastSecond )
     }
     else // a 32-bit time_t ends in 2038
     {
-        EXPECT_EQ( errorOf( [ & ] { timeL.time( lastL ); } ), timeParseS + std::string( "date of '" ) + lastL + "'" );
+        EXPECT_EQ( errorText( [ & ] { timeL.time( lastL ); } ), timeParseS + std::string( "date of '" ) + lastL + "'" );
     }
 }
 
@@ -311,7 +293,7 @@ TEST( UVByteTest, TextAndBinaryForms )
     const ebs_UVByte uvL( 12, 250 );
     esm_OutMemStream textL( esm_IO_ASCII );
     uvL.write( textL );
-    EXPECT_EQ( textOf( textL ), "[u = 12, v = 250]" );
+    EXPECT_EQ( contents( textL ), "[u = 12, v = 250]" );
     esm_InMemStream inTextL( textL.data(), textL.size(), esm_IO_ASCII );
     ebs_UVByte backL;
     EXPECT_EQ( backL.read( inTextL ), uvL );
@@ -334,8 +316,8 @@ TEST( UVByteTest, TextKeepsLowBytesAndChecksKeywords )
 
     for( const char* badL : { "[u=12, v = 1]", "[u = 12 v = 1]", "[u = 12, v = 1", "" } )
     {
-        esm_InMemStream badInL( badL, int64( std::strlen( badL ) ), esm_IO_ASCII );
-        const std::string errorL = errorOf( [ & ] { ebs_UVByte().read( badInL ); } );
+        esm_InMemStream badInL = textStream( badL );
+        const std::string errorL = errorText( [ & ] { ebs_UVByte().read( badInL ); } );
         EXPECT_NE( errorL.find( "parse error" ), std::string::npos ) << badL << ": " << errorL;
         EXPECT_NE( errorL.find( "expected '" ), std::string::npos ) << badL << ": " << errorL;
     }
@@ -346,7 +328,7 @@ TEST( UVByteTest, BinaryEndOfData )
     const uint8 bytesL[] = { 7 };
     esm_InMemStream inL( bytesL, 1, esm_IO_BINARY );
     ebs_UVByte uvL( 1, 2 );
-    const std::string errorL = errorOf( [ & ] { uvL.read( inL ); } );
+    const std::string errorL = errorText( [ & ] { uvL.read( inL ); } );
     EXPECT_NE( errorL.find( "ebs_UVByte& ebs_UVByte::read( esm_InStream& inA ):\nend of data" ), std::string::npos ) << errorL;
     EXPECT_EQ( uvL, ebs_UVByte( 1, 2 ) );
 }
