@@ -527,21 +527,14 @@ void ebs_KeyedSet< KT >::readBlocks( esm_InStream& inA )
 template< class KT >
 void ebs_KeyedSet< KT >::readPairs( esm_InStream& inA, const char* endA, bool interpretA )
 {
-    for( ;; )
-    {
-        if( inA.accept( endA ) ) return;
-        if( inA.eof() )
-        {
-            esm_warnMissingEnd( inA, endA, KT::readSignature );
-            return;
-        }
+    esm_readList( inA, endA, KT::readSignature, [ & ] {
         const Key keyL = KT::read( inA );
         inA.expect( "=" );
         if( interpretA )
             readInterpreted( inA, keyL );
         else
             set( keyL ).read( inA );
-    }
+    } );
 }
 
 template< class KT >
@@ -583,17 +576,10 @@ void ebs_KeyedSet< KT >::readInterpreted( esm_InStream& inA, Arg keyA )
     {
         inA.get();
         ebs_ObjectList& listL = static_cast< ebs_ObjectList& >( object( keyA, ebs_ObjectList::staticClassId() ) );
-        for( ;; )
-        {
-            if( inA.accept( "}" ) ) return;
-            if( inA.eof() )
-            {
-                esm_warnMissingEnd( inA, "}", KT::readSignature );
-                return;
-            }
+        esm_readList( inA, "}", KT::readSignature, [ & ] {
             listL.append().read( inA );
             inA.accept( "," );
-        }
+        } );
     }
     else
     {

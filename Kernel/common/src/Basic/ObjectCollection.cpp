@@ -191,18 +191,9 @@ esm_InStream& ebs_ObjectArr::read( esm_InStream& inA )
 
 void ebs_ObjectArr::readList( esm_InStream& inA, bool bracesA )
 {
-    const char* endL = bracesA ? "}" : "end_of_list";
     size( 0 );
-    for( ;; )
-    {
-        if( inA.accept( endL ) ) return;
-        if( inA.eof() )
-        {
-            esm_warnMissingEnd( inA, endL, "esm_InStream& ebs_ObjectArr::read( esm_InStream& inA )" );
-            return;
-        }
-        append().read( inA );
-    }
+    esm_readList( inA, bracesA ? "}" : "end_of_list", "esm_InStream& ebs_ObjectArr::read( esm_InStream& inA )",
+                  [ & ] { append().read( inA ); } );
 }
 
 ebs_Object& ebs_ObjectArr::copy( const ebs_Object& objectA )

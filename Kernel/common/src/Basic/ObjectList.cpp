@@ -92,10 +92,7 @@ const ebs_ObjectRef& ebs_ObjectList::ref( int32 indexA ) const
 ebs_ObjectList& ebs_ObjectList::operator=( const ebs_ObjectList& listA )
 {
     if( this == &listA ) return *this;
-    const int32 commonL = count() < listA.count() ? count() : listA.count();
-    for( int32 iL = 0; iL < commonL; ++iL ) ( *this )[ iL ] = listA[ iL ];
-    for( int32 iL = commonL; iL < listA.count(); ++iL ) append() = listA[ iL ];
-    while( count() > listA.count() ) remove( count() - 1 );
+    assignElements( listA, []( ebs_ObjectRef& mineA, const ebs_ObjectRef& theirsA ) { mineA = theirsA; } );
     return *this;
 }
 
@@ -196,17 +193,8 @@ esm_InStream& ebs_ObjectList::read( esm_InStream& inA )
         readLoadLine( inA, *this );
         return inA;
     }
-    const char* endL = inA.accept( "{" ) ? "}" : "end_of_list";
-    for( ;; )
-    {
-        if( inA.accept( endL ) ) return inA;
-        if( inA.eof() )
-        {
-            esm_warnMissingEnd( inA, endL, signatureL );
-            return inA;
-        }
-        append().read( inA );
-    }
+    esm_readList( inA, inA.accept( "{" ) ? "}" : "end_of_list", signatureL, [ & ] { append().read( inA ); } );
+    return inA;
 }
 
 ebs_Object& ebs_ObjectList::copy( const ebs_Object& objectA )
@@ -331,10 +319,7 @@ const ebs_ObjectFRef& ebs_ObjectFList::ref( int32 indexA ) const
 ebs_ObjectFList& ebs_ObjectFList::operator=( const ebs_ObjectFList& listA )
 {
     if( this == &listA ) return *this;
-    const int32 commonL = count() < listA.count() ? count() : listA.count();
-    for( int32 iL = 0; iL < commonL; ++iL ) ( *this )[ iL ] = listA[ iL ];
-    for( int32 iL = commonL; iL < listA.count(); ++iL ) append() = listA[ iL ];
-    while( count() > listA.count() ) remove( count() - 1 );
+    assignElements( listA, []( ebs_ObjectFRef& mineA, const ebs_ObjectFRef& theirsA ) { mineA = theirsA; } );
     return *this;
 }
 
@@ -445,16 +430,8 @@ esm_InStream& ebs_ObjectFList::read( esm_InStream& inA )
         readLoadLine( inA, *this );
         return inA;
     }
-    for( ;; )
-    {
-        if( inA.accept( "end_of_list" ) ) return inA;
-        if( inA.eof() )
-        {
-            esm_warnMissingEnd( inA, "end_of_list", signatureL );
-            return inA;
-        }
-        append().read( inA );
-    }
+    esm_readList( inA, "end_of_list", signatureL, [ & ] { append().read( inA ); } );
+    return inA;
 }
 
 ebs_Object& ebs_ObjectFList::copy( const ebs_Object& objectA )

@@ -114,10 +114,7 @@ ebs_ObjectSet& ebs_ObjectSet::operator=( const ebs_ObjectSet& setA )
 {
     if( this == &setA ) return *this;
     idArrE = setA.idArrE;
-    const int32 commonL = count() < setA.count() ? count() : setA.count();
-    for( int32 iL = 0; iL < commonL; ++iL ) ( *this )[ iL ].ptr() = setA[ iL ].ptr();
-    for( int32 iL = commonL; iL < setA.count(); ++iL ) append().ptr() = setA[ iL ].ptr();
-    while( count() > setA.count() ) ert_TmplList< ebs_ObjectRef >::remove( count() - 1 );
+    assignElements( setA, []( ebs_ObjectRef& mineA, const ebs_ObjectRef& theirsA ) { mineA.ptr() = theirsA.ptr(); } );
     return *this;
 }
 
@@ -127,10 +124,7 @@ ebs_Object& ebs_ObjectSet::operator=( const ebs_Object& objectA )
         conversionError( "ebs_Object& ebs_ObjectSet::operator=( const ebs_Object& objectA ):", objectA );
     const ebs_ObjectSet& otherL = static_cast< const ebs_ObjectSet& >( objectA );
     if( this == &otherL ) return *this;
-    const int32 commonL = count() < otherL.count() ? count() : otherL.count();
-    for( int32 iL = 0; iL < commonL; ++iL ) ( *this )[ iL ] = otherL[ iL ];
-    for( int32 iL = commonL; iL < otherL.count(); ++iL ) append() = otherL[ iL ];
-    while( count() > otherL.count() ) ert_TmplList< ebs_ObjectRef >::remove( count() - 1 );
+    assignElements( otherL, []( ebs_ObjectRef& mineA, const ebs_ObjectRef& theirsA ) { mineA = theirsA; } );
     idArrE = otherL.idArrE;
     return *this;
 }
@@ -266,20 +260,13 @@ esm_InStream& ebs_ObjectSet::read( esm_InStream& inA )
         }
         return inA;
     }
-    const char* endL = inA.accept( "{" ) ? "}" : "end_of_list";
-    for( ;; )
-    {
-        if( inA.accept( endL ) ) return inA;
-        if( inA.eof() )
-        {
-            esm_warnMissingEnd( inA, endL, signatureL );
-            return inA;
-        }
+    esm_readList( inA, inA.accept( "{" ) ? "}" : "end_of_list", signatureL, [ & ] {
         inA.expect( "id =" );
         int32 idL = 0;
         inA.read( idL );
         add( idL ).read( inA );
-    }
+    } );
+    return inA;
 }
 
 // ---------------------------------------------------------------- ebs_ObjectSetPtr

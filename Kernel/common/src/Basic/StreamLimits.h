@@ -17,4 +17,22 @@ void esm_checkCount( esm_InStream& inA, int64 countA, int64 minBytesA, const cha
 // of the stream.
 void esm_warnMissingEnd( esm_InStream& inA, const char* terminatorA, const char* signatureA );
 
+// Reads the elements of a text list with readA until terminatorA is
+// accepted; a list that the end of the stream cuts short ends there, with
+// the warning above.
+template< class Read >
+void esm_readList( esm_InStream& inA, const char* terminatorA, const char* signatureA, Read readA )
+{
+    for( ;; )
+    {
+        if( inA.accept( terminatorA ) ) return;
+        if( inA.eof() )
+        {
+            esm_warnMissingEnd( inA, terminatorA, signatureA );
+            return;
+        }
+        readA();
+    }
+}
+
 #endif

@@ -11,10 +11,7 @@
 ebs_StringList& ebs_StringList::operator=( const ebs_StringList& listA )
 {
     if( this == &listA ) return *this;
-    const int32 commonL = count() < listA.count() ? count() : listA.count();
-    for( int32 iL = 0; iL < commonL; ++iL ) ( *this )[ iL ] = listA[ iL ];
-    for( int32 iL = commonL; iL < listA.count(); ++iL ) append( listA[ iL ] );
-    while( count() > listA.count() ) remove( count() - 1 );
+    assignElements( listA, []( ebs_String& mineA, const ebs_String& theirsA ) { mineA = theirsA; } );
     return *this;
 }
 
@@ -67,18 +64,7 @@ void ebs_StringList::readBlock( esm_InStream& inA )
         for( int32 iL = 0; iL < countL; ++iL ) append().readQuoted( inA );
         return;
     }
-    const bool bracesL = inA.accept( "{" );
-    const char* endL = bracesL ? "}" : "end_of_list";
-    for( ;; )
-    {
-        if( inA.accept( endL ) ) return;
-        if( inA.eof() )
-        {
-            esm_warnMissingEnd( inA, endL, signatureL );
-            return;
-        }
-        append().readQuoted( inA );
-    }
+    esm_readList( inA, inA.accept( "{" ) ? "}" : "end_of_list", signatureL, [ & ] { append().readQuoted( inA ); } );
 }
 
 void ebs_StringList::readLines( esm_InStream& inA )

@@ -151,6 +151,19 @@ public:
         seek( indexA );
         return cursorE->value();
     }
+
+    // Makes this list as long as listA: each element is assigned from the
+    // element at its position with assignA( mine, theirs ), missing elements
+    // are appended and assigned the same way, surplus ones removed from the
+    // end.
+    template< class U, class Assign >
+    void assignElements( const ert_TmplList< U >& listA, Assign assignA )
+    {
+        while( countE > listA.count() ) remove( countE - 1 );
+        const int32 commonL = countE;
+        for( int32 iL = 0; iL < commonL; ++iL ) assignA( operator[]( iL ), listA[ iL ] );
+        for( int32 iL = commonL; iL < listA.count(); ++iL ) assignA( append(), listA[ iL ] );
+    }
     const T& operator[]( int32 indexA ) const { return const_cast< ert_TmplList* >( this )->operator[]( indexA ); }
 
 private:
