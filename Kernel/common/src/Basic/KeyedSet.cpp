@@ -512,7 +512,7 @@ void ebs_KeyedSet< KT >::readBlocks( esm_InStream& inA )
     if( blockL < 0 || blockL > countL )
         inA.parseError( "%s:\nblock size %i is outside [0, %i]", KT::readSignature, blockL, countL );
     free();
-    reserve( esm_bytesLeft( inA ) >= 0 || countL < maxUncheckedReserve ? countL : maxUncheckedReserve );
+    reserve( inA.bytesLeft() >= 0 || countL < maxUncheckedReserve ? countL : maxUncheckedReserve );
     for( int32 iL = 0; iL < countL; ++iL )
     {
         const Key keyL = KT::read( inA );

@@ -38,6 +38,56 @@ void checkListIndex( const List& listA, int32 indexA, const char* signatureA )
         throw ert_RangeError( "%s:\nindex %i is out of range [0, %i)", signatureA, indexA, listA.count() );
 }
 
+// The list's element at a position, range-checked.
+template< class List >
+auto& listElement( List& listA, int32 indexA, const char* signatureA )
+{
+    checkListIndex( listA, indexA, signatureA );
+    return listA[ indexA ];
+}
+
+// The stored form of both lists after the class header: text a line break
+// before each element and "end_of_list"; binary the count and the elements.
+template< class List >
+esm_OutStream& writeElements( const List& listA, esm_OutStream& outA )
+{
+    if( outA.ascii() )
+    {
+        for( int32 iL = 0; iL < listA.count(); ++iL )
+        {
+            outA.write( "\n" );
+            listA[ iL ].write( outA );
+        }
+        outA.write( "\nend_of_list\n" );
+        return outA;
+    }
+    outA.write( listA.count() );
+    for( int32 iL = 0; iL < listA.count(); ++iL ) listA[ iL ].write( outA );
+    return outA;
+}
+
+// The binary body of both lists: the count, then that many elements.
+template< class List >
+void readCountedElements( List& listA, esm_InStream& inA, const char* signatureA )
+{
+    int32 countL = 0;
+    inA.read( countL );
+    esm_checkCount( inA, countL, 1, signatureA );
+    for( int32 iL = 0; iL < countL; ++iL ) listA.append().read( inA );
+}
+
+// An object of another class takes the list's place through the list's
+// assignment from any object; a null reference empties it.
+template< class List >
+void readOtherObject( List& listA, esm_InStream& inA )
+{
+    const ebs_ObjectPtr otherL = readAnyObject( inA );
+    if( otherL.isNull() )
+        listA.clear();
+    else
+        listA = *otherL;
+}
+
 // Compares two lists position by position as references.
 template< class Ref >
 bool sameObject( const ebs_Object* aA, const ebs_Object* bA )
@@ -72,21 +122,14 @@ ebs_ObjectList::~ebs_ObjectList()
     clear();
 }
 
-void ebs_ObjectList::checkIndex( int32 indexA, const char* signatureA ) const
-{
-    checkListIndex( *this, indexA, signatureA );
-}
-
 ebs_ObjectRef& ebs_ObjectList::ref( int32 indexA )
 {
-    checkIndex( indexA, "ebs_ObjectRef& ebs_ObjectList::ref( int32 indexA )" );
-    return ( *this )[ indexA ];
+    return listElement( *this, indexA, "ebs_ObjectRef& ebs_ObjectList::ref( int32 indexA )" );
 }
 
 const ebs_ObjectRef& ebs_ObjectList::ref( int32 indexA ) const
 {
-    checkIndex( indexA, "const ebs_ObjectRef& ebs_ObjectList::ref( int32 indexA ) const" );
-    return ( *this )[ indexA ];
+    return listElement( *this, indexA, "const ebs_ObjectRef& ebs_ObjectList::ref( int32 indexA ) const" );
 }
 
 ebs_ObjectList& ebs_ObjectList::operator=( const ebs_ObjectList& listA )
@@ -141,19 +184,7 @@ bool ebs_ObjectList::operator==( const ebs_Object& objectA ) const
 esm_OutStream& ebs_ObjectList::write( esm_OutStream& outA ) const
 {
     ebs_Object::write( outA );
-    if( outA.ascii() )
-    {
-        for( int32 iL = 0; iL < count(); ++iL )
-        {
-            outA.write( "\n" );
-            ( *this )[ iL ].write( outA );
-        }
-        outA.write( "\nend_of_list\n" );
-        return outA;
-    }
-    outA.write( count() );
-    for( int32 iL = 0; iL < count(); ++iL ) ( *this )[ iL ].write( outA );
-    return outA;
+    return writeElements( *this, outA );
 }
 
 esm_InStream& ebs_ObjectList::read( esm_InStream& inA )
@@ -171,21 +202,14 @@ esm_InStream& ebs_ObjectList::read( esm_InStream& inA )
     }
     if( !cidL.isA( staticClassId() ) )
     {
-        const ebs_ObjectPtr otherL = readAnyObject( inA );
-        if( otherL.isNull() )
-            clear();
-        else
-            operator=( *otherL );
+        readOtherObject( *this, inA );
         return inA;
     }
     clear();
     ebs_Object::read( inA );
     if( !inA.ascii() )
     {
-        int32 countL = 0;
-        inA.read( countL );
-        esm_checkCount( inA, countL, 1, signatureL );
-        for( int32 iL = 0; iL < countL; ++iL ) append().read( inA );
+        readCountedElements( *this, inA, signatureL );
         return inA;
     }
     if( inA.lookAhead( "load" ) )
@@ -299,21 +323,14 @@ ebs_ObjectFList::~ebs_ObjectFList()
     clear();
 }
 
-void ebs_ObjectFList::checkIndex( int32 indexA, const char* signatureA ) const
-{
-    checkListIndex( *this, indexA, signatureA );
-}
-
 ebs_ObjectFRef& ebs_ObjectFList::ref( int32 indexA )
 {
-    checkIndex( indexA, "ebs_ObjectFRef& ebs_ObjectFList::ref( int32 indexA )" );
-    return ( *this )[ indexA ];
+    return listElement( *this, indexA, "ebs_ObjectFRef& ebs_ObjectFList::ref( int32 indexA )" );
 }
 
 const ebs_ObjectFRef& ebs_ObjectFList::ref( int32 indexA ) const
 {
-    checkIndex( indexA, "const ebs_ObjectFRef& ebs_ObjectFList::ref( int32 indexA ) const" );
-    return ( *this )[ indexA ];
+    return listElement( *this, indexA, "const ebs_ObjectFRef& ebs_ObjectFList::ref( int32 indexA ) const" );
 }
 
 ebs_ObjectFList& ebs_ObjectFList::operator=( const ebs_ObjectFList& listA )
@@ -362,19 +379,7 @@ bool ebs_ObjectFList::operator==( const ebs_Object& objectA ) const
 esm_OutStream& ebs_ObjectFList::write( esm_OutStream& outA ) const
 {
     ebs_Object::write( outA );
-    if( outA.ascii() )
-    {
-        for( int32 iL = 0; iL < count(); ++iL )
-        {
-            outA.write( "\n" );
-            ( *this )[ iL ].write( outA );
-        }
-        outA.write( "\nend_of_list\n" );
-        return outA;
-    }
-    outA.write( count() );
-    for( int32 iL = 0; iL < count(); ++iL ) ( *this )[ iL ].write( outA );
-    return outA;
+    return writeElements( *this, outA );
 }
 
 void ebs_ObjectFList::readNames( esm_InStream& inA )
@@ -408,21 +413,14 @@ esm_InStream& ebs_ObjectFList::read( esm_InStream& inA )
     }
     if( !cidL.isA( staticClassId() ) )
     {
-        const ebs_ObjectPtr otherL = readAnyObject( inA );
-        if( otherL.isNull() )
-            clear();
-        else
-            operator=( *otherL );
+        readOtherObject( *this, inA );
         return inA;
     }
     clear();
     ebs_Object::read( inA );
     if( !inA.ascii() )
     {
-        int32 countL = 0;
-        inA.read( countL );
-        esm_checkCount( inA, countL, 1, signatureL );
-        for( int32 iL = 0; iL < countL; ++iL ) append().read( inA );
+        readCountedElements( *this, inA, signatureL );
         return inA;
     }
     if( inA.lookAhead( "load" ) )

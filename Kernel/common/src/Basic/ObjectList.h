@@ -51,9 +51,6 @@ public:
 
 protected:
     const ebs_Object* objectAt( int32 positionA ) const override { return ( *this )[ positionA ].objectPtr(); }
-
-private:
-    void checkIndex( int32 indexA, const char* signatureA ) const;
 };
 
 // A linked list of file references: each element holds its object inline or
@@ -103,9 +100,6 @@ public:
 protected:
     // Loads a named element first.
     const ebs_Object* objectAt( int32 positionA ) const override { return ( *this )[ positionA ].objectPtr(); }
-
-private:
-    void checkIndex( int32 indexA, const char* signatureA ) const;
 };
 
 #endif

@@ -2,15 +2,10 @@
 
 #include "Basic/Error.h"
 
-int64 esm_bytesLeft( esm_InStream& inA )
-{
-    return inA.bytesLeft();
-}
-
 void esm_checkCount( esm_InStream& inA, int64 countA, int64 minBytesA, const char* signatureA )
 {
     if( countA < 0 ) inA.parseError( "%s:\nnegative count %lli", signatureA, countA );
-    const int64 leftL = esm_bytesLeft( inA );
+    const int64 leftL = inA.bytesLeft();
     if( leftL >= 0 && minBytesA > 0 && countA > leftL / minBytesA )
         inA.parseError( "%s:\ncount %lli exceeds the %lli bytes left in the stream", signatureA, countA, leftL );
 }

@@ -5,9 +5,6 @@
 
 // Checks on counts read from streams, which are outside input.
 
-// The bytes left to read when the stream knows its length; -1 otherwise.
-int64 esm_bytesLeft( esm_InStream& inA );
-
 // Raises the stream's parse error when a count is negative, or when countA
 // elements of at least minBytesA bytes each cannot be in what the stream has
 // left (where it knows that).

@@ -46,7 +46,7 @@ constexpr int64 firstBlockBytes = 65536;
 int32 checkedCount( esm_InStream& inA, int32 countA, int64 minBytesA, int64 elementBytesA, const char* signatureA )
 {
     esm_checkCount( inA, countA, minBytesA, signatureA );
-    if( esm_bytesLeft( inA ) >= 0 ) return countA;
+    if( inA.bytesLeft() >= 0 ) return countA;
     int64 firstL = firstBlockBytes / elementBytesA;
     if( firstL < 1 ) firstL = 1;
     return countA < firstL ? countA : int32( firstL );
