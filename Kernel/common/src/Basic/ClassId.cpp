@@ -1,6 +1,8 @@
 #include "Basic/ClassId.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "Basic/Error.h"
 
@@ -31,7 +33,7 @@ constinit ebs_LibId kernelLibTableS[ kernelLibCount ] = {
 };
 
 bool branchTableCheckedS = false;
-bool branchRegisteredS[ ebs_BRANCH_COUNT ] = {};
+std::atomic< bool > branchRegisteredS[ ebs_BRANCH_COUNT ] = {};
 
 constinit const ebs_ClassId noClassIdS;
 
@@ -298,15 +300,24 @@ void ebs_registerBranch( ebs_BranchType branchTypeA, const ebs_LibId* libIdArrA,
     branchRegisteredS[ branchTypeA ] = true;
 }
 
+void ebs_registerBranchLib( ebs_BranchType branchA, ebs_LibId* libTableA, int32 libCountA, ebs_LibType libTypeA,
+                            ebs_ClassId* classIdArrA, int32 sizeA, ebs_CreateFPtr createFPtrA, const char* signatureA )
+{
+    // Libraries of one process may be initialised on several threads.
+    static constinit std::mutex registrationMutexS;
+    std::lock_guard< std::mutex > lockL( registrationMutexS );
+    if( !ebs_branchRegistered( branchA ) ) ebs_registerBranch( branchA, libTableA, uint32( libCountA ) );
+    const uint32 numberL = libTypeA & 0x3ff;
+    if( numberL >= uint32( libCountA ) )
+        throw ert_Error( "%s: lib index number '%u' is out of range [0, %u]", signatureA, numberL, uint32( libCountA - 1 ) );
+    libTableA[ numberL ].init( sizeA, classIdArrA, createFPtrA, &branchTableS[ branchA ] );
+}
+
 void ebs_registerLib( ebs_LibType libTypeA, ebs_ClassId* classIdArrA, int32 sizeA, ebs_CreateFPtr createFPtrA )
 {
-    if( !branchRegisteredS[ 0 ] ) ebs_registerBranch( 0, kernelLibTableS, kernelLibCount );
-    const uint32 numberL = libTypeA & 0x3ff;
-    if( numberL >= uint32( kernelLibCount ) )
-        throw ert_Error( "void ebs_registerLib( ebs_LibType libTypeA, ebs_ClassId* classIdArrA, int32 sizeA, ebs_CreateFPtr "
-                         "createFPtrA ): lib index number '%i' is out of range [0, %i]",
-                         int32( numberL ), kernelLibCount - 1 );
-    kernelLibTableS[ numberL ].init( sizeA, classIdArrA, createFPtrA, &branchTableS[ 0 ] );
+    ebs_registerBranchLib( 0, kernelLibTableS, kernelLibCount, libTypeA, classIdArrA, sizeA, createFPtrA,
+                           "void ebs_registerLib( ebs_LibType libTypeA, ebs_ClassId* classIdArrA, int32 sizeA, "
+                           "ebs_CreateFPtr createFPtrA )" );
 }
 
 bool ebs_branchRegistered( ebs_BranchType branchTypeA )

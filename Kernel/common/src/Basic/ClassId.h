@@ -174,6 +174,14 @@ void ebs_branchRegistryInit();
 bool ebs_branchRegistered( ebs_BranchType branchTypeA );
 // Registers a library of the kernel branch.
 void ebs_registerLib( ebs_LibType libTypeA, ebs_ClassId* classIdArrA, int32 sizeA, ebs_CreateFPtr createFPtrA );
+// The one registration routine behind ebs_registerLib and vbs_registerLib:
+// registers the branch's library table first (once), then the library into
+// the slot libTypeA & 0x3ff of libTableA. A slot number not below libCountA
+// raises "<signatureA>: lib index number '%u' is out of range [0, %u]".
+// Registrations are serialised, so libraries may be initialised from several
+// threads at once.
+void ebs_registerBranchLib( ebs_BranchType branchA, ebs_LibId* libTableA, int32 libCountA, ebs_LibType libTypeA,
+                            ebs_ClassId* classIdArrA, int32 sizeA, ebs_CreateFPtr createFPtrA, const char* signatureA );
 
 // The create-function pattern every library follows: a class number beyond
 // the table raises "%s: cannot create class of type number '%i' class is not
@@ -187,5 +195,66 @@ ebs_Object* ebs_makeObject()
 }
 ebs_Object* ebs_createFromTable( uint32 classIdA, const ebs_ClassId* classTableA, const ebs_ObjectMaker* makerTableA,
                                  int32 sizeA, const char* signatureA );
+
+// ---------------------------------------------------------------- class lists
+//
+// Every library lists its classes once, in its ClassRegistry.h, as a macro
+// that applies X to one row per class, in class-number order:
+//
+//   #define ETS_CLASSES( X )
+//       X( 0, ets_ID_NO_CLASS, "ets_NoClass", "ets_NoClass", ebs_NotCreatable )
+//       X( 1, ets_ID_FLOAT_VEC, "ets_FloatVec", "ebs_Object", ets_FloatVec )
+//
+// (each line but the last ending in a backslash)
+//
+// Columns: class number, enumerator (its value is the class id), class name,
+// base-class name, and the C++ class that the create function builds with its
+// default constructor (ebs_NotCreatable for rows not created by id). The
+// class-number enum, the class table and the maker table all come from that
+// list; EBS_CHECK_CLASS_ORDER refuses at compile time a list whose numbers do
+// not run 0, 1, 2, ...
+
+// Marks a row that the create function does not build.
+struct ebs_NotCreatable;
+
+template< class T >
+constexpr ebs_ObjectMaker ebs_makerOf()
+{
+    return ebs_makeObject< T >;
+}
+template<>
+constexpr ebs_ObjectMaker ebs_makerOf< ebs_NotCreatable >()
+{
+    return nullptr;
+}
+
+// Expansions of a class list: enumerators (given the branch and library
+// numbers by the enum's own row macro), class-table rows, makers, numbers and
+// the count.
+#define EBS_CLASS_ROW( numberA, idA, nameA, baseA, typeA ) ebs_ClassId( idA, nameA, baseA ),
+#define EBS_CLASS_MAKER( numberA, idA, nameA, baseA, typeA ) ebs_makerOf< typeA >(),
+#define EBS_CLASS_NUMBER( numberA, idA, nameA, baseA, typeA ) uint32( numberA ),
+#define EBS_CLASS_COUNT_ROW( numberA, idA, nameA, baseA, typeA ) +1
+
+template< uint32 N >
+constexpr bool ebs_classNumbersInOrder( const uint32 ( &numbersA )[ N ] )
+{
+    for( uint32 iL = 0; iL < N; ++iL )
+        if( numbersA[ iL ] != iL ) return false;
+    return true;
+}
+
+#define EBS_CHECK_CLASS_ORDER( listA )                                                                                  \
+    static_assert( ebs_classNumbersInOrder( { listA( EBS_CLASS_NUMBER ) } ),                                            \
+                   "class list rows must hold the class numbers 0, 1, 2, ... in order" )
+
+// The row of a class id in a library's table (row 0 for numbers beyond it);
+// valid before the library is registered too.
+template< uint32 N >
+const ebs_ClassId& ebs_tableRow( const ebs_ClassId ( &tableA )[ N ], uint32 idA )
+{
+    const uint32 numberL = ebs_classNumber( idA );
+    return tableA[ numberL < N ? numberL : 0 ];
+}
 
 #endif

@@ -73,23 +73,6 @@ ebs_CodeVersion::ebs_CodeVersion( int32 majorA, int32 minorA, int32 updateA, int
 {
 }
 
-const ebs_ClassId& ebs_CodeVersion::staticClassId()
-{
-    return ebs_classRow( ebs_ID_CODE_VERSION );
-}
-
-const ebs_ClassId& ebs_CodeVersion::classId() const
-{
-    return staticClassId();
-}
-
-ebs_Object& ebs_CodeVersion::operator=( const ebs_Object& objectA )
-{
-    if( !objectA.isA( staticClassId() ) )
-        conversionError( "ebs_Object& ebs_CodeVersion::operator=( const ebs_Object& objectA ):", objectA );
-    return operator=( static_cast< const ebs_CodeVersion& >( objectA ) );
-}
-
 ebs_CodeVersion& ebs_CodeVersion::operator=( const ebs_CodeVersion& versionA )
 {
     if( this == &versionA ) return *this;
@@ -103,10 +86,9 @@ ebs_CodeVersion& ebs_CodeVersion::operator=( const ebs_CodeVersion& versionA )
 
 bool ebs_CodeVersion::operator==( const ebs_Object& objectA ) const
 {
-    if( !objectA.isA( staticClassId() ) ) return false;
-    const ebs_CodeVersion& otherL = static_cast< const ebs_CodeVersion& >( objectA );
-    return majorE == otherL.majorE && minorE == otherL.minorE && updateE == otherL.updateE && buildE == otherL.buildE &&
-           tagE == otherL.tagE;
+    const ebs_CodeVersion* otherL = ebs_cast< ebs_CodeVersion >( &objectA );
+    return otherL != nullptr && majorE == otherL->majorE && minorE == otherL->minorE && updateE == otherL->updateE &&
+           buildE == otherL->buildE && tagE == otherL->tagE;
 }
 
 esm_OutStream& ebs_CodeVersion::write( esm_OutStream& outA ) const

@@ -1,6 +1,7 @@
 #ifndef EBS_DATA_CARRIER_H
 #define EBS_DATA_CARRIER_H
 
+#include "Basic/ClassRegistry.h"
 #include "Basic/Object.h"
 #include "Basic/String.h"
 #include "Basic/ValueTypes.h"
@@ -40,23 +41,22 @@ private:
 };
 
 // A stored code version record: four numbers and a tag.
-class ebs_CodeVersion : public ebs_Object
+class ebs_CodeVersion : public ebs_Class< ebs_CodeVersion, ebs_ID_CODE_VERSION >
 {
 public:
+    static constexpr const char* assignSignature = "ebs_Object& ebs_CodeVersion::operator=( const ebs_Object& objectA ):";
+    using ebs_Class::operator=;
+
     ebs_CodeVersion() = default;
     ebs_CodeVersion( int32 majorA, int32 minorA, int32 updateA, int32 buildA, const char* tagA );
-    ebs_Object& operator=( const ebs_Object& objectA ) override;
     // The same numbers and the same tag.
     bool operator==( const ebs_Object& objectA ) const override;
-    const ebs_ClassId& classId() const override;
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
     // Empties the tag; the numbers stay.
     void free() override;
 
     virtual ebs_CodeVersion& operator=( const ebs_CodeVersion& versionA );
-
-    static const ebs_ClassId& staticClassId();
 
     int32 majorE = 0;
     int32 minorE = 0;

@@ -157,6 +157,25 @@ ert_NotImplementedError& ert_NotImplementedError::operator=( const ert_NotImplem
     return *this;
 }
 
+ert_InternalError::ert_InternalError( const char* formatA, ... ) : ert_Error( NoMessage() )
+{
+    va_list argsL;
+    va_start( argsL, formatA );
+    msg( formatA, argsL );
+    va_end( argsL );
+}
+
+const char* ert_InternalError::className() const
+{
+    return "ert_InternalError";
+}
+
+ert_InternalError& ert_InternalError::operator=( const ert_InternalError& errorA )
+{
+    ert_Error::operator=( errorA );
+    return *this;
+}
+
 void ert_setLastErrorText( const char* textA )
 {
     if( textA == nullptr ) textA = "";

@@ -65,6 +65,18 @@ public:
     virtual ert_NotImplementedError& operator=( const ert_NotImplementedError& errorA );
 };
 
+// Raised when an invariant inside the library is broken: a fault of the
+// library, never of its input. Fuzz targets treat it as a finding.
+class ert_InternalError : public ert_Error
+{
+public:
+    ert_InternalError() = default;
+    ert_InternalError( const ert_InternalError& ) = default;
+    explicit ert_InternalError( const char* formatA, ... ) ERT_PRINTF( 2, 3 );
+    const char* className() const override;
+    virtual ert_InternalError& operator=( const ert_InternalError& errorA );
+};
+
 // Size of the process-wide last-error text, terminator included.
 constexpr int32 ert_LAST_ERROR_SIZE = 1024;
 

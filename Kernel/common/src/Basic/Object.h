@@ -2,6 +2,7 @@
 #define EBS_OBJECT_H
 
 #include "Basic/ClassId.h"
+#include "Basic/Error.h"
 #include "Basic/IOType.h"
 #include "Basic/RefCounter.h"
 
@@ -62,6 +63,70 @@ protected:
     // Raises the standard "cannot convert class" error of an assignment from
     // any object; signatureA is the assignment's signature with its colon.
     [[noreturn]] void conversionError( const char* signatureA, const ebs_Object& objectA ) const;
+};
+
+// ---------------------------------------------------------------- typed access
+
+// The object as a T when its class is T's registered class or derived from
+// it (the registry's isA), else null. Debug builds also confirm that the C++
+// hierarchy agrees with the registry's base names and raise
+// ert_InternalError when it does not.
+template< class T >
+const T* ebs_cast( const ebs_Object* objectA )
+{
+    if( objectA == nullptr || !objectA->isA( T::staticClassId() ) ) return nullptr;
+#ifndef NDEBUG
+    if( dynamic_cast< const T* >( objectA ) == nullptr )
+        throw ert_InternalError( "const T* ebs_cast( const ebs_Object* objectA ):\nclass '%s' is registered as a '%s' but "
+                                 "is not one in C++",
+                                 objectA->classId().name(), T::staticClassId().name() );
+#endif
+    return static_cast< const T* >( objectA );
+}
+
+template< class T >
+T* ebs_cast( ebs_Object* objectA )
+{
+    return const_cast< T* >( ebs_cast< T >( static_cast< const ebs_Object* >( objectA ) ) );
+}
+
+// The typed base of a registered class: Derived is the class itself, IdA its
+// enumerator in its library's class list and Base its C++ base (ebs_Object
+// or another registered class). It gives the class
+// - classId() and staticClassId(): the row of IdA, found through the
+//   library's ebs_classRow overload;
+// - operator=( const ebs_Object& ): accepts Derived and classes derived from
+//   it and copies through Derived's own copy assignment; anything else raises
+//   "<Derived::assignSignature> cannot convert class '%s&' into '%s&'" and
+//   leaves the object unchanged. Derived declares
+//       static constexpr const char* assignSignature =
+//           "ebs_Object& ets_Xxx::operator=( const ebs_Object& objectA ) :";
+//   (each class's own text, with or without the blank before the colon) and
+//   "using ebs_Class::operator=;" so that its copy assignment does not hide
+//   the one from any object.
+// clone() is ebs_Object's: create by id, then assign.
+template< class Derived, auto IdA, class Base = ebs_Object >
+class ebs_Class : public Base
+{
+public:
+    using Base::Base;
+
+    const ebs_ClassId& classId() const override { return staticClassId(); }
+    static const ebs_ClassId& staticClassId() { return ebs_classRow( IdA ); }
+
+    ebs_Object& operator=( const ebs_Object& objectA ) override
+    {
+        const Derived* srcL = ebs_cast< Derived >( &objectA );
+        if( srcL == nullptr ) this->conversionError( Derived::assignSignature, objectA );
+        if( srcL != this ) static_cast< Derived& >( *this ) = *srcL;
+        return *this;
+    }
+
+protected:
+    ebs_Class() = default;
+    ebs_Class( const ebs_Class& ) = default;
+    ebs_Class& operator=( const ebs_Class& ) = default;
+    ~ebs_Class() override = default;
 };
 
 esm_OutStream& operator<<( esm_OutStream& outA, const ebs_Object& objectA );

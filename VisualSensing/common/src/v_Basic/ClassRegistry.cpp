@@ -3,10 +3,9 @@
 
 #include "v_Basic/ClassRegistry.h"
 
-#include <array>
-
 #include "Basic/ClassRegistry.h"
 #include "Basic/Error.h"
+#include "Basic/Once.h"
 
 namespace
 {
@@ -36,45 +35,37 @@ constinit ebs_LibId visionLibTableS[ visionLibCount ] = {
     { visionLib( 48 ), "Reserved48", "yp" }, { visionLib( 49 ), "Reserved49", "yq" }, { visionLib( 50 ), "IntNet", "in" },
 };
 
-constinit ebs_ClassId classTableS[ vbs_CLASS_COUNT ] = {
-    { vbs_ID_NO_CLASS, "vbs_NoClass", "vbs_NoClass" },
-};
+EBS_CHECK_CLASS_ORDER( VBS_CLASSES );
 
-constexpr std::array< ebs_ObjectMaker, vbs_CLASS_COUNT > makerTableS = [] {
-    std::array< ebs_ObjectMaker, vbs_CLASS_COUNT > makersL{};
-    return makersL;
-}();
+constinit ebs_ClassId classTableS[] = { VBS_CLASSES( EBS_CLASS_ROW ) };
+constexpr ebs_ObjectMaker makerTableS[] = { VBS_CLASSES( EBS_CLASS_MAKER ) };
 
-bool libRegisteredS = false;
-bool visionBasicInitS = false;
+constinit ebs_Once visionBasicInitS;
 
 } // namespace
 
 void vbs_registerLib( ebs_LibType libTypeA, ebs_ClassId* classIdArrA, int32 sizeA, ebs_CreateFPtr createFPtrA )
 {
-    if( !ebs_branchRegistered( 1 ) ) ebs_registerBranch( 1, visionLibTableS, visionLibCount );
-    const uint32 numberL = libTypeA & 0x3ff;
-    if( numberL >= uint32( visionLibCount ) )
-        throw ert_Error( "void vbs_registerLib( ebs_LibType libTypeA, ebs_ClassId* classIdArrA, int32 sizeA, ebs_CreateFPtr "
-                         "createFPtrA ): lib index number '%u' is out of range [0, %u]",
-                         numberL, uint32( visionLibCount - 1 ) );
-    visionLibTableS[ numberL ].init( sizeA, classIdArrA, createFPtrA, &ebs_branchId( 1 ) );
+    ebs_registerBranchLib( 1, visionLibTableS, visionLibCount, libTypeA, classIdArrA, sizeA, createFPtrA,
+                           "void vbs_registerLib( ebs_LibType libTypeA, ebs_ClassId* classIdArrA, int32 sizeA, "
+                           "ebs_CreateFPtr createFPtrA )" );
 }
 
 ebs_Object* vbs_create( uint32 classIdA )
 {
-    return ebs_createFromTable( classIdA, classTableS, makerTableS.data(), vbs_CLASS_COUNT,
+    return ebs_createFromTable( classIdA, classTableS, makerTableS, vbs_CLASS_COUNT,
                                 "ebs_Object* vbs_create( uint32 classIdA )" );
+}
+
+const ebs_ClassId& ebs_classRow( vbs_ClassNumber numberA )
+{
+    return ebs_tableRow( classTableS, numberA );
 }
 
 void vbs_init()
 {
-    if( visionBasicInitS ) return;
-    ebs_init();
-    if( !libRegisteredS )
-    {
+    visionBasicInitS.run( [] {
+        ebs_init();
         vbs_registerLib( 1024, classTableS, vbs_CLASS_COUNT, vbs_create );
-        libRegisteredS = true;
-    }
-    visionBasicInitS = true;
+    } );
 }
