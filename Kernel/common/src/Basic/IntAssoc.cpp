@@ -30,16 +30,6 @@ ebs_StringPtr ownedCopy( const ebs_String& stringA )
     return ebs_StringPtr( stringL );
 }
 
-// Capacity capacityA with the size and the contents kept (the arrays here
-// never set the exact-size flag).
-template< class T >
-void reallocate( ert_TmplArr< T >& arrA, int32 capacityA )
-{
-    const int32 sizeL = arrA.size();
-    arrA.size( capacityA, true );
-    arrA.size( sizeL );
-}
-
 } // namespace
 
 const ebs_ClassId& ebs_IntAssoc::staticClassId()
@@ -92,11 +82,11 @@ void ebs_IntAssoc::reserveOneMore()
     const bool allL = keysE.capacity() <= nL;
     if( !allL && stringsE.capacity() > nL && keyOrderE.capacity() > nL ) return;
     if( nL >= INT32_MAX / 2 ) throw ert_Error( "%s:\nthe association already holds %i pairs", addSignatureS, nL );
-    const int32 capacityL = 2 * ( nL + 1 );
+    const int32 capacityL = ert_grownCapacity( nL, int64( nL ) + 1, 2 * ( nL + 1 ), addSignatureS );
     // Each step keeps the contents, so a failure leaves the pairs as they are.
-    if( allL || stringsE.capacity() <= nL ) reallocate( stringsE, capacityL );
-    if( allL ) reallocate( keysE, capacityL );
-    if( allL || keyOrderE.capacity() <= nL ) reallocate( keyOrderE, capacityL );
+    if( allL || stringsE.capacity() <= nL ) stringsE.reserve( capacityL );
+    if( allL ) keysE.reserve( capacityL );
+    if( allL || keyOrderE.capacity() <= nL ) keyOrderE.reserve( capacityL );
 }
 
 void ebs_IntAssoc::add( const ebs_String& stringA, int32 keyA )

@@ -209,14 +209,10 @@ void ebs_KeyedSet< KT >::pushEntry( Element&& keyA )
     if( sizeL == INT32_MAX ) throw ert_Error( "%s:\nthe set is full", KT::setSignature );
     keyArrE.exactSize( false );
     ert_TmplArr< ebs_ObjectRef >::exactSize( false );
-    const int32 capacityL = sizeL == 0 ? 1 : ( sizeL > INT32_MAX / 2 ? INT32_MAX : 2 * sizeL );
-    if( keyArrE.size() == keyArrE.capacity() )
-    {
-        keyArrE.size( capacityL, true );
-        keyArrE.size( sizeL );
-    }
-    // Objects move into the new block; none is cloned.
-    if( capacity() == sizeL ) reallocateMoving( capacityL );
+    // Keys and objects move into their new blocks; no object is cloned.
+    const int32 capacityL = ert_grownCapacity( capacity(), int64( sizeL ) + 1, 1, KT::setSignature );
+    if( keyArrE.capacity() == sizeL ) keyArrE.reserve( capacityL );
+    if( capacity() == sizeL ) ert_TmplArr< ebs_ObjectRef >::reserve( capacityL );
     keyArrE.size( sizeL + 1 );
     ebs_ObjectArr::size( sizeL + 1 );
     keyArrE[ sizeL ] = std::move( keyA );

@@ -291,7 +291,7 @@ ebs_ObjectRef& ebs_ObjectArr::append()
 {
     exactSize( false );
     const int32 sizeL = size();
-    if( sizeL == capacity() ) reallocateMoving( sizeL == 0 ? 1 : 2 * sizeL );
+    reserveOneMore( "ebs_ObjectRef& ebs_ObjectArr::append()" );
     ert_TmplArr< ebs_ObjectRef >::size( sizeL + 1 );
     ebs_ObjectRef& newL = ( *this )[ sizeL ];
     newL.clear();

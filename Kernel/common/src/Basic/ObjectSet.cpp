@@ -44,11 +44,12 @@ bool ebs_ObjectSet::containsId( int32 idA ) const
 void ebs_ObjectSet::insertId( int32 positionA, int32 idA )
 {
     const int32 sizeL = idArrE.size();
+    // Steps of ID_GROWTH instead of doubling; the last step stops at the
+    // largest block there is.
     if( sizeL == idArrE.capacity() )
-    {
-        idArrE.size( sizeL + ID_GROWTH, true );
-        idArrE.size( sizeL );
-    }
+        idArrE.reserve( sizeL > INT32_MAX - ID_GROWTH
+                            ? ert_grownCapacity( sizeL, int64( sizeL ) + 1, 1, "int32 ebs_ObjectSet::addId( int32 idA )" )
+                            : sizeL + ID_GROWTH );
     idArrE.size( sizeL + 1 );
     for( int32 iL = sizeL; iL > positionA; --iL ) idArrE[ iL ] = idArrE[ iL - 1 ];
     idArrE[ positionA ] = idA;

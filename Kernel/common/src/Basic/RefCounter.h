@@ -1,11 +1,16 @@
 #ifndef ERT_REF_COUNTER_H
 #define ERT_REF_COUNTER_H
 
+#include <cstddef>
+#include <new>
+
+#include "Basic/Memory.h"
 #include "Basic/Types.h"
 
 // A reference count, 1 at construction. The creator owns that first count;
 // counting pointers add to it and take away from it. Counts are plain
 // integers: an object and its pointers stay on one thread at a time.
+// Counted things created with new take their memory from ert_allocateBlock.
 class ert_RefCounter
 {
 public:
@@ -20,7 +25,25 @@ public:
     // Lowers the count and returns the new value; deletes nothing.
     int32 decRefCount() { return --refCountE; }
 
+    static void* operator new( size_t sizeA ) { return checked( ert_allocateBlock( sizeA ) ); }
+    static void* operator new( size_t sizeA, std::align_val_t alignA )
+    {
+        return checked( ert_allocateBlock( sizeA, size_t( alignA ) ) );
+    }
+    static void* operator new( size_t sizeA, const std::nothrow_t& ) noexcept { return ert_allocateBlock( sizeA ); }
+    static void* operator new( size_t, void* placeA ) noexcept { return placeA; }
+    static void operator delete( void* blockA ) noexcept { ert_freeBlock( blockA ); }
+    static void operator delete( void* blockA, std::align_val_t ) noexcept { ert_freeBlock( blockA ); }
+    static void operator delete( void* blockA, const std::nothrow_t& ) noexcept { ert_freeBlock( blockA ); }
+    static void operator delete( void*, void* ) noexcept {}
+
 private:
+    static void* checked( void* blockA )
+    {
+        if( blockA == nullptr ) throw std::bad_alloc();
+        return blockA;
+    }
+
     int32 refCountE = 1;
 };
 

@@ -78,14 +78,12 @@ void ert_TmplString< char >::reserveChars( int32 addA )
     if( addA < 0 ) addA = 0;
     const int32 arrSizeL = ert_TmplArr< char >::size();
     if( int64( arrSizeL ) > int64( lengthE ) + addA ) return;
-    int64 newSizeL = int64( lengthE ) + addA + 1;
-    if( newSizeL < 32 ) newSizeL = 32;
-    if( newSizeL < 2 * int64( arrSizeL ) ) newSizeL = 2 * int64( arrSizeL );
-    if( newSizeL > INT32_MAX )
+    const int64 neededL = int64( lengthE ) + addA + 1;
+    if( neededL > INT32_MAX )
         throw ert_Error( "%s:\nFailed to allocate %lli units of %i bytes\n", "void ebs_String::reserve( int32 sizeA )",
-                         newSizeL, 1 );
+                         neededL, 1 );
     // Keeping copies the characters and the terminator into the new block.
-    ert_TmplArr< char >::size( int32( newSizeL ), true );
+    ert_TmplArr< char >::size( ert_grownCapacity( arrSizeL, neededL, 32, "void ebs_String::reserve( int32 sizeA )" ), true );
 }
 
 void ert_TmplString< char >::appendChars( const char* textA, int32 countA )

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Basic/Error.h"
+#include "Basic/Memory.h"
 
 // An element type is plain when its block can be raw memory: never
 // constructed, copied bit for bit. Every other type is constructed when its
@@ -18,6 +19,20 @@ template< class T >
 inline constexpr bool ert_isPlainElement = std::is_trivially_default_constructible_v< T > &&
                                            std::is_trivially_copyable_v< T > &&
                                            std::is_trivially_destructible_v< T >;
+
+// The capacity a growable block takes when it must hold neededA elements:
+// twice capacityA, but at least minimumA and at least neededA, and never more
+// than INT32_MAX. Every amortised growth of the library goes through here. A
+// need beyond INT32_MAX raises ert_RangeError naming signatureA.
+inline int32 ert_grownCapacity( int32 capacityA, int64 neededA, int32 minimumA, const char* signatureA )
+{
+    if( neededA > INT32_MAX )
+        throw ert_RangeError( "%s:\na block of %lli elements cannot be represented", signatureA, neededA );
+    int64 capacityL = 2 * int64( capacityA > 0 ? capacityA : 0 );
+    if( capacityL < minimumA ) capacityL = minimumA;
+    if( capacityL < neededA ) capacityL = neededA;
+    return capacityL > INT32_MAX ? INT32_MAX : int32( capacityL );
+}
 
 // Growable array of a data block, a size, a capacity, an exact-size flag and
 // an owns-data flag. It may wrap memory owned by somebody else. There is no
@@ -115,6 +130,19 @@ public:
     const T* begin() const { return dataE; }
     const T* end() const { return dataE + sizeE; }
 
+    // Room for capacityA elements without a new block: when the block is
+    // smaller, the elements in use move into a new one of exactly capacityA
+    // (so shared contents stay shared). The size does not change.
+    void reserve( int32 capacityA )
+    {
+        if( capacityA > capacityE ) reallocateMoving( capacityA );
+    }
+    // Room for one more element, growing by ert_grownCapacity.
+    void reserveOneMore( const char* signatureA )
+    {
+        if( sizeE == capacityE ) reallocateMoving( ert_grownCapacity( capacityE, int64( sizeE ) + 1, 1, signatureA ) );
+    }
+
 protected:
     // Replaces the block with one of exactly capacityA elements, moving the
     // elements in use into it (so shared contents stay shared). For growth
@@ -133,34 +161,42 @@ protected:
     }
 
 private:
+    // Class elements are built in the block one by one (and taken down
+    // again should one of them fail), so that every block comes from
+    // ert_allocateBlock.
     static T* allocate( int32 countA )
     {
+        static_assert( alignof( T ) <= alignof( std::max_align_t ), "over-aligned element" );
         // A byte count that does not fit the address space is a failed allocation.
         T* blockL = nullptr;
         if( size_t( countA ) <= size_t( PTRDIFF_MAX ) / sizeof( T ) )
-        {
-            if constexpr( ert_isPlainElement< T > )
-            {
-                static_assert( alignof( T ) <= alignof( std::max_align_t ), "over-aligned plain element" );
-                blockL = static_cast< T* >( std::malloc( size_t( countA ) * sizeof( T ) ) );
-            }
-            else
-            {
-                blockL = new( std::nothrow ) T[ size_t( countA ) ];
-            }
-        }
+            blockL = static_cast< T* >( ert_allocateBlock( size_t( countA ) * sizeof( T ) ) );
         if( blockL == nullptr )
             throw ert_Error( "%s:\nFailed to allocate %i units of %i bytes\n", "void ert_TmplArr<Type>::size( int32 sizeA )",
                              countA, int32( sizeof( T ) ) );
+        if constexpr( !ert_isPlainElement< T > )
+        {
+            int32 builtL = 0;
+            try
+            {
+                for( ; builtL < countA; ++builtL ) ::new( static_cast< void* >( blockL + builtL ) ) T();
+            }
+            catch( ... )
+            {
+                while( builtL > 0 ) blockL[ --builtL ].~T();
+                ert_freeBlock( blockL );
+                throw;
+            }
+        }
         return blockL;
     }
 
-    static void deallocate( T* blockA, int32 )
+    // Class elements are destroyed last to first.
+    static void deallocate( T* blockA, int32 countA )
     {
-        if constexpr( ert_isPlainElement< T > )
-            std::free( blockA );
-        else
-            delete[] blockA; // destroys last to first
+        if constexpr( !ert_isPlainElement< T > )
+            for( int32 iL = countA; iL > 0; --iL ) blockA[ iL - 1 ].~T();
+        ert_freeBlock( blockA );
     }
 
     static void copyElements( T* dstA, const T* srcA, int32 countA )

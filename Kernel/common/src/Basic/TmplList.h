@@ -1,7 +1,11 @@
 #ifndef ERT_TMPL_LIST_H
 #define ERT_TMPL_LIST_H
 
+#include <cstddef>
+#include <new>
+
 #include "Basic/Error.h"
+#include "Basic/Memory.h"
 
 // One element of a circular list: a value held by value and its two links.
 // A free element links to itself in both directions.
@@ -16,6 +20,14 @@ public:
     ~ert_TmplListElement() { unlink(); }
 
     bool isFree() const { return nextE == this && prevE == this; }
+
+    // Elements take their memory where every block of the library does.
+    static void* operator new( size_t sizeA )
+    {
+        if( void* blockL = ert_allocateBlock( sizeA ) ) return blockL;
+        throw std::bad_alloc();
+    }
+    static void operator delete( void* blockA ) noexcept { ert_freeBlock( blockA ); }
 
     // Links a free element in front of this one.
     void linkFront( ert_TmplListElement& listElementA )
@@ -76,7 +88,7 @@ public:
 
     // Moves the cursor to indexA (0 <= indexA < count). Starts from the
     // nearest of the cursor, the first and the last element.
-    void seek( int32 indexA )
+    void seek( int32 indexA ) const
     {
         if( firstE == nullptr || indexA == cursorIndexE ) return;
         int32 distL = indexA > cursorIndexE ? indexA - cursorIndexE : cursorIndexE - indexA;
@@ -151,6 +163,12 @@ public:
         seek( indexA );
         return cursorE->value();
     }
+    // Moves the cursor too: it is a cache, not part of the list's value.
+    const T& operator[]( int32 indexA ) const
+    {
+        seek( indexA );
+        return cursorE->value();
+    }
 
     // Makes this list as long as listA: each element is assigned from the
     // element at its position with assignA( mine, theirs ), missing elements
@@ -164,7 +182,6 @@ public:
         for( int32 iL = 0; iL < commonL; ++iL ) assignA( operator[]( iL ), listA[ iL ] );
         for( int32 iL = commonL; iL < listA.count(); ++iL ) assignA( append(), listA[ iL ] );
     }
-    const T& operator[]( int32 indexA ) const { return const_cast< ert_TmplList* >( this )->operator[]( indexA ); }
 
 private:
     void appendAll( const ert_TmplList& listA )
@@ -204,8 +221,8 @@ private:
     }
 
     Element* firstE = nullptr;
-    Element* cursorE = nullptr;
-    int32 cursorIndexE = 0;
+    mutable Element* cursorE = nullptr;
+    mutable int32 cursorIndexE = 0;
     int32 countE = 0;
 };
 

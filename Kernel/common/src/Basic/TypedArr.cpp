@@ -470,7 +470,8 @@ void ebs_TypedArr< D, T, B1, B2 >::append( const T& valueA )
         throw ert_RangeError( "%s:\nthe array already holds %i elements", "void ebs_TypedArr<Type>::append( const Type& valueA )",
                               nL );
     const T valueL = valueA; // valueA may be an element of the block that is replaced
-    if( !arr().exactSize() && arr().capacity() == nL ) arr().size( nL > INT32_MAX / 2 ? INT32_MAX : ( nL > 0 ? 2 * nL : 1 ), true );
+    if( !arr().exactSize() && arr().capacity() == nL )
+        arr().size( ert_grownCapacity( nL, int64( nL ) + 1, 1, "void ebs_TypedArr<Type>::append( const Type& valueA )" ), true );
     arr().size( nL + 1, true );
     arr()[ nL ] = valueL;
 }
@@ -520,12 +521,11 @@ esm_InStream& ebs_TypedArr< D, T, B1, B2 >::readBody( esm_InStream& inA )
 template< class D, class T, class B1, class B2 >
 void ebs_TypedArr< D, T, B1, B2 >::growForRead( int32 countA )
 {
-    int64 nextL = 2 * int64( arr().size() );
-    int64 firstL = firstBlockBytes / int64( sizeof( T ) );
-    if( nextL < firstL ) nextL = firstL;
+    const int64 firstL = firstBlockBytes / int64( sizeof( T ) );
+    int32 nextL = ert_grownCapacity( arr().size(), int64( arr().size() ) + 1, int32( firstL ), Traits< D >::readSignature );
     if( nextL > countA ) nextL = countA;
-    this->reallocateMoving( int32( nextL ) );
-    arr().size( int32( nextL ) );
+    this->reallocateMoving( nextL );
+    arr().size( nextL );
 }
 
 template< class D, class T, class B1, class B2 >

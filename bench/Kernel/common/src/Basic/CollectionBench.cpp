@@ -1,6 +1,6 @@
 // The collections on the paths that repeat: typed pushes and pops on an
-// object stack (after the first round nothing may be allocated: the
-// "allocs" counter counts global allocations per round), lookups in the
+// object stack (after the first round nothing is allocated; the "allocs"
+// counter shows the kernel's counted allocations per round), lookups in the
 // keyed sets with 10 to 100000 keys, and reading a large object array of
 // small objects from binary memory.
 
@@ -10,12 +10,12 @@
 
 #include "Basic/ClassRegistry.h"
 #include "Basic/KeyedSet.h"
+#include "Basic/Memory.h"
 #include "Basic/MemStream.h"
 #include "Basic/ObjectSet.h"
 #include "Basic/ObjectStack.h"
 #include "Basic/TypedArr.h"
 #include "Basic/ValueObj.h"
-#include "support/AllocationCounter.h"
 
 namespace
 {
@@ -37,10 +37,10 @@ void BM_ObjectStackPushPop( benchmark::State& stateA )
 {
     ebs_ObjectStack stackL;
     stackRound( stackL ); // the first round creates the objects
-    const long long beforeL = benchAllocations();
+    const long long beforeL = ert_blockAllocations();
     for( auto _ : stateA ) stackRound( stackL );
     stateA.counters[ "allocs" ] =
-        benchmark::Counter( double( benchAllocations() - beforeL ), benchmark::Counter::kAvgIterations );
+        benchmark::Counter( double( ert_blockAllocations() - beforeL ), benchmark::Counter::kAvgIterations );
 }
 BENCHMARK( BM_ObjectStackPushPop );
 

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "Basic/Memory.h"
 #include "Basic/MemStream.h"
+#include "Basic/TypedArr.h"
+#include "Basic/ValueObj.h"
 #include "support/TestObjects.h"
 #include "support/WarningCapture.h"
 
@@ -116,4 +119,27 @@ TEST_F( ObjectStackTest, DestroyingAStackWithPushedSlotsWarnsOnce )
     EXPECT_EQ( WarningCapture::texts()[ 0 ],
                "ebs_ObjectStack::~ebs_ObjectStack():\nStack is not empty at destruction.\nThis can be an indiaction for a "
                "stack leak.\nPlease check the code where this instance was used.\n" );
+}
+
+// The pool's purpose: after the first round of a computation nothing is
+// allocated, neither objects nor blocks (every kernel allocation is counted).
+TEST_F( ObjectStackTest, RepeatedRoundsAllocateNothing )
+{
+    auto roundL = []( ebs_ObjectStack& stackA ) {
+        ebs_FloatArr& floatsL = static_cast< ebs_FloatArr& >( stackA.push( ebs_FloatArr::staticClassId() ) );
+        floatsL.size( 64 );
+        stackA.push( ebs_IntArr::staticClassId() );
+        stackA.push( ebs_FloatArr::staticClassId() );
+        stackA.push( ebs_DoubleObj::staticClassId() );
+        stackA.push( pointId() );
+        stackA.pop( 5 );
+    };
+    ebs_ObjectStack stackL;
+    const int64 firstL = ert_blockAllocations();
+    roundL( stackL );
+    // The counter does see the first round: the objects, their blocks and the slots.
+    EXPECT_GE( ert_blockAllocations() - firstL, 6 );
+    const int64 beforeL = ert_blockAllocations();
+    for( int32 iL = 0; iL < 100; ++iL ) roundL( stackL );
+    EXPECT_EQ( ert_blockAllocations() - beforeL, 0 );
 }

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "Basic/Memory.h"
 #include "Basic/String.h"
+#include "support/ErrorText.h"
 
 namespace
 {
@@ -173,4 +175,47 @@ TEST( TmplArrTest, WrapsForeignMemoryWithoutFreeingIt )
         EXPECT_EQ( arrL.data(), nullptr );
     }
     EXPECT_EQ( blockL[ 3 ], 4 ); // untouched
+}
+
+TEST( TmplArrTest, GrownCapacityDoublesWithinTheInt32Range )
+{
+    const struct
+    {
+        int32 capacity;
+        int64 needed;
+        int32 minimum;
+        int32 grown;
+    } casesL[] = {
+        { 0, 1, 1, 1 },
+        { 1, 2, 1, 2 },
+        { 4, 5, 1, 8 },
+        { 4, 100, 1, 100 },
+        { 0, 1, 32, 32 },
+        { 1073741824, 1073741825, 1, INT32_MAX },
+        { INT32_MAX - 1, INT32_MAX, 1, INT32_MAX },
+    };
+    for( const auto& caseL : casesL )
+        EXPECT_EQ( ert_grownCapacity( caseL.capacity, caseL.needed, caseL.minimum, "sig" ), caseL.grown )
+            << caseL.capacity << " " << caseL.needed;
+    EXPECT_EQ( errorText( [] { ert_grownCapacity( INT32_MAX, int64( INT32_MAX ) + 1, 1, "void f()" ); } ),
+               "ert_RangeError void f():\na block of 2147483648 elements cannot be represented" );
+}
+
+// Plain and class blocks alike come from the one counted place.
+TEST( TmplArrTest, EveryBlockIsCounted )
+{
+    ert_TmplArr< int32 > plainL;
+    ert_TmplArr< ebs_String > stringsL;
+    int64 beforeL = ert_blockAllocations();
+    plainL.size( 10 );
+    EXPECT_EQ( ert_blockAllocations() - beforeL, 1 );
+    beforeL = ert_blockAllocations();
+    stringsL.size( 3 ); // the block, then each empty string's own block
+    EXPECT_EQ( ert_blockAllocations() - beforeL, 4 );
+    beforeL = ert_blockAllocations();
+    plainL.size( 5 );
+    plainL.reserve( 8 );
+    EXPECT_EQ( ert_blockAllocations() - beforeL, 0 );
+    plainL.reserveOneMore( "sig" );
+    EXPECT_EQ( ert_blockAllocations() - beforeL, 0 ); // 5 of 10 in use
 }
