@@ -61,21 +61,24 @@ function(kmx_fuzz_instrument)
   endif()
 endfunction()
 
-# kmx_fuzz_target(<target> SOURCES ... LIBS ...)
+# kmx_fuzz_target(<target> SOURCES ... LIBS ... [LINK_OPTIONS ...])
 # A libFuzzer executable <target> and <target>_replay, the same sources with
 # a plain main that feeds the files named on its command line once (for crash
-# files, without libFuzzer's own machinery in the way).
+# files, without libFuzzer's own machinery in the way). fuzz/FuzzSupport.h is
+# on the include path.
 function(kmx_fuzz_target target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LINK_OPTIONS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${KMX_FUZZ_SANITIZE} -fsanitize=fuzzer)
-  target_link_options(${target} PRIVATE ${KMX_FUZZ_SANITIZE} -fsanitize=fuzzer)
+  target_link_options(${target} PRIVATE ${KMX_FUZZ_SANITIZE} -fsanitize=fuzzer ${ARG_LINK_OPTIONS})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/fuzz")
 
   add_executable(${target}_replay ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/fuzz/FuzzReplay.cpp")
   target_compile_options(${target}_replay PRIVATE ${KMX_FUZZ_SANITIZE})
-  target_link_options(${target}_replay PRIVATE ${KMX_FUZZ_SANITIZE})
+  target_link_options(${target}_replay PRIVATE ${KMX_FUZZ_SANITIZE} ${ARG_LINK_OPTIONS})
   target_link_libraries(${target}_replay PRIVATE ${ARG_LIBS})
+  target_include_directories(${target}_replay PRIVATE "${PROJECT_SOURCE_DIR}/fuzz")
 
   set_property(GLOBAL APPEND PROPERTY KMX_FUZZ_TARGETS ${target})
 endfunction()

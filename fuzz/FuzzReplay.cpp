@@ -42,11 +42,14 @@ int main( int argcA, char** argvA )
         std::fprintf( stderr, "usage: %s FILE_OR_DIRECTORY...\n", argvA[ 0 ] );
         return 2;
     }
+    // A target may change the current directory: every name is made
+    // absolute first.
+    std::vector< std::filesystem::path > namesL;
+    for( int iL = 1; iL < argcA; ++iL ) namesL.push_back( std::filesystem::absolute( argvA[ iL ] ) );
     bool okL = true;
     int countL = 0;
-    for( int iL = 1; iL < argcA; ++iL )
+    for( const std::filesystem::path& pathL : namesL )
     {
-        const std::filesystem::path pathL( argvA[ iL ] );
         std::error_code errorL;
         if( std::filesystem::is_directory( pathL, errorL ) )
         {

@@ -29,10 +29,11 @@ kmx_need_packages() {
 
 # The packages every build needs.
 KMX_BUILD_PACKAGES=(cmake ninja-build g++ gcc make binutils)
-# The packages the tests need on top; the release build also builds the
-# benchmarks.
+# The packages the tests need on top: googletest, the benchmark library (the
+# test command builds the benchmarks too) and the locales, of which the tests
+# need one with a decimal comma (kmx_need_locale).
 KMX_BENCH_PACKAGES=(libbenchmark-dev)
-KMX_TEST_PACKAGES=(libgtest-dev "${KMX_BENCH_PACKAGES[@]}")
+KMX_TEST_PACKAGES=(libgtest-dev "${KMX_BENCH_PACKAGES[@]}" locales)
 # The packages the 32-bit ARMv7-A target build and its tests need on top of
 # the build packages: the cross compiler and C library, qemu's user-mode
 # emulator that runs the tests, and googletest's sources, built for the target.
@@ -41,3 +42,20 @@ KMX_ARMHF_PACKAGES=(g++-12-arm-linux-gnueabihf gcc-12-arm-linux-gnueabihf binuti
 # The packages the fuzz build needs on top of the build packages: clang and
 # its runtime libraries (libFuzzer and the sanitizers).
 KMX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+# Generates a locale (such as de_DE.UTF-8) when the system does not have it;
+# needs the locales package.
+kmx_need_locale() {
+  local name="$1"
+  local lang="${name%%.*}"
+  local charset="${name#*.}"
+  local have
+  have="$(locale -a 2>/dev/null | tr '[:upper:]' '[:lower:]' | tr -d '-')"
+  if printf '%s\n' "$have" | grep -qx "$(printf '%s' "$name" | tr '[:upper:]' '[:lower:]' | tr -d '-')"; then
+    return 0
+  fi
+  echo "generating locale $name"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo localedef -i "$lang" -f "$charset" "$name"
+}

@@ -15,7 +15,8 @@ kmx_need_packages "${KMX_BUILD_PACKAGES[@]}" "${KMX_FUZZ_PACKAGES[@]}"
 
 seconds="${KMX_FUZZ_SECONDS:-60}"
 build=build/fuzz
-work="$build/fuzz-work"
+# Absolute: a target may work in a scratch directory of its own.
+work="$PWD/$build/fuzz-work"
 
 cmake --workflow --preset fuzz
 

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Builds the library and runs every test: the developer build and the build
 # under AddressSanitizer and UndefinedBehaviorSanitizer; then builds the
-# release library. Installs the Debian
+# shipped library and the benchmarks. Installs the Debian
 # packages it needs when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 kmx_need_packages "${KMX_BUILD_PACKAGES[@]}" "${KMX_TEST_PACKAGES[@]}"
+# Number text must not follow the process locale: one test switches to a
+# locale with a decimal comma.
+kmx_need_locale de_DE.UTF-8
 
 cmake --workflow --preset default
 cmake --workflow --preset asan
-# The shipped library, optimised, must build warning-free as well.
+# The shipped library, optimised, must build warning-free as well, and so
+# must the benchmarks.
 cmake --workflow --preset release
+cmake --workflow --preset bench

@@ -9,8 +9,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Files beyond 2 GiB on the 32-bit target: the build sets _FILE_OFFSET_BITS
+// to 64, so positions are int64 everywhere.
+static_assert( sizeof( off_t ) == sizeof( int64 ), "file offsets must be 64 bits wide (_FILE_OFFSET_BITS=64)" );
+
 namespace
 {
+
+// The end of a file opened by name; -1 for a descriptor that cannot seek (a
+// FIFO). A size that the platform cannot report is an error, not an empty
+// sequential stream.
+int64 fileEnd( int fdA, const char* signatureA, const char* nameA )
+{
+    const off_t endL = ::lseek( fdA, 0, SEEK_END );
+    if( endL >= 0 ) return int64( endL );
+    if( errno == ESPIPE ) return -1;
+    const int errorL = errno;
+    ::close( fdA );
+    if( errorL == EOVERFLOW )
+        throw esm_Error( "%s: (File '%s') the file size cannot be represented", signatureA, nameA );
+    throw esm_Error( "%s: (File '%s') cannot find the end of the file", signatureA, nameA );
+}
 
 const char inOpenSignature[] = "void esm_InFStream::open( const ert_String& fileA, esm_IOType ioTypeA )";
 const char outOpenSignature[] = "void esm_OutFStream::open( const char* fileA, esm_IOType ioTypeA )";
@@ -100,16 +119,16 @@ void esm_InFStream::open( const ert_String& fileA, esm_IOType ioTypeA )
         throw esm_AccessError( "%s: (File '%s') Read permission denied or given path is directory", inOpenSignature,
                                nameL.cStr() );
     }
+    const int64 endL = fileEnd( fdL, inOpenSignature, nameL.cStr() );
     fileNameE = nameL;
     directoryE = directoryOf( fileNameE );
     descriptorE = fdL;
     ownsDescriptorE = 1;
     windowE.size( 0 );
     windowOffsetE = windowIndexE = 0;
-    const off_t endL = ::lseek( fdL, 0, SEEK_END );
     sequentialE = endL < 0;
     sequentialEndE = false;
-    lengthE = sequentialE ? -1 : int64( endL );
+    lengthE = endL;
     if( !sequentialE ) ::lseek( fdL, 0, SEEK_SET );
     setIOType( ioTypeA );
 }
@@ -474,14 +493,14 @@ void esm_OutFStream::open( const ert_String& fileA, esm_IOType ioTypeA, bool tru
             default: throw esm_Error( "%s: could not open file '%s'", outOpenSignature, nameL.cStr() );
         }
     }
+    const int64 endL = fileEnd( fdL, outOpenSignature, nameL.cStr() );
     fileNameE = nameL;
     directoryE = directoryOf( fileNameE );
     descriptorE = fdL;
     ownsDescriptorE = 1;
     setIOType( ioTypeA );
     bufferE.size( int32( esm_FILE_BUFFER_SIZE ) );
-    const off_t endL = ::lseek( fdL, 0, SEEK_END );
-    lengthE = endL < 0 ? 0 : int64( endL );
+    lengthE = endL < 0 ? 0 : endL;
     ::lseek( fdL, 0, SEEK_SET );
     bufferOffsetE = bufferFillE = 0;
 }

@@ -237,7 +237,7 @@ ebs_ObjectRef& ebs_KeyedSet< KT >::set( Arg keyA )
         swapEntries( pL - 1, pL );
     if( size() - blockSizeE >= fillMergeSizeE ) mergeBlocks();
     const int32 positionL = index( keyA );
-    if( positionL < 0 ) throw ert_Error( "%s:\ninternal error - lookup failed", KT::setSignature );
+    if( positionL < 0 ) throw ert_InternalError( "%s:\ninternal error - lookup failed", KT::setSignature );
     return ( *this )[ positionL ];
 }
 
@@ -278,7 +278,7 @@ template< class KT >
 void ebs_KeyedSet< KT >::mergeBlocks()
 {
     const int32 sizeL = size();
-    if( blockSizeE > sizeL ) throw ert_Error( "%s:\ninternal error blockSizeE > size()", KT::mergeSignature );
+    if( blockSizeE > sizeL ) throw ert_InternalError( "%s:\ninternal error blockSizeE > size()", KT::mergeSignature );
     if( blockSizeE == sizeL ) return;
     if( blockSizeE == 0 )
     {

@@ -15,22 +15,33 @@ constexpr double pi = 3.14159265358979323846;
 // One phase step in radians.
 constexpr double radPerStep = pi / 32768.0;
 
-float sinTableS[ trigSize ];
-float cosTableS[ trigSize ];
-uint16 atanTableS[ atanSteps + 1 ];
-
-void fillTables()
+// The tables, filled on first use (a function-local static: once, even when
+// threads race), so that a phase is right before any initialisation ran.
+struct Tables
 {
-    const double cellL = 2.0 * pi / trigSize;
-    for( int32 iL = 0; iL < trigSize; ++iL )
+    float sin[ trigSize ];
+    float cos[ trigSize ];
+    uint16 atan[ atanSteps + 1 ];
+
+    Tables()
     {
-        const double angleL = ( iL + 0.5 ) * cellL;
-        sinTableS[ iL ] = float( std::sin( angleL ) );
-        cosTableS[ iL ] = float( std::cos( angleL ) );
+        const double cellL = 2.0 * pi / trigSize;
+        for( int32 iL = 0; iL < trigSize; ++iL )
+        {
+            const double angleL = ( iL + 0.5 ) * cellL;
+            sin[ iL ] = float( std::sin( angleL ) );
+            cos[ iL ] = float( std::cos( angleL ) );
+        }
+        const double stepsPerRadL = 32768.0 / pi;
+        for( int32 iL = 0; iL <= atanSteps; ++iL )
+            atan[ iL ] = uint16( std::floor( 0.5 + std::atan( iL / double( atanSteps ) ) * stepsPerRadL ) );
     }
-    const double stepsPerRadL = 32768.0 / pi;
-    for( int32 iL = 0; iL <= atanSteps; ++iL )
-        atanTableS[ iL ] = uint16( std::floor( 0.5 + std::atan( iL / double( atanSteps ) ) * stepsPerRadL ) );
+};
+
+const Tables& tables()
+{
+    static const Tables tablesS;
+    return tablesS;
 }
 
 // The arctangent table entry of a ratio in [0, 1]. The index is the ratio
@@ -39,18 +50,17 @@ void fillTables()
 int32 atanOf( float ratioA )
 {
     const float scaledL = ratioA * float( atanSteps );
-    if( !( scaledL > 0.0f ) ) return atanTableS[ 0 ];
-    if( scaledL >= float( atanSteps ) ) return atanTableS[ atanSteps ];
-    return atanTableS[ std::lrint( double( scaledL ) ) ];
+    const uint16* atanL = tables().atan;
+    if( !( scaledL > 0.0f ) ) return atanL[ 0 ];
+    if( scaledL >= float( atanSteps ) ) return atanL[ atanSteps ];
+    return atanL[ std::lrint( double( scaledL ) ) ];
 }
 
 } // namespace
 
 void ebs_initPhaseTables()
 {
-    // A function-local static: filled exactly once even if two threads race.
-    static const bool filledS = ( fillTables(), true );
-    (void)filledS;
+    tables();
 }
 
 ebs_Phase::ebs_Phase( const ebs_Complex& complexA )
@@ -73,8 +83,9 @@ float ebs_Phase::sin() const
     const uint32 uL = uint16( valueE );
     const int32 iL = int32( uL >> 7 );
     const int32 dL = int32( uL & 127 ) - 64;
-    const float tL = float( dL ) * cosTableS[ iL ];
-    return float( double( sinTableS[ iL ] ) + double( tL ) * radPerStep );
+    const Tables& tablesL = tables();
+    const float tL = float( dL ) * tablesL.cos[ iL ];
+    return float( double( tablesL.sin[ iL ] ) + double( tL ) * radPerStep );
 }
 
 float ebs_Phase::cos() const
@@ -82,8 +93,9 @@ float ebs_Phase::cos() const
     const uint32 uL = uint16( valueE );
     const int32 iL = int32( uL >> 7 );
     const int32 dL = int32( uL & 127 ) - 64;
-    const float tL = float( dL ) * sinTableS[ iL ];
-    return float( double( cosTableS[ iL ] ) - double( tL ) * radPerStep );
+    const Tables& tablesL = tables();
+    const float tL = float( dL ) * tablesL.sin[ iL ];
+    return float( double( tablesL.cos[ iL ] ) - double( tL ) * radPerStep );
 }
 
 ebs_Phase& ebs_Phase::atan2( float xA, float yA )

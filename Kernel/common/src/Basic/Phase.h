@@ -7,14 +7,16 @@ class esm_InStream;
 class esm_OutStream;
 class ebs_Complex;
 
-// Fills the sine, cosine and arctangent tables behind ebs_Phase. The kernel
-// initialisation calls it; every call after the first returns at once.
+// Fills the sine, cosine and arctangent tables behind ebs_Phase now. They
+// are also filled on first use, so a phase is right before the kernel
+// initialisation (which calls this) too; every call after the first returns
+// at once.
 void ebs_initPhaseTables();
 
 // A 16-bit fixed-point angle in units of pi/32768: 16384 is a quarter turn,
 // -32768 is a half turn, and the full int16 range is one turn, so arithmetic
 // wraps modulo 65536. Sine, cosine and arctangent come from tables
-// (ebs_initPhaseTables), never from the maths library.
+// built once from the maths library (ebs_initPhaseTables).
 class ebs_Phase
 {
 public:

@@ -6,20 +6,95 @@
 // byte-stable for every value). Every bad input must end in an ert_Error.
 // Each class becomes reachable through its library's registry.
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "Basic/ClassRegistry.h"
 #include "Basic/Error.h"
 #include "Basic/MemStream.h"
 #include "Basic/ObjectPtr.h"
+#include "FuzzSupport.h"
+
+extern "C" int __real_open( const char* pathA, int flagsA, ... );
+extern "C" int __real_open64( const char* pathA, int flagsA, ... );
 
 namespace
 {
 
-bool initS = ( ebs_init(), ert_setWarningSink( []( const char* ) {} ), true );
+// A name the harness lets the library open: relative, no "..", no device.
+bool allowedPath( const char* pathA )
+{
+    return pathA != nullptr && pathA[ 0 ] != '/' && pathA[ 0 ] != '\\' && std::strstr( pathA, ".." ) == nullptr &&
+           std::strchr( pathA, ':' ) == nullptr;
+}
+
+template< class Open >
+int guardedOpen( Open openA, const char* pathA, int flagsA, va_list argsA )
+{
+    if( !allowedPath( pathA ) )
+    {
+        errno = EACCES;
+        return -1;
+    }
+    const mode_t modeL = ( flagsA & O_CREAT ) != 0 ? mode_t( va_arg( argsA, int ) ) : 0;
+    // Non-blocking, so that nothing but a regular file or directory is
+    // waited for.
+    return openA( pathA, flagsA | O_NONBLOCK, modeL );
+}
+
+std::string scratchS;
+
+void removeScratch()
+{
+    std::error_code errorL;
+    if( !scratchS.empty() ) std::filesystem::remove_all( scratchS, errorL );
+}
+
+// The scratch directory with the files that inputs may name; made on the
+// first input, after the driver has read its command line.
+bool setUp()
+{
+    std::string templL = ( std::filesystem::temp_directory_path() / "kmx_fuzz_object_XXXXXX" ).string();
+    if( ::mkdtemp( templL.data() ) == nullptr || ::chdir( templL.c_str() ) != 0 )
+    {
+        std::perror( "fuzz_object: scratch directory" );
+        std::abort();
+    }
+    scratchS = templL;
+    std::atexit( removeScratch );
+    ::unsetenv( "KMX_PATH" );
+    const struct
+    {
+        const char* name;
+        const char* content;
+    } filesL[] = {
+        { "a.txt", "ebs_IntArr size = 2 ( 1, 2 )\n" },
+        { "names.lst", "a.txt\n./a.txt\n" },
+        { "empty.txt", "" },
+    };
+    std::filesystem::create_directory( "d" );
+    for( const auto& fileL : filesL )
+        for( const char* dirL : { "", "d/" } )
+        {
+            FILE* fL = std::fopen( ( std::string( dirL ) + fileL.name ).c_str(), "wb" );
+            if( fL == nullptr ) std::abort();
+            std::fputs( fileL.content, fL );
+            std::fclose( fL );
+        }
+    ebs_init();
+    ert_setWarningSink( []( const char* ) {} );
+    return true;
+}
+
 
 std::string written( const ebs_Object& objectA, esm_IOType modeA )
 {
@@ -52,8 +127,9 @@ bool tryWrite( const ebs_Object& objectA, esm_IOType modeA, std::string& bytesA 
         bytesA = written( objectA, modeA );
         return true;
     }
-    catch( const ert_Error& )
+    catch( const ert_Error& errorL )
     {
+        fuzzExpectBadInput( errorL );
         return false;
     }
 }
@@ -69,6 +145,7 @@ void checkFixedPoint( const ebs_Object& objectA, esm_IOType modeA )
     }
     catch( const ert_Error& errorL )
     {
+        fuzzExpectBadInput( errorL );
         // Text cannot carry every float (inf, nan); binary must read back.
         if( modeA != esm_IO_ASCII )
         {
@@ -86,15 +163,36 @@ void checkFixedPoint( const ebs_Object& objectA, esm_IOType modeA )
 
 } // namespace
 
+extern "C" int __wrap_open( const char* pathA, int flagsA, ... )
+{
+    va_list argsL;
+    va_start( argsL, flagsA );
+    const int fdL = guardedOpen( __real_open, pathA, flagsA, argsL );
+    va_end( argsL );
+    return fdL;
+}
+
+extern "C" int __wrap_open64( const char* pathA, int flagsA, ... )
+{
+    va_list argsL;
+    va_start( argsL, flagsA );
+    const int fdL = guardedOpen( __real_open64, pathA, flagsA, argsL );
+    va_end( argsL );
+    return fdL;
+}
+
 extern "C" int LLVMFuzzerTestOneInput( const uint8_t* dataA, size_t sizeA )
 {
+    static const bool setUpS = setUp();
+    (void)setUpS;
     ebs_ObjectPtr objectL;
     try
     {
         objectL = readBack( std::string( reinterpret_cast< const char* >( dataA ), sizeA ) );
     }
-    catch( const ert_Error& )
+    catch( const ert_Error& errorL )
     {
+        fuzzExpectBadInput( errorL );
         return 0;
     }
     if( objectL.isNull() ) return 0;
@@ -103,8 +201,9 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t* dataA, size_t sizeA )
         // Named files are loaded so that what is written is what was read.
         objectL->embed();
     }
-    catch( const ert_Error& )
+    catch( const ert_Error& errorL )
     {
+        fuzzExpectBadInput( errorL );
         return 0;
     }
     for( esm_IOType modeL : { esm_IO_ASCII, esm_IO_BINARY, esm_IO_BINARY_2 } ) checkFixedPoint( *objectL, modeL );

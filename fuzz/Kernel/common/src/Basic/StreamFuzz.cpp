@@ -24,6 +24,7 @@
 #include "Basic/Error.h"
 #include "Basic/MemStream.h"
 #include "Basic/Types.h"
+#include "FuzzSupport.h"
 
 namespace
 {
@@ -577,6 +578,7 @@ void Driver::verify()
     }
     catch( const ert_Error& errorA )
     {
+        fuzzExpectBadInput( errorA );
         std::fprintf( stderr, "%s\n", errorA.message() );
         fail( "reading back the written values raised" );
     }
@@ -713,15 +715,17 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t* dataA, size_t sizeA )
             {
                 driverL.run( programL.next() );
             }
-            catch( const ert_Error& )
+            catch( const ert_Error& errorL )
             {
                 // Bad input: the stream must stay usable for what follows.
+                fuzzExpectBadInput( errorL );
             }
         }
         driverL.verify();
     }
-    catch( const ert_Error& )
+    catch( const ert_Error& errorL )
     {
+        fuzzExpectBadInput( errorL );
     }
     return 0;
 }

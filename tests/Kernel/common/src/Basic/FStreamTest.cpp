@@ -958,3 +958,39 @@ TEST( FStreamTest, CurrentDirectory )
     esm_currentDir( dirOutL );
     EXPECT_STREQ( dirOutL.cStr(), expectedL.c_str() );
 }
+
+// A file beyond 2 GiB (sparse, so it takes no space) opens with its real
+// length and is readable at its end, on the 32-bit target too.
+TEST( FStreamTest, FilesBeyondTwoGigabytesOpenWithTheirLength )
+{
+    const ScratchDir dirL;
+    const std::string fileL = dirL.name( "large.bin" );
+    constexpr int64 sizeL = int64( 3 ) << 30;
+    const int fdL = ::open( fileL.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600 );
+    ASSERT_GE( fdL, 0 );
+    const int64 markL = 0x0123456789abcdefLL;
+    if( ::ftruncate( fdL, off_t( sizeL ) ) != 0 ||
+        ::pwrite( fdL, &markL, sizeof( markL ), off_t( sizeL - 8 ) ) != ssize_t( sizeof( markL ) ) )
+    {
+        ::close( fdL );
+        GTEST_SKIP() << "the file system takes no sparse file of 3 GiB";
+    }
+    ::close( fdL );
+
+    esm_InFStream inL( fileL.c_str(), esm_IO_BINARY );
+    EXPECT_EQ( inL.length(), sizeL );
+    EXPECT_EQ( inL.bytesLeft(), sizeL );
+    EXPECT_EQ( inL.seekg( sizeL - 8, 0 ), sizeL - 8 );
+    int64 readL = 0;
+    inL.read( readL );
+    EXPECT_EQ( readL, markL );
+    EXPECT_TRUE( inL.eof() );
+
+    esm_OutFStream outL;
+    outL.open( fileL.c_str(), esm_IO_BINARY, false );
+    EXPECT_EQ( outL.length(), sizeL );
+    outL.setBuffer( sizeL );
+    outL.write( int32( 7 ) );
+    outL.close();
+    EXPECT_EQ( std::filesystem::file_size( fileL ), uintmax_t( sizeL + 4 ) );
+}

@@ -53,25 +53,28 @@ int32 circularDistance( int32 aA, int32 bA )
 
 } // namespace
 
-TEST_F( PhaseTest, SineAndCosineFollowTheTableFormula )
+TEST_F( PhaseTest, SineAndCosineAreTheTableValuesCorrectedFromTheCellCentre )
 {
-    // The first cell's entries, computed here from the table definition.
-    const double cellL = 2.0 * pi / 512;
-    const float sin0L = float( std::sin( 0.5 * cellL ) );
-    const float cos0L = float( std::cos( 0.5 * cellL ) );
-    const float expectedSinL = float( double( sin0L ) + double( -64.0f * cos0L ) * ( pi / 32768 ) );
-    EXPECT_EQ( ebs_Phase( 0 ).sin(), expectedSinL );
-    EXPECT_NEAR( ebs_Phase( 0 ).sin(), 0.0f, 1e-6f );
-    EXPECT_EQ( ebs_Phase( 0 ).cos(), float( double( cos0L ) - double( -64.0f * sin0L ) * ( pi / 32768 ) ) );
-
-    // Phase 16384 is cell 128 at offset -64.
-    const float sin128L = float( std::sin( 128.5 * cellL ) );
-    const float cos128L = float( std::cos( 128.5 * cellL ) );
-    EXPECT_EQ( ebs_Phase( 16384 ).cos(), float( double( cos128L ) - double( -64.0f * sin128L ) * ( pi / 32768 ) ) );
-    EXPECT_NEAR( ebs_Phase( 16384 ).cos(), 0.0f, 1e-6f );
-    // At a cell's edge the linear correction overshoots slightly.
-    EXPECT_NEAR( ebs_Phase( 16384 ).sin(), 1.0f, 2.5e-5f );
-    EXPECT_NEAR( ebs_Phase( -32768 ).cos(), -1.0f, 2.5e-5f );
+    // Exact float results, computed once outside the library from the table
+    // definition (cell centres of 512 cells, linear correction in double).
+    // At a cell's edge the correction overshoots: cos of phase 0 exceeds 1.
+    const struct
+    {
+        int16 phase;
+        float sin, cos;
+    } casesL[] = {
+        { 0, 7.70913857e-08f, 1.00001884f },
+        { 16384, 1.00001884f, -7.70913857e-08f },
+        { -32768, -7.70913857e-08f, -1.00001884f },
+        { 8192, 0.70712018f, 0.707120001f },
+        { 100, 0.00958727673f, 0.999960005f },
+        { -1, -9.59490644e-05f, 1.00001824f },
+    };
+    for( const auto& caseL : casesL )
+    {
+        EXPECT_EQ( ebs_Phase( caseL.phase ).sin(), caseL.sin ) << caseL.phase;
+        EXPECT_EQ( ebs_Phase( caseL.phase ).cos(), caseL.cos ) << caseL.phase;
+    }
 }
 
 TEST_F( PhaseTest, SineAndCosineAreCloseToTheLibraryOnEveryPhase )
