@@ -14,12 +14,12 @@ function(kmx_library target)
 endfunction()
 
 # kmx_test(<target> SOURCES ... LIBS ...)
-# One test executable per library; each test case is a CTest test.
+# One test executable per library, linked with the test support library
+# (tests/support); each test case is a CTest test.
 function(kmx_test target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} kmx_test_support GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 endfunction()
 

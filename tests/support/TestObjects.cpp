@@ -1,62 +1,45 @@
 #include "support/TestObjects.h"
 
 #include "Basic/ClassRegistry.h"
+#include "Basic/Once.h"
 
 namespace
 {
 
-ebs_ClassId classTableS[] = {
-    { ebs_classIdOf( 0, testLibNumber, 0 ), "ezq_NoClass", "ezq_NoClass" },
-    { testPointId, "ezq_Point", "ebs_Object" },
-    { testLabelId, "ezq_Label", "ezq_Point" },
-    { testHolderId, "ezq_Holder", "ebs_Object" },
-};
+EBS_CHECK_CLASS_ORDER( EZQ_CLASSES );
 
-const ebs_ObjectMaker makersS[] = { nullptr, ebs_makeObject< ezq_Point >, ebs_makeObject< ezq_Label >,
-                                    ebs_makeObject< ezq_Holder > };
+constinit ebs_ClassId classTableS[] = { EZQ_CLASSES( EBS_CLASS_ROW ) };
+constexpr ebs_ObjectMaker makerTableS[] = { EZQ_CLASSES( EBS_CLASS_MAKER ) };
+
+constinit ebs_Once testInitS;
 
 ebs_Object* testCreate( uint32 classIdA )
 {
-    return ebs_createFromTable( classIdA, classTableS, makersS, 4, "ebs_Object* ezq_create( uint32 classIdA )" );
+    return ebs_createFromTable( classIdA, classTableS, makerTableS, ezq_CLASS_COUNT,
+                                "ebs_Object* ezq_create( uint32 classIdA )" );
 }
 
 } // namespace
 
+const ebs_ClassId& ebs_classRow( ezq_ClassNumber numberA )
+{
+    return ebs_tableRow( classTableS, numberA );
+}
+
 void testObjectsInit()
 {
-    static bool doneS = false;
-    ebs_init();
-    if( doneS ) return;
-    ebs_registerLib( testLibNumber, classTableS, 4, testCreate );
-    doneS = true;
+    testInitS.run( [] {
+        ebs_init();
+        ebs_registerLib( ebs_TEST_LIB, classTableS, ezq_CLASS_COUNT, testCreate );
+    } );
 }
 
 // ---------------------------------------------------------------- ezq_Point
 
-const ebs_ClassId& ezq_Point::staticClassId()
-{
-    return classTableS[ 1 ];
-}
-
-const ebs_ClassId& ezq_Point::classId() const
-{
-    return staticClassId();
-}
-
-ebs_Object& ezq_Point::operator=( const ebs_Object& objectA )
-{
-    if( !objectA.isA( staticClassId() ) )
-        conversionError( "ebs_Object& ezq_Point::operator=( const ebs_Object& objectA ):", objectA );
-    const ezq_Point& otherL = static_cast< const ezq_Point& >( objectA );
-    xE = otherL.xE;
-    yE = otherL.yE;
-    return *this;
-}
-
 bool ezq_Point::operator==( const ebs_Object& objectA ) const
 {
     if( objectA.classId().id() != classId().id() ) return false;
-    const ezq_Point& otherL = static_cast< const ezq_Point& >( objectA );
+    const ezq_Point& otherL = *ebs_cast< ezq_Point >( &objectA );
     return xE == otherL.xE && yE == otherL.yE;
 }
 
@@ -92,40 +75,12 @@ esm_InStream& ezq_Point::read( esm_InStream& inA )
     return inA;
 }
 
-const ebs_ClassId& ezq_Label::staticClassId()
-{
-    return classTableS[ 2 ];
-}
-
-const ebs_ClassId& ezq_Label::classId() const
-{
-    return staticClassId();
-}
-
 // ---------------------------------------------------------------- ezq_Holder
-
-const ebs_ClassId& ezq_Holder::staticClassId()
-{
-    return classTableS[ 3 ];
-}
-
-const ebs_ClassId& ezq_Holder::classId() const
-{
-    return staticClassId();
-}
-
-ebs_Object& ezq_Holder::operator=( const ebs_Object& objectA )
-{
-    if( !objectA.isA( staticClassId() ) )
-        conversionError( "ebs_Object& ezq_Holder::operator=( const ebs_Object& objectA ):", objectA );
-    childE = static_cast< const ezq_Holder& >( objectA ).childE;
-    return *this;
-}
 
 bool ezq_Holder::operator==( const ebs_Object& objectA ) const
 {
     if( objectA.classId().id() != classId().id() ) return false;
-    const ebs_ObjectFRef& otherL = static_cast< const ezq_Holder& >( objectA ).childE;
+    const ebs_ObjectFRef& otherL = ebs_cast< ezq_Holder >( &objectA )->childE;
     const ebs_Object* aL = childE.objectPtr();
     const ebs_Object* bL = otherL.objectPtr();
     if( aL == nullptr || bL == nullptr ) return aL == bL;

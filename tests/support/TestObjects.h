@@ -1,6 +1,7 @@
 #ifndef TESTS_TEST_OBJECTS_H
 #define TESTS_TEST_OBJECTS_H
 
+#include "Basic/ClassId.h"
 #include "Basic/InStream.h"
 #include "Basic/MemStream.h"
 #include "Basic/Object.h"
@@ -9,56 +10,73 @@
 #include "support/ErrorText.h"
 #include "support/MemStreams.h"
 
-// A small test library (kernel slot 26, tag "zq") with classes that exercise
-// the object base: a point with two fields and a version, a derived label,
-// and a holder that owns a nested reference.
-constexpr uint32 testLibNumber = 26;
-constexpr uint32 testPointId = ebs_classIdOf( 0, testLibNumber, 1 );
-constexpr uint32 testLabelId = ebs_classIdOf( 0, testLibNumber, 2 );
-constexpr uint32 testHolderId = ebs_classIdOf( 0, testLibNumber, 3 );
+// A small test library in the kernel's test slot (ebs_TEST_LIB, tag "zq"),
+// built as every library is: a point with two fields and a version, a
+// derived label, and a holder that owns a nested reference.
+#define EZQ_CLASSES( X ) \
+    X( 0, ezq_ID_NO_CLASS, "ezq_NoClass", "ezq_NoClass", ebs_NotCreatable ) \
+    X( 1, ezq_ID_POINT, "ezq_Point", "ebs_Object", ezq_Point ) \
+    X( 2, ezq_ID_LABEL, "ezq_Label", "ezq_Point", ezq_Label ) \
+    X( 3, ezq_ID_HOLDER, "ezq_Holder", "ebs_Object", ezq_Holder )
 
-// Registers the kernel and the test library (once).
+enum ezq_ClassNumber : uint32
+{
+#define EZQ_ENUM_ROW( numberA, idA, nameA, baseA, typeA ) idA = ebs_classIdOf( 0, ebs_TEST_LIB, numberA ),
+    EZQ_CLASSES( EZQ_ENUM_ROW )
+#undef EZQ_ENUM_ROW
+};
+constexpr int32 ezq_CLASS_COUNT = 0 EZQ_CLASSES( EBS_CLASS_COUNT_ROW );
+
+const ebs_ClassId& ebs_classRow( ezq_ClassNumber numberA );
+
+constexpr uint32 testLibNumber = ebs_TEST_LIB;
+constexpr uint32 testPointId = ezq_ID_POINT;
+constexpr uint32 testLabelId = ezq_ID_LABEL;
+constexpr uint32 testHolderId = ezq_ID_HOLDER;
+
+// Registers the kernel and the test library (once; safe on several threads).
 void testObjectsInit();
 
-class ezq_Point : public ebs_Object
+class ezq_Point : public ebs_Class< ezq_Point, ezq_ID_POINT >
 {
 public:
+    static constexpr const char* assignSignature = "ebs_Object& ezq_Point::operator=( const ebs_Object& objectA ):";
+    using ebs_Class::operator=;
+
     ezq_Point() = default;
     ezq_Point( int32 xA, int32 yA ) : xE( xA ), yE( yA ) {}
-    ebs_Object& operator=( const ebs_Object& objectA ) override;
     bool operator==( const ebs_Object& objectA ) const override;
-    const ebs_ClassId& classId() const override;
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
-    static const ebs_ClassId& staticClassId();
 
     int32 xE = 0;
     int32 yE = 0;
 };
 
-class ezq_Label : public ezq_Point
+// A point under another name: it keeps the point's assignment.
+class ezq_Label : public ebs_Class< ezq_Label, ezq_ID_LABEL, ezq_Point >
 {
 public:
-    const ebs_ClassId& classId() const override;
-    static const ebs_ClassId& staticClassId();
+    static constexpr const char* assignSignature = nullptr;
+    using ebs_Class::operator=;
 };
 
-class ezq_Holder : public ebs_Object
+class ezq_Holder : public ebs_Class< ezq_Holder, ezq_ID_HOLDER >
 {
 public:
-    ebs_Object& operator=( const ebs_Object& objectA ) override;
+    static constexpr const char* assignSignature = "ebs_Object& ezq_Holder::operator=( const ebs_Object& objectA ):";
+    using ebs_Class::operator=;
+
     bool operator==( const ebs_Object& objectA ) const override;
-    const ebs_ClassId& classId() const override;
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
     void embed() override;
-    static const ebs_ClassId& staticClassId();
 
     ebs_ObjectFRef childE;
 };
 
-// Comparison through the base on both sides (two different derived classes
-// would make a == b ambiguous).
+// Comparison through the base (kept for older tests: a == b runs a's
+// equality whatever the static types).
 inline const ebs_Object& asObject( const ebs_Object& objectA )
 {
     return objectA;

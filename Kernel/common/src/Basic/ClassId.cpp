@@ -19,8 +19,11 @@ constinit ebs_BranchId branchTableS[ ebs_BRANCH_COUNT ] = {
 };
 
 // The kernel branch's library slots. Absent libraries keep their slots so
-// that the numbers, and so the ids, of the present ones stay fixed.
+// that the numbers, and so the ids, of the present ones stay fixed. Slot
+// ebs_TEST_LIB is never claimed by a library of the system: test libraries
+// register there.
 constexpr int32 kernelLibCount = 32;
+static_assert( ebs_TEST_LIB == uint32( kernelLibCount - 1 ), "the test slot is the last kernel slot" );
 constinit ebs_LibId kernelLibTableS[ kernelLibCount ] = {
     { 0, "Basic", "bs" },       { 1, "Tensor", "ts" },      { 2, "Graphics", "gr" },    { 3, "Geometry", "ge" },
     { 4, "Image", "im" },       { 5, "Reserved5", "za" },   { 6, "Reserved6", "zb" },   { 7, "GraphPoints", "gp" },
@@ -28,8 +31,8 @@ constinit ebs_LibId kernelLibTableS[ kernelLibCount ] = {
     { 12, "Reserved12", "zf" }, { 13, "NeuralNet", "nn" },  { 14, "Reserved14", "zg" }, { 15, "Reserved15", "zh" },
     { 16, "Reserved16", "zi" }, { 17, "Reserved17", "zj" }, { 18, "Reserved18", "zk" }, { 19, "Reserved19", "zl" },
     { 20, "Reserved20", "zm" }, { 21, "VisualCue", "vc" },  { 22, "GaborConv", "gc" },  { 23, "Reserved23", "zn" },
-    { 24, "Reserved24", "zo" }, { 25, "Reserved25", "zp" }, { 26, "Reserved26", "zq" }, { 27, "Reserved27", "zr" },
-    { 28, "Reserved28", "zs" }, { 29, "Reserved29", "zt" }, { 30, "Reserved30", "zu" }, { 31, "Reserved31", "zv" },
+    { 24, "Reserved24", "zo" }, { 25, "Reserved25", "zp" }, { 26, "Reserved26", "zv" }, { 27, "Reserved27", "zr" },
+    { 28, "Reserved28", "zs" }, { 29, "Reserved29", "zt" }, { 30, "Reserved30", "zu" }, { 31, "Test", "zq" },
 };
 
 bool branchTableCheckedS = false;

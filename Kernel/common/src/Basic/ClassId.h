@@ -27,6 +27,10 @@ constexpr uint32 ebs_classNumber( uint32 idA ) { return idA & 0xfff; }
 
 constexpr int32 ebs_BRANCH_COUNT = 15;
 
+// The kernel library slot (tag "zq", classes "ezq_...") that no library of
+// the system will ever claim: test libraries register there.
+constexpr uint32 ebs_TEST_LIB = 31;
+
 // The class descriptor: id, name, base-class name, and the base and library
 // bound when the library is registered. Descriptors are copied by value.
 class ebs_ClassId

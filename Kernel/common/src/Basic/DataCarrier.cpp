@@ -14,23 +14,6 @@ constexpr int32 codeVersionVersion = 100;
 
 // ================================================================ ebs_DataCarrier
 
-const ebs_ClassId& ebs_DataCarrier::staticClassId()
-{
-    return ebs_classRow( ebs_ID_DATA_CARRIER );
-}
-
-const ebs_ClassId& ebs_DataCarrier::classId() const
-{
-    return staticClassId();
-}
-
-ebs_Object& ebs_DataCarrier::operator=( const ebs_Object& objectA )
-{
-    if( !objectA.isA( staticClassId() ) )
-        conversionError( "ebs_Object& ebs_DataCarrier::operator=( const ebs_Object& objectA ) :", objectA );
-    return operator=( static_cast< const ebs_DataCarrier& >( objectA ) );
-}
-
 ebs_DataCarrier& ebs_DataCarrier::operator=( const ebs_DataCarrier& carrierA )
 {
     statusE = carrierA.statusE;

@@ -8,16 +8,17 @@
 
 // The base of the data carriers that travel through the processing modules:
 // one status word. Bit 0x80000000 marks the carrier as approved.
-class ebs_DataCarrier : public ebs_Object
+class ebs_DataCarrier : public ebs_Class< ebs_DataCarrier, ebs_ID_DATA_CARRIER >
 {
 public:
+    static constexpr const char* assignSignature = "ebs_Object& ebs_DataCarrier::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+
     static constexpr uint32 APPROVED = 0x80000000u;
     // Reported by status() exactly when the carrier is not approved.
     static constexpr uint32 NOT_APPROVED = 0x40000000u;
 
     ebs_DataCarrier() = default;
-    ebs_Object& operator=( const ebs_Object& objectA ) override;
-    const ebs_ClassId& classId() const override;
     // Text "status = ", the word and a line break; binary the word. No version.
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
@@ -33,8 +34,6 @@ public:
     // The stored word as it is.
     ebs_BitField& storedStatus() { return statusE; }
     const ebs_BitField& storedStatus() const { return statusE; }
-
-    static const ebs_ClassId& staticClassId();
 
 private:
     ebs_BitField statusE;

@@ -32,16 +32,6 @@ ebs_StringPtr ownedCopy( const ebs_String& stringA )
 
 } // namespace
 
-const ebs_ClassId& ebs_IntAssoc::staticClassId()
-{
-    return ebs_classRow( ebs_ID_INT_ASSOC );
-}
-
-const ebs_ClassId& ebs_IntAssoc::classId() const
-{
-    return staticClassId();
-}
-
 ebs_IntAssoc& ebs_IntAssoc::operator=( const ebs_IntAssoc& assocA )
 {
     if( this == &assocA ) return *this;
@@ -56,14 +46,6 @@ ebs_IntAssoc& ebs_IntAssoc::operator=( const ebs_IntAssoc& assocA )
     keyOrderE = std::move( keyOrderL );
     countE = assocA.countE;
     return *this;
-}
-
-ebs_Object& ebs_IntAssoc::operator=( const ebs_Object& objectA )
-{
-    const ebs_IntAssoc* srcL =
-        objectA.isA( staticClassId() ) ? dynamic_cast< const ebs_IntAssoc* >( &objectA ) : nullptr;
-    if( srcL == nullptr ) conversionError( "ebs_Object& ebs_IntAssoc::operator=( const ebs_Object& objectA ):", objectA );
-    return operator=( *srcL );
 }
 
 void ebs_IntAssoc::free()

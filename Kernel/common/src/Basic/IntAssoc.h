@@ -1,6 +1,7 @@
 #ifndef EBS_INT_ASSOC_H
 #define EBS_INT_ASSOC_H
 
+#include "Basic/ClassRegistry.h"
 #include "Basic/Object.h"
 #include "Basic/String.h"
 #include "Basic/TypedArr.h"
@@ -23,27 +24,27 @@
 //
 // The virtual operator== is ebs_Object's: two associations are equal when
 // their classes are.
-class ebs_IntAssoc : public ebs_Object
+class ebs_IntAssoc : public ebs_Class< ebs_IntAssoc, ebs_ID_INT_ASSOC >
 {
 public:
+    // Assignment from any object accepts ebs_IntAssoc and derived classes;
+    // anything else raises the "cannot convert class" error and leaves the
+    // association unchanged.
+    static constexpr const char* assignSignature = "ebs_Object& ebs_IntAssoc::operator=( const ebs_Object& objectA ):";
+    using ebs_Class::operator=;
+
     ebs_IntAssoc() = default;
-    ebs_IntAssoc( const ebs_IntAssoc& assocA ) : ert_RefCounter(), ebs_Object() { operator=( assocA ); }
+    ebs_IntAssoc( const ebs_IntAssoc& assocA ) : ert_RefCounter(), ebs_Class() { operator=( assocA ); }
     ~ebs_IntAssoc() override = default;
 
     // Copies the strings by text, the keys, the key order and the count.
     ebs_IntAssoc& operator=( const ebs_IntAssoc& assocA );
-    // Accepts ebs_IntAssoc and derived classes; anything else raises the
-    // "cannot convert class" error and leaves the association unchanged.
-    ebs_Object& operator=( const ebs_Object& objectA ) override;
-    const ebs_ClassId& classId() const override;
     esm_OutStream& write( esm_OutStream& outA ) const override;
     // Empties the association, then reads; on an error it keeps the pairs
     // read before.
     esm_InStream& read( esm_InStream& inA ) override;
     // Releases the three arrays; the count becomes 0.
     void free() override;
-
-    static const ebs_ClassId& staticClassId();
 
     // Adds a pair. Raises ert_Error, leaving the association unchanged, when
     // the string is empty, is already contained, or holds a line feed, a

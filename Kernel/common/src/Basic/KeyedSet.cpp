@@ -26,6 +26,13 @@ bool containsQuote( const ebs_String& textA )
     return std::memchr( textA.cStr(), '"', size_t( textA.length() ) ) != nullptr;
 }
 
+// A key is kept as a string of its own, which copies up to the first NUL:
+// a key holding one would be stored cut and never found again.
+bool containsNul( const ebs_String& textA )
+{
+    return int32( std::strlen( textA.cStr() ) ) != textA.length();
+}
+
 } // namespace
 
 // ================================================================ ebs_IntKeyTraits
@@ -111,11 +118,13 @@ ebs_String ebs_StringKeyTraits::readReferenced( esm_InStream& inA )
 void ebs_StringKeyTraits::checkNew( const ebs_String& keyA )
 {
     if( containsQuote( keyA ) ) throw ert_Error( "%s:\nstringA contains '\"'", setSignature );
+    if( containsNul( keyA ) ) throw ert_Error( "%s:\nstringA '%s' contains a NUL character", setSignature, keyA.cStr() );
 }
 
 void ebs_StringKeyTraits::checkRead( esm_InStream& inA, const ebs_String& keyA )
 {
     if( containsQuote( keyA ) ) inA.parseError( "%s:\nkey '%s' contains '\"'", readSignature, keyA.cStr() );
+    if( containsNul( keyA ) ) inA.parseError( "%s:\nkey '%s' contains a NUL character", readSignature, keyA.cStr() );
 }
 
 void ebs_StringKeyTraits::notContained( const char* signatureA, const ebs_String& keyA )
@@ -156,6 +165,12 @@ ebs_KeyedSet< KT >::ebs_KeyedSet( const ebs_KeyedSet& setA ) : ert_RefCounter(),
 // ---------------------------------------------------------------- lookup
 
 template< class KT >
+void ebs_KeyedSet< KT >::checkInStep() const
+{
+    if( keyArrE.size() != size() ) KT::sizeMismatch( keyArrE.size(), size() );
+}
+
+template< class KT >
 int32 ebs_KeyedSet< KT >::search( Arg keyA, int32 beginA, int32 endA ) const
 {
     int32 loL = beginA;
@@ -187,6 +202,7 @@ int32 ebs_KeyedSet< KT >::index( Arg keyA ) const
 template< class KT >
 ebs_ObjectRef& ebs_KeyedSet< KT >::objectRef( Arg keyA )
 {
+    checkInStep();
     const int32 positionL = index( keyA );
     if( positionL < 0 ) KT::notContained( KT::objectRefSignature, keyA );
     return ( *this )[ positionL ];
@@ -195,6 +211,7 @@ ebs_ObjectRef& ebs_KeyedSet< KT >::objectRef( Arg keyA )
 template< class KT >
 const ebs_ObjectRef& ebs_KeyedSet< KT >::objectRef( Arg keyA ) const
 {
+    checkInStep();
     const int32 positionL = index( keyA );
     if( positionL < 0 ) KT::notContained( KT::constObjectRefSignature, keyA );
     return ( *this )[ positionL ];
@@ -228,6 +245,7 @@ void ebs_KeyedSet< KT >::swapEntries( int32 aA, int32 bA )
 template< class KT >
 ebs_ObjectRef& ebs_KeyedSet< KT >::set( Arg keyA )
 {
+    checkInStep();
     const int32 foundL = index( keyA );
     if( foundL >= 0 ) return ( *this )[ foundL ];
     KT::checkNew( keyA );
@@ -277,6 +295,7 @@ ebs_Object& ebs_KeyedSet< KT >::setObject( Arg keyA, const ebs_Object& objectA )
 template< class KT >
 void ebs_KeyedSet< KT >::mergeBlocks()
 {
+    checkInStep();
     const int32 sizeL = size();
     if( blockSizeE > sizeL ) throw ert_InternalError( "%s:\ninternal error blockSizeE > size()", KT::mergeSignature );
     if( blockSizeE == sizeL ) return;
@@ -358,17 +377,12 @@ ebs_KeyedSet< KT >& ebs_KeyedSet< KT >::operator=( const ebs_KeyedSet& setA )
 }
 
 template< class KT >
-ebs_Object& ebs_KeyedSet< KT >::operator=( const ebs_Object& objectA )
-{
-    if( !objectA.isA( classId() ) ) conversionError( KT::assignSignature, objectA );
-    return operator=( static_cast< const ebs_KeyedSet& >( objectA ) );
-}
-
-template< class KT >
 bool ebs_KeyedSet< KT >::operator==( const ebs_Object& objectA ) const
 {
+    // The other's class is this set's class or derived from it, so it is a
+    // keyed set of the same keys.
     if( !objectA.isA( classId() ) ) return false;
-    const ebs_KeyedSet& otherL = static_cast< const ebs_KeyedSet& >( objectA );
+    const ebs_KeyedSet& otherL = dynamic_cast< const ebs_KeyedSet& >( objectA );
     if( otherL.size() != size() || otherL.keyArrE.size() != otherL.size() ) return false;
     for( int32 iL = 0; iL < otherL.size(); ++iL )
     {
@@ -384,6 +398,69 @@ void ebs_KeyedSet< KT >::free()
     ebs_ObjectArr::free();
     keyArrE.release();
     blockSizeE = 0;
+}
+
+// ---------------------------------------------------------------- array operations
+
+template< class KT >
+ebs_Object& ebs_KeyedSet< KT >::copy( const ebs_Object& objectA )
+{
+    if( !objectA.isA( classId() ) )
+        conversionError( ebs_format( "ebs_Object& %s::copy( const ebs_Object& objectA ):", KT::className ).cStr(), objectA );
+    const ebs_KeyedSet& otherL = dynamic_cast< const ebs_KeyedSet& >( objectA );
+    if( this == &otherL ) return *this;
+    try
+    {
+        ebs_ObjectArr::copy( otherL );
+        keyArrE.size( otherL.keyArrE.size() );
+        for( int32 iL = 0; iL < otherL.keyArrE.size(); ++iL ) keyArrE[ iL ] = KT::element( KT::view( otherL.keyArrE[ iL ] ) );
+        fillMergeSizeE = otherL.fillMergeSizeE;
+        blockSizeE = otherL.blockSizeE;
+        mergeBlocks();
+    }
+    catch( ... )
+    {
+        free();
+        throw;
+    }
+    return *this;
+}
+
+template< class KT >
+void ebs_KeyedSet< KT >::size( int32 sizeA )
+{
+    if( sizeA > size() )
+        throw ert_Error( "void %s::size( int32 sizeA ):\n%i elements asked of a set of %i keys: new elements come with a "
+                         "key (set)",
+                         KT::className, sizeA, size() );
+    if( sizeA < 0 ) ebs_ObjectArr::size( sizeA ); // the array's range error
+    checkInStep();
+    ert_TmplArr< ebs_ObjectRef >::exactSize( false );
+    keyArrE.exactSize( false );
+    ebs_ObjectArr::size( sizeA );
+    keyArrE.size( sizeA );
+    if( blockSizeE > sizeA ) blockSizeE = sizeA;
+}
+
+template< class KT >
+ebs_ObjectRef& ebs_KeyedSet< KT >::append()
+{
+    throw ert_Error( "ebs_ObjectRef& %s::append():\nnew elements of a keyed set come with a key (set)", KT::className );
+}
+
+template< class KT >
+void ebs_KeyedSet< KT >::assign( const ebs_ObjectCollection&, int32 )
+{
+    throw ert_Error( "void %s::assign( const ebs_ObjectCollection& collectionA, int32 modeA ):\nthe elements of a keyed "
+                     "set come with keys: assign a keyed set",
+                     KT::className );
+}
+
+template< class KT >
+ebs_ObjectArr& ebs_KeyedSet< KT >::operator=( const ebs_ObjectArr& arrA )
+{
+    static_cast< ebs_Object& >( *this ) = static_cast< const ebs_Object& >( arrA );
+    return *this;
 }
 
 // ---------------------------------------------------------------- stored form
@@ -588,20 +665,11 @@ template class ebs_KeyedSet< ebs_StringKeyTraits >;
 
 // ================================================================ ebs_ObjectISet
 
-const ebs_ClassId& ebs_ObjectISet::staticClassId()
-{
-    return ebs_classRow( ebs_ID_OBJECT_I_SET );
-}
-
-const ebs_ClassId& ebs_ObjectISet::classId() const
-{
-    return staticClassId();
-}
-
 ebs_Object& ebs_ObjectISet::operator=( const ebs_Object& objectA )
 {
-    if( !objectA.isA( ebs_ObjectSet::staticClassId() ) ) return ebs_KeyedSet::operator=( objectA );
-    const ebs_ObjectSet& setL = static_cast< const ebs_ObjectSet& >( objectA );
+    const ebs_ObjectSet* idSetL = ebs_cast< ebs_ObjectSet >( &objectA );
+    if( idSetL == nullptr ) return ebs_Class::operator=( objectA );
+    const ebs_ObjectSet& setL = *idSetL;
     const int32 countL = setL.count() < setL.idArr().size() ? setL.count() : setL.idArr().size();
     // All copies first: a clone that fails leaves this set unchanged.
     ert_TmplArr< ebs_ObjectRef > copiesL;
@@ -626,23 +694,13 @@ const ebs_Object& heldObject( const ebs_ObjectSSet& setA, const ebs_String& stri
 
 } // namespace
 
-const ebs_ClassId& ebs_ObjectSSet::staticClassId()
-{
-    return ebs_classRow( ebs_ID_OBJECT_S_SET );
-}
-
-const ebs_ClassId& ebs_ObjectSSet::classId() const
-{
-    return staticClassId();
-}
-
 bool ebs_ObjectSSet::toBool( const ebs_String& stringA ) const
 {
     const char* signatureL = "bool ebs_ObjectSSet::toBool( const ebs_String& stringA ) const";
     const ebs_Object& objectL = heldObject( *this, stringA, signatureL );
-    if( objectL.isA( ebs_BoolObj::staticClassId() ) ) return static_cast< const ebs_BoolObj& >( objectL ).value();
-    if( objectL.isA( ebs_Int64Obj::staticClassId() ) ) return static_cast< const ebs_Int64Obj& >( objectL ).value() != 0;
-    if( objectL.isA( ebs_IntObj::staticClassId() ) ) return static_cast< const ebs_IntObj& >( objectL ).value() != 0;
+    if( const ebs_BoolObj* boolL = ebs_cast< ebs_BoolObj >( &objectL ) ) return boolL->value();
+    if( const ebs_Int64Obj* int64L = ebs_cast< ebs_Int64Obj >( &objectL ) ) return int64L->value() != 0;
+    if( const ebs_IntObj* intL = ebs_cast< ebs_IntObj >( &objectL ) ) return intL->value() != 0;
     throw ert_Error( "%s:\ncannot convert '%s' to bool", signatureL, objectL.classId().name() );
 }
 
@@ -650,11 +708,10 @@ double ebs_ObjectSSet::toDouble( const ebs_String& stringA ) const
 {
     const char* signatureL = "double ebs_ObjectSSet::toDouble( const ebs_String& stringA ) const";
     const ebs_Object& objectL = heldObject( *this, stringA, signatureL );
-    if( objectL.isA( ebs_DoubleObj::staticClassId() ) ) return static_cast< const ebs_DoubleObj& >( objectL ).value();
-    if( objectL.isA( ebs_FloatObj::staticClassId() ) ) return double( static_cast< const ebs_FloatObj& >( objectL ).value() );
-    if( objectL.isA( ebs_IntObj::staticClassId() ) ) return double( static_cast< const ebs_IntObj& >( objectL ).value() );
-    if( objectL.isA( ebs_Int64Obj::staticClassId() ) ) return double( static_cast< const ebs_Int64Obj& >( objectL ).value() );
-    if( objectL.isA( ebs_StringObj::staticClassId() ) )
-        return ebs_parseDouble( static_cast< const ebs_StringObj& >( objectL ).value().cStr() );
+    if( const ebs_DoubleObj* doubleL = ebs_cast< ebs_DoubleObj >( &objectL ) ) return doubleL->value();
+    if( const ebs_FloatObj* floatL = ebs_cast< ebs_FloatObj >( &objectL ) ) return double( floatL->value() );
+    if( const ebs_IntObj* intL = ebs_cast< ebs_IntObj >( &objectL ) ) return double( intL->value() );
+    if( const ebs_Int64Obj* int64L = ebs_cast< ebs_Int64Obj >( &objectL ) ) return double( int64L->value() );
+    if( const ebs_StringObj* stringL = ebs_cast< ebs_StringObj >( &objectL ) ) return ebs_parseDouble( stringL->value().cStr() );
     throw ert_Error( "%s:\ncannot convert '%s' to double", signatureL, objectL.classId().name() );
 }

@@ -53,13 +53,13 @@ struct ebs_IntKeyTraits
     [[noreturn]] static void sizeMismatch( int32 keysA, int32 objectsA );
     [[noreturn]] static void orderError( int32 index1A, int64 key1A, int32 index2A, int64 key2A );
 
+    static constexpr const char* className = "ebs_ObjectISet";
     static constexpr const char* objectRefSignature = "ebs_ObjectRef& ebs_ObjectISet::objectRef( int64 idA )";
     static constexpr const char* constObjectRefSignature =
         "const ebs_ObjectRef& ebs_ObjectISet::objectRef( int64 idA ) const";
     static constexpr const char* setSignature = "ebs_ObjectRef& ebs_ObjectISet::set( int64 idA )";
     static constexpr const char* mergeSignature = "void ebs_ObjectISet::mergeBlocks()";
     static constexpr const char* readSignature = "esm_InStream& ebs_ObjectISet::read( esm_InStream& inA )";
-    static constexpr const char* assignSignature = "ebs_Object& ebs_ObjectISet::operator=( const ebs_Object& objectA ) :";
 };
 
 // How ebs_ObjectSSet keeps, compares, stores and reports its keys. Strings
@@ -83,7 +83,9 @@ struct ebs_StringKeyTraits
     // After the opening quote of an interpreted reference: the characters up
     // to the next single quote (consumed) or the end.
     static ebs_String readReferenced( esm_InStream& inA );
-    // A double quote in a new key: ert_Error "stringA contains '\"'".
+    // A double quote in a new key: ert_Error "stringA contains '\"'"; a NUL
+    // (the key's own copy would be cut there): "stringA '...' contains a NUL
+    // character".
     static void checkNew( const ebs_String& keyA );
     // The same refusal for a key read in the block or binary form, as the
     // stream's parse error.
@@ -96,13 +98,13 @@ struct ebs_StringKeyTraits
     [[noreturn]] static void nullKey( int32 indexA );
     [[noreturn]] static void orderError( int32 index1A, const ebs_String& key1A, int32 index2A, const ebs_String& key2A );
 
+    static constexpr const char* className = "ebs_ObjectSSet";
     static constexpr const char* objectRefSignature = "ebs_ObjectRef& ebs_ObjectSSet::objectRef( const ebs_String& stringA )";
     static constexpr const char* constObjectRefSignature =
         "const ebs_ObjectRef& ebs_ObjectSSet::objectRef( const ebs_String& stringA ) const";
     static constexpr const char* setSignature = "ebs_ObjectRef& ebs_ObjectSSet::set( const ebs_String& stringA )";
     static constexpr const char* mergeSignature = "void ebs_ObjectSSet::mergeBlocks()";
     static constexpr const char* readSignature = "esm_InStream& ebs_ObjectSSet::read( esm_InStream& inA )";
-    static constexpr const char* assignSignature = "ebs_Object& ebs_ObjectSSet::operator=( const ebs_Object& objectA ) :";
 };
 
 // The common part of both keyed sets; KeyTraits is one of the two above.
@@ -120,8 +122,6 @@ public:
     // The fill merge size after construction.
     static constexpr int32 DEFAULT_FILL_MERGE_SIZE = 1024;
 
-    // Both from the same class or a derived one; otherwise "cannot convert".
-    ebs_Object& operator=( const ebs_Object& objectA ) override;
     // The same class (or derived), the same size, and for every key of the
     // other set an element of this set that compares equal as a reference.
     bool operator==( const ebs_Object& objectA ) const override;
@@ -132,6 +132,23 @@ public:
     esm_InStream& read( esm_InStream& inA ) override;
     // Objects and keys released, block size 0; the fill merge size stays.
     void free() override;
+    // A deep copy of the other set's objects (each made by class and copied
+    // into), with its keys; the same class or a derived one, else "cannot
+    // convert".
+    ebs_Object& copy( const ebs_Object& objectA ) override;
+
+    // The object array's operations that change the number of elements keep
+    // the keys in step whatever they are called through: shrinking drops the
+    // keys of the positions that go; what would need new keys (growing,
+    // append, assign from a collection) raises ert_Error, since new elements
+    // come with a key (set). The array assignment is the assignment from any
+    // object. A mismatch made through the plain block underneath is reported
+    // by the keyed operations (checkConsistency's error), never dereferenced.
+    void size( int32 sizeA ) override;
+    using ebs_ObjectArr::size;
+    ebs_ObjectRef& append() override;
+    void assign( const ebs_ObjectCollection& collectionA, int32 modeA = 1 ) override;
+    ebs_ObjectArr& operator=( const ebs_ObjectArr& arrA ) override;
 
     // Typed assignment: nothing for the set itself; otherwise the objects are
     // cloned, fill merge size, block size and keys copied (strings as new
@@ -176,6 +193,9 @@ protected:
     ~ebs_KeyedSet() override = default;
 
 private:
+    // Raises checkConsistency's size error when keys and objects differ in
+    // number.
+    void checkInStep() const;
     // Binary search of [beginA, endA); -1 when absent.
     int32 search( Arg keyA, int32 beginA, int32 endA ) const;
     // Appends a key with an empty element; full arrays double their capacity.
@@ -199,12 +219,17 @@ private:
 extern template class ebs_KeyedSet< ebs_IntKeyTraits >;
 extern template class ebs_KeyedSet< ebs_StringKeyTraits >;
 
-// A keyed set with int64 keys (kernel class 41).
-class ebs_ObjectISet : public ebs_KeyedSet< ebs_IntKeyTraits >
+// A keyed set with int64 keys (kernel class 41). Assignment from any object
+// takes the same class or a derived one, and an ebs_ObjectSet: without
+// emptying this set, every id of the set (widened) gets a copy of its
+// element; anything else raises "cannot convert".
+class ebs_ObjectISet : public ebs_Class< ebs_ObjectISet, ebs_ID_OBJECT_I_SET, ebs_KeyedSet< ebs_IntKeyTraits > >
 {
 public:
+    static constexpr const char* assignSignature = "ebs_Object& ebs_ObjectISet::operator=( const ebs_Object& objectA ) :";
+
     ebs_ObjectISet() = default;
-    ebs_ObjectISet( const ebs_ObjectISet& setA ) : ert_RefCounter(), ebs_KeyedSet( setA ) {}
+    ebs_ObjectISet( const ebs_ObjectISet& setA ) : ert_RefCounter(), ebs_Class( setA ) {}
     ~ebs_ObjectISet() override = default;
 
     ebs_ObjectISet& operator=( const ebs_ObjectISet& setA )
@@ -212,24 +237,24 @@ public:
         ebs_KeyedSet::operator=( setA );
         return *this;
     }
-    // Also takes an ebs_ObjectSet: without emptying this set, every id of
-    // the set (widened) gets a copy of its element.
     ebs_Object& operator=( const ebs_Object& objectA ) override;
     using ebs_KeyedSet::operator=;
-    const ebs_ClassId& classId() const override;
     using ebs_KeyedSet::classId;
 
     const ebs_Int64Arr& idArr() const { return keyArr(); }
-
-    static const ebs_ClassId& staticClassId();
 };
 
-// A keyed set with string keys (kernel class 39).
-class ebs_ObjectSSet : public ebs_KeyedSet< ebs_StringKeyTraits >
+// A keyed set with string keys (kernel class 39). Assignment from any object
+// takes the same class or a derived one; anything else raises "cannot
+// convert".
+class ebs_ObjectSSet : public ebs_Class< ebs_ObjectSSet, ebs_ID_OBJECT_S_SET, ebs_KeyedSet< ebs_StringKeyTraits > >
 {
 public:
+    static constexpr const char* assignSignature = "ebs_Object& ebs_ObjectSSet::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+
     ebs_ObjectSSet() = default;
-    ebs_ObjectSSet( const ebs_ObjectSSet& setA ) : ert_RefCounter(), ebs_KeyedSet( setA ) {}
+    ebs_ObjectSSet( const ebs_ObjectSSet& setA ) : ert_RefCounter(), ebs_Class( setA ) {}
     ~ebs_ObjectSSet() override = default;
 
     ebs_ObjectSSet& operator=( const ebs_ObjectSSet& setA )
@@ -238,7 +263,6 @@ public:
         return *this;
     }
     using ebs_KeyedSet::operator=;
-    const ebs_ClassId& classId() const override;
     using ebs_KeyedSet::classId;
 
     // The key's object as a flag: ebs_BoolObj its value, ebs_Int64Obj and
@@ -252,8 +276,6 @@ public:
     double toDouble( const ebs_String& stringA ) const;
 
     const ebs_StringPtrArr& stringPtrArr() const { return keyArr(); }
-
-    static const ebs_ClassId& staticClassId();
 };
 
 #endif

@@ -1,6 +1,8 @@
 #ifndef EBS_OBJECT_H
 #define EBS_OBJECT_H
 
+#include <concepts>
+
 #include "Basic/ClassId.h"
 #include "Basic/Error.h"
 #include "Basic/IOType.h"
@@ -44,8 +46,7 @@ public:
     // A new object of the same class holding a copy of this one.
     virtual ebs_ObjectPtr clone() const;
 
-    // C++20 also tries b == a for a == b: with two different derived classes
-    // on the two sides that is ambiguous, so compare through ebs_Object&.
+    // a == b always runs a's operator== (see ebs_MixedObjects below).
     bool operator!=( const ebs_Object& objectA ) const { return !operator==( objectA ); }
 
     // Whether the object's class or one of its bases is the given class.
@@ -90,9 +91,10 @@ T* ebs_cast( ebs_Object* objectA )
     return const_cast< T* >( ebs_cast< T >( static_cast< const ebs_Object* >( objectA ) ) );
 }
 
-// The typed base of a registered class: Derived is the class itself, IdA its
-// enumerator in its library's class list and Base its C++ base (ebs_Object
-// or another registered class). It gives the class
+// The typed base of every registered class: Derived is the class itself, IdA
+// its enumerator in its library's class list and Base its C++ base
+// (ebs_Object or another registered class; for the typed arrays, the object
+// part of the array). It gives the class
 // - classId() and staticClassId(): the row of IdA, found through the
 //   library's ebs_classRow overload;
 // - operator=( const ebs_Object& ): accepts Derived and classes derived from
@@ -103,7 +105,9 @@ T* ebs_cast( ebs_Object* objectA )
 //           "ebs_Object& ets_Xxx::operator=( const ebs_Object& objectA ) :";
 //   (each class's own text, with or without the blank before the colon) and
 //   "using ebs_Class::operator=;" so that its copy assignment does not hide
-//   the one from any object.
+//   the one from any object. A class that adds no assignment of its own (an
+//   interface, or a class that only renames its base) declares
+//   assignSignature = nullptr and keeps its base's assignment.
 // clone() is ebs_Object's: create by id, then assign.
 template< class Derived, auto IdA, class Base = ebs_Object >
 class ebs_Class : public Base
@@ -116,10 +120,17 @@ public:
 
     ebs_Object& operator=( const ebs_Object& objectA ) override
     {
-        const Derived* srcL = ebs_cast< Derived >( &objectA );
-        if( srcL == nullptr ) this->conversionError( Derived::assignSignature, objectA );
-        if( srcL != this ) static_cast< Derived& >( *this ) = *srcL;
-        return *this;
+        if constexpr( Derived::assignSignature == nullptr )
+        {
+            return Base::operator=( objectA );
+        }
+        else
+        {
+            const Derived* srcL = ebs_cast< Derived >( &objectA );
+            if( srcL == nullptr ) this->conversionError( Derived::assignSignature, objectA );
+            if( srcL != this ) static_cast< Derived& >( *this ) = *srcL;
+            return *this;
+        }
     }
 
 protected:
@@ -128,6 +139,33 @@ protected:
     ebs_Class& operator=( const ebs_Class& ) = default;
     ~ebs_Class() override = default;
 };
+
+// ---------------------------------------------------------------- equality
+//
+// a == b runs the left operand's virtual operator==, whatever the static
+// types: with a derived class on the right, C++20 would otherwise also try
+// b.operator==( a ) and pick it when it needs fewer conversions, so that the
+// answer depended on how the operands were declared. Operands of one and the
+// same static type keep their own overloads (the typed arrays' element
+// comparison).
+
+template< class A, class B >
+concept ebs_MixedObjects = std::derived_from< A, ebs_Object > && std::derived_from< B, ebs_Object > &&
+                           !std::same_as< A, B >;
+
+template< class A, class B >
+    requires ebs_MixedObjects< A, B >
+bool operator==( const A& aA, const B& bA )
+{
+    return static_cast< const ebs_Object& >( aA ).operator==( static_cast< const ebs_Object& >( bA ) );
+}
+
+template< class A, class B >
+    requires ebs_MixedObjects< A, B >
+bool operator!=( const A& aA, const B& bA )
+{
+    return !static_cast< const ebs_Object& >( aA ).operator==( static_cast< const ebs_Object& >( bA ) );
+}
 
 esm_OutStream& operator<<( esm_OutStream& outA, const ebs_Object& objectA );
 // Reads a nested object; nesting beyond ebs_MAX_READ_DEPTH levels raises.

@@ -9,11 +9,6 @@
 
 // ================================================================ ebs_ObjectCollection
 
-const ebs_ClassId& ebs_ObjectCollection::staticClassId()
-{
-    return ebs_classRow( ebs_ID_OBJECT_COLLECTION );
-}
-
 ebs_ObjectCollection& ebs_ObjectCollection::operator=( const ebs_ObjectCollection& collectionA )
 {
     operator=( static_cast< const ebs_Object& >( collectionA ) );
@@ -64,24 +59,14 @@ void ebs_ObjectCollection::unload( int32 indexA, bool recursiveA )
 {
     if( !recursiveA ) return;
     const ebs_ObjectPtr ptrL = objectPtr( indexA );
-    if( ptrL.isNull() || !ptrL->isA( staticClassId() ) ) return;
-    ebs_ObjectCollection& nestedL = static_cast< ebs_ObjectCollection& >( *ptrL );
-    for( int32 iL = 0; iL < nestedL.size(); ++iL ) nestedL.unload( iL, true );
+    ebs_ObjectCollection* nestedL = ebs_cast< ebs_ObjectCollection >( ptrL.ptr() );
+    if( nestedL == nullptr ) return;
+    for( int32 iL = 0; iL < nestedL->size(); ++iL ) nestedL->unload( iL, true );
 }
 
 // ================================================================ ebs_ObjectArr
 
-const ebs_ClassId& ebs_ObjectArr::staticClassId()
-{
-    return ebs_classRow( ebs_ID_OBJECT_ARR );
-}
-
-const ebs_ClassId& ebs_ObjectArr::classId() const
-{
-    return staticClassId();
-}
-
-ebs_ObjectArr::ebs_ObjectArr( const ebs_ObjectArr& arrA ) : ert_RefCounter(), ebs_ObjectCollection(), ert_TmplArr< ebs_ObjectRef >()
+ebs_ObjectArr::ebs_ObjectArr( const ebs_ObjectArr& arrA ) : ert_RefCounter(), ebs_Class(), ert_TmplArr< ebs_ObjectRef >()
 {
     operator=( arrA );
 }
@@ -106,6 +91,11 @@ const ebs_ObjectRef& ebs_ObjectArr::ref( int32 indexA ) const
 
 void ebs_ObjectArr::size( int32 sizeA )
 {
+    resize( sizeA );
+}
+
+void ebs_ObjectArr::resize( int32 sizeA )
+{
     const int32 oldL = size();
     ert_TmplArr< ebs_ObjectRef >::size( sizeA );
     // Elements that leave the size let go of their objects, so growing back
@@ -117,22 +107,20 @@ void ebs_ObjectArr::size( int32 sizeA )
 ebs_ObjectArr& ebs_ObjectArr::operator=( const ebs_ObjectArr& arrA )
 {
     if( this == &arrA ) return *this;
-    size( arrA.size() );
+    resize( arrA.size() );
     for( int32 iL = 0; iL < arrA.size(); ++iL ) ( *this )[ iL ] = arrA[ iL ];
     return *this;
 }
 
 ebs_Object& ebs_ObjectArr::operator=( const ebs_Object& objectA )
 {
-    if( objectA.isA( staticClassId() ) ) return operator=( static_cast< const ebs_ObjectArr& >( objectA ) );
-    if( objectA.isA( ebs_ObjectList::staticClassId() ) )
+    if( const ebs_ObjectList* listL = ebs_cast< ebs_ObjectList >( &objectA ) )
     {
-        const ebs_ObjectList& listL = static_cast< const ebs_ObjectList& >( objectA );
-        size( listL.size() );
-        for( int32 iL = 0; iL < listL.size(); ++iL ) ( *this )[ iL ] = listL.ref( iL );
+        resize( listL->size() );
+        for( int32 iL = 0; iL < listL->size(); ++iL ) ( *this )[ iL ] = listL->ref( iL );
         return *this;
     }
-    conversionError( "ebs_Object& ebs_ObjectArr::operator=( const ebs_Object& objectA ):", objectA );
+    return ebs_Class::operator=( objectA );
 }
 
 ebs_ObjectCollection& ebs_ObjectArr::operator=( const ebs_ObjectCollection& collectionA )
@@ -143,11 +131,10 @@ ebs_ObjectCollection& ebs_ObjectArr::operator=( const ebs_ObjectCollection& coll
 
 bool ebs_ObjectArr::operator==( const ebs_Object& objectA ) const
 {
-    if( !objectA.isA( staticClassId() ) ) return false;
-    const ebs_ObjectArr& otherL = static_cast< const ebs_ObjectArr& >( objectA );
-    if( otherL.size() != size() ) return false;
+    const ebs_ObjectArr* otherL = ebs_cast< ebs_ObjectArr >( &objectA );
+    if( otherL == nullptr || otherL->size() != size() ) return false;
     for( int32 iL = 0; iL < size(); ++iL )
-        if( ( *this )[ iL ] != otherL[ iL ] ) return false;
+        if( ( *this )[ iL ] != ( *otherL )[ iL ] ) return false;
     return true;
 }
 
@@ -181,7 +168,7 @@ esm_InStream& ebs_ObjectArr::read( esm_InStream& inA )
         inA.read( countL );
         // Every element takes at least one byte.
         esm_checkCount( inA, countL, 1, signatureL );
-        size( countL );
+        resize( countL );
         for( int32 iL = 0; iL < countL; ++iL ) ( *this )[ iL ].read( inA );
         return inA;
     }
@@ -191,18 +178,18 @@ esm_InStream& ebs_ObjectArr::read( esm_InStream& inA )
 
 void ebs_ObjectArr::readList( esm_InStream& inA, bool bracesA )
 {
-    size( 0 );
+    resize( 0 );
     esm_readList( inA, bracesA ? "}" : "end_of_list", "esm_InStream& ebs_ObjectArr::read( esm_InStream& inA )",
-                  [ & ] { append().read( inA ); } );
+                  [ & ] { appendEmpty().read( inA ); } );
 }
 
 ebs_Object& ebs_ObjectArr::copy( const ebs_Object& objectA )
 {
-    if( !objectA.isA( staticClassId() ) )
-        conversionError( "ebs_Object& ebs_ObjectArr::copy( const ebs_Object& objectA ):", objectA );
-    const ebs_ObjectArr& otherL = static_cast< const ebs_ObjectArr& >( objectA );
+    const ebs_ObjectArr* otherArrL = ebs_cast< ebs_ObjectArr >( &objectA );
+    if( otherArrL == nullptr ) conversionError( "ebs_Object& ebs_ObjectArr::copy( const ebs_Object& objectA ):", objectA );
+    const ebs_ObjectArr& otherL = *otherArrL;
     if( this == &otherL ) return *this;
-    size( otherL.size() );
+    resize( otherL.size() );
     for( int32 iL = 0; iL < otherL.size(); ++iL )
     {
         const ebs_Object* sourceL = otherL[ iL ].objectPtr();
@@ -273,7 +260,7 @@ void ebs_ObjectArr::assign( const ebs_ObjectCollection& collectionA, int32 modeA
 {
     if( &collectionA == this ) return;
     const int32 sizeL = collectionA.size();
-    size( sizeL );
+    resize( sizeL );
     if( modeA != 0 && modeA != 1 ) return;
     for( int32 iL = 0; iL < sizeL; ++iL )
     {
@@ -288,6 +275,11 @@ void ebs_ObjectArr::assign( const ebs_ObjectCollection& collectionA, int32 modeA
 }
 
 ebs_ObjectRef& ebs_ObjectArr::append()
+{
+    return appendEmpty();
+}
+
+ebs_ObjectRef& ebs_ObjectArr::appendEmpty()
 {
     exactSize( false );
     const int32 sizeL = size();

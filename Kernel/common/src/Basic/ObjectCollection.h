@@ -1,6 +1,7 @@
 #ifndef EBS_OBJECT_COLLECTION_H
 #define EBS_OBJECT_COLLECTION_H
 
+#include "Basic/ClassRegistry.h"
 #include "Basic/Object.h"
 #include "Basic/ObjectPtr.h"
 #include "Basic/ObjectRef.h"
@@ -10,19 +11,22 @@
 // references to objects of any class. Indices and ids given by the caller are
 // range-checked (ert_RangeError); an element without an object raises
 // ert_Error where an object is required.
-class ebs_ObjectCollection : public ebs_Object
+class ebs_ObjectCollection : public ebs_Class< ebs_ObjectCollection, ebs_ID_OBJECT_COLLECTION >
 {
 public:
+    // Each collection brings its own assignment.
+    static constexpr const char* assignSignature = nullptr;
+    using ebs_Class::operator=;
+
     ~ebs_ObjectCollection() override = default;
 
     // Assignment from another collection.
     virtual ebs_ObjectCollection& operator=( const ebs_ObjectCollection& collectionA );
-    using ebs_Object::operator=;
     // The negation of operator==.
     virtual bool operator!=( const ebs_Object& objectA ) const;
     // The class of the object of element indexA.
     virtual ebs_ClassId classId( int32 indexA ) const = 0;
-    using ebs_Object::classId;
+    using ebs_Class::classId;
     // The object of element indexA.
     virtual const ebs_Object& object( int32 indexA ) const = 0;
     // A pointer sharing the object of element indexA.
@@ -43,8 +47,6 @@ public:
     // collections when asked.
     virtual void unload( int32 indexA, bool recursiveA );
 
-    static const ebs_ClassId& staticClassId();
-
 protected:
     // The object at a position (0 to size - 1), or null for an empty element.
     virtual const ebs_Object* objectAt( int32 positionA ) const = 0;
@@ -53,9 +55,12 @@ protected:
 // Array of references to objects of any class. Elements own their objects
 // except where an operation shares them (assign mode 1, objectPtr, the list
 // forms of reading, append's growth).
-class ebs_ObjectArr : public ebs_ObjectCollection, public ert_TmplArr< ebs_ObjectRef >
+class ebs_ObjectArr : public ebs_Class< ebs_ObjectArr, ebs_ID_OBJECT_ARR, ebs_ObjectCollection >,
+                      public ert_TmplArr< ebs_ObjectRef >
 {
 public:
+    static constexpr const char* assignSignature = "ebs_Object& ebs_ObjectArr::operator=( const ebs_Object& objectA ):";
+
     ebs_ObjectArr() = default;
     // Every object cloned.
     ebs_ObjectArr( const ebs_ObjectArr& arrA );
@@ -66,9 +71,9 @@ public:
     ebs_Object& operator=( const ebs_Object& objectA ) override;
     ebs_ObjectCollection& operator=( const ebs_ObjectCollection& collectionA ) override;
     // Resized to the other's size; every object cloned, empty stays empty.
-    ebs_ObjectArr& operator=( const ebs_ObjectArr& arrA );
+    virtual ebs_ObjectArr& operator=( const ebs_ObjectArr& arrA );
     bool operator==( const ebs_Object& objectA ) const override;
-    const ebs_ClassId& classId() const override;
+    using ebs_Class::classId;
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
     // Rebuilds every element by class and copies into it.
@@ -87,22 +92,22 @@ public:
     void set( int32 indexA, const ebs_Object& objectA ) override;
     ebs_Object& object( int32 indexA ) override;
 
+    // The operations that change the number of elements are virtual, so
+    // that a keyed set keeps its keys in step whatever it is called through.
     // Resizes without keeping; new elements are empty references.
-    void size( int32 sizeA );
+    virtual void size( int32 sizeA );
     // Every element gets a new object of the class.
     void create( const ebs_ClassId& classIdA );
     // Takes over a collection: mode 0 clones, mode 1 shares, others only
     // resize.
-    void assign( const ebs_ObjectCollection& collectionA, int32 modeA = 1 );
+    virtual void assign( const ebs_ObjectCollection& collectionA, int32 modeA = 1 );
     // Adds one empty element at the end and returns it; growth doubles the
     // capacity and keeps the existing objects shared.
-    ebs_ObjectRef& append();
+    virtual ebs_ObjectRef& append();
 
     // The element at indexA (range-checked).
     ebs_ObjectRef& ref( int32 indexA );
     const ebs_ObjectRef& ref( int32 indexA ) const;
-
-    static const ebs_ClassId& staticClassId();
 
 protected:
     const ebs_Object* objectAt( int32 positionA ) const override { return ( *this )[ positionA ].objectPtr(); }
@@ -110,6 +115,11 @@ protected:
     // "end_of_list", or the end of the stream.
     void readList( esm_InStream& inA, bool bracesA );
     void checkIndex( int32 indexA, const char* signatureA ) const;
+
+private:
+    // The work of size and append, for the array's own operations.
+    void resize( int32 sizeA );
+    ebs_ObjectRef& appendEmpty();
 };
 
 #endif

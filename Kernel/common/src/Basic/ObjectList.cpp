@@ -11,69 +11,12 @@
 namespace
 {
 
-// The text form "load" and a quoted file name: the whole list comes from
-// that file, found along KMX_PATH.
-void readLoadLine( esm_InStream& inA, ebs_Object& listA )
-{
-    inA.expect( "load" );
-    ebs_String nameL;
-    nameL.readQuoted( inA );
-    ebs_String pathL;
-    ebs_findFile( pathL, nameL.cStr(), "KMX_PATH", ebs_READ_ACCESS );
-    listA.readFile( pathL.cStr() );
-}
-
 // The next object in the stream (in any reference form), or null.
 ebs_ObjectPtr readAnyObject( esm_InStream& inA )
 {
     ebs_ObjectRef refL;
     refL.read( inA );
     return refL.ptr();
-}
-
-template< class List >
-void checkListIndex( const List& listA, int32 indexA, const char* signatureA )
-{
-    if( indexA < 0 || indexA >= listA.count() )
-        throw ert_RangeError( "%s:\nindex %i is out of range [0, %i)", signatureA, indexA, listA.count() );
-}
-
-// The list's element at a position, range-checked.
-template< class List >
-auto& listElement( List& listA, int32 indexA, const char* signatureA )
-{
-    checkListIndex( listA, indexA, signatureA );
-    return listA[ indexA ];
-}
-
-// The stored form of both lists after the class header: text a line break
-// before each element and "end_of_list"; binary the count and the elements.
-template< class List >
-esm_OutStream& writeElements( const List& listA, esm_OutStream& outA )
-{
-    if( outA.ascii() )
-    {
-        for( int32 iL = 0; iL < listA.count(); ++iL )
-        {
-            outA.write( "\n" );
-            listA[ iL ].write( outA );
-        }
-        outA.write( "\nend_of_list\n" );
-        return outA;
-    }
-    outA.write( listA.count() );
-    for( int32 iL = 0; iL < listA.count(); ++iL ) listA[ iL ].write( outA );
-    return outA;
-}
-
-// The binary body of both lists: the count, then that many elements.
-template< class List >
-void readCountedElements( List& listA, esm_InStream& inA, const char* signatureA )
-{
-    int32 countL = 0;
-    inA.read( countL );
-    esm_checkCount( inA, countL, 1, signatureA );
-    for( int32 iL = 0; iL < countL; ++iL ) listA.append().read( inA );
 }
 
 // An object of another class takes the list's place through the list's
@@ -88,8 +31,7 @@ void readOtherObject( List& listA, esm_InStream& inA )
         listA = *otherL;
 }
 
-// Compares two lists position by position as references.
-template< class Ref >
+// The same object, none on both sides, or two equal objects.
 bool sameObject( const ebs_Object* aA, const ebs_Object* bA )
 {
     if( aA == bA ) return true;
@@ -99,97 +41,155 @@ bool sameObject( const ebs_Object* aA, const ebs_Object* bA )
 
 } // namespace
 
+// ================================================================ ebs_RefList
+
+template< class D, auto I, class R >
+R& ebs_RefList< D, I, R >::ref( int32 indexA )
+{
+    if( indexA < 0 || indexA >= count() )
+        throw ert_RangeError( "%s:\nindex %i is out of range [0, %i)", D::refSignature, indexA, count() );
+    return ( *this )[ indexA ];
+}
+
+template< class D, auto I, class R >
+const R& ebs_RefList< D, I, R >::ref( int32 indexA ) const
+{
+    if( indexA < 0 || indexA >= count() )
+        throw ert_RangeError( "%s:\nindex %i is out of range [0, %i)", D::constRefSignature, indexA, count() );
+    return ( *this )[ indexA ];
+}
+
+template< class D, auto I, class R >
+ebs_ObjectCollection& ebs_RefList< D, I, R >::operator=( const ebs_ObjectCollection& collectionA )
+{
+    this->operator=( static_cast< const ebs_Object& >( collectionA ) );
+    return *this;
+}
+
+template< class D, auto I, class R >
+void ebs_RefList< D, I, R >::assignList( const ebs_RefList& listA )
+{
+    if( this == &listA ) return;
+    this->assignElements( listA, []( R& mineA, const R& theirsA ) { mineA = theirsA; } );
+}
+
+template< class D, auto I, class R >
+bool ebs_RefList< D, I, R >::operator==( const ebs_Object& objectA ) const
+{
+    if( !objectA.isA( this->classId() ) ) return false;
+    const D& otherL = *ebs_cast< D >( &objectA );
+    if( otherL.count() != count() ) return false;
+    for( int32 iL = 0; iL < count(); ++iL )
+        if( !sameObject( ( *this )[ iL ].objectPtr(), otherL[ iL ].objectPtr() ) ) return false;
+    return true;
+}
+
+template< class D, auto I, class R >
+esm_OutStream& ebs_RefList< D, I, R >::write( esm_OutStream& outA ) const
+{
+    ebs_Object::write( outA );
+    if( outA.ascii() )
+    {
+        for( int32 iL = 0; iL < count(); ++iL )
+        {
+            outA.write( "\n" );
+            ( *this )[ iL ].write( outA );
+        }
+        outA.write( "\nend_of_list\n" );
+        return outA;
+    }
+    outA.write( count() );
+    for( int32 iL = 0; iL < count(); ++iL ) ( *this )[ iL ].write( outA );
+    return outA;
+}
+
+template< class D, auto I, class R >
+void ebs_RefList< D, I, R >::readElements( esm_InStream& inA, const char* terminatorA, const char* signatureA )
+{
+    if( !inA.ascii() )
+    {
+        int32 countL = 0;
+        inA.read( countL );
+        esm_checkCount( inA, countL, 1, signatureA );
+        for( int32 iL = 0; iL < countL; ++iL ) append().read( inA );
+        return;
+    }
+    if( inA.lookAhead( "load" ) )
+    {
+        // The whole list comes from the named file.
+        inA.expect( "load" );
+        ebs_String nameL;
+        nameL.readQuoted( inA );
+        this->readFile( ebs_resolveModelPath( nameL.cStr(), inA.directory() ).cStr() );
+        return;
+    }
+    if( terminatorA == nullptr ) terminatorA = inA.accept( "{" ) ? "}" : "end_of_list";
+    esm_readList( inA, terminatorA, signatureA, [ & ] { append().read( inA ); } );
+}
+
+template< class D, auto I, class R >
+void ebs_RefList< D, I, R >::free()
+{
+    ListBase::clear();
+}
+
+template< class D, auto I, class R >
+ebs_ClassId ebs_RefList< D, I, R >::classId( int32 indexA ) const
+{
+    return this->object( indexA ).classId();
+}
+
+template< class D, auto I, class R >
+void ebs_RefList< D, I, R >::set( int32 indexA, const ebs_Object& objectA )
+{
+    R& refL = ref( indexA );
+    if( ebs_Object* heldL = refL.objectPtr() )
+        heldL->operator=( objectA );
+    else
+        refL = objectA;
+}
+
+template class ebs_RefList< ebs_ObjectList, ebs_ID_OBJECT_LIST, ebs_ObjectRef >;
+template class ebs_RefList< ebs_ObjectFList, ebs_ID_OBJECT_F_LIST, ebs_ObjectFRef >;
+
 // ================================================================ ebs_ObjectList
 
-const ebs_ClassId& ebs_ObjectList::staticClassId()
-{
-    return ebs_classRow( ebs_ID_OBJECT_LIST );
-}
-
-const ebs_ClassId& ebs_ObjectList::classId() const
-{
-    return staticClassId();
-}
-
-ebs_ObjectList::ebs_ObjectList( const ebs_ObjectList& listA )
-    : ert_RefCounter(), ebs_ObjectCollection(), ert_TmplList< ebs_ObjectRef >()
+ebs_ObjectList::ebs_ObjectList( const ebs_ObjectList& listA ) : ert_RefCounter(), ebs_RefList()
 {
     operator=( listA );
 }
 
-ebs_ObjectList::~ebs_ObjectList()
-{
-    clear();
-}
-
-ebs_ObjectRef& ebs_ObjectList::ref( int32 indexA )
-{
-    return listElement( *this, indexA, "ebs_ObjectRef& ebs_ObjectList::ref( int32 indexA )" );
-}
-
-const ebs_ObjectRef& ebs_ObjectList::ref( int32 indexA ) const
-{
-    return listElement( *this, indexA, "const ebs_ObjectRef& ebs_ObjectList::ref( int32 indexA ) const" );
-}
-
 ebs_ObjectList& ebs_ObjectList::operator=( const ebs_ObjectList& listA )
 {
-    if( this == &listA ) return *this;
-    assignElements( listA, []( ebs_ObjectRef& mineA, const ebs_ObjectRef& theirsA ) { mineA = theirsA; } );
+    assignList( listA );
     return *this;
 }
 
 ebs_Object& ebs_ObjectList::operator=( const ebs_Object& objectA )
 {
-    if( objectA.isA( staticClassId() ) ) return operator=( static_cast< const ebs_ObjectList& >( objectA ) );
-    if( objectA.isA( ebs_ObjectArr::staticClassId() ) )
+    if( const ebs_ObjectArr* arrL = ebs_cast< ebs_ObjectArr >( &objectA ) )
     {
-        const ebs_ObjectArr& arrL = static_cast< const ebs_ObjectArr& >( objectA );
         clear();
-        for( int32 iL = 0; iL < arrL.size(); ++iL ) append() = arrL[ iL ];
+        for( int32 iL = 0; iL < arrL->size(); ++iL ) append() = ( *arrL )[ iL ];
         return *this;
     }
-    if( objectA.isA( ebs_ObjectFList::staticClassId() ) )
+    if( const ebs_ObjectFList* flistL = ebs_cast< ebs_ObjectFList >( &objectA ) )
     {
-        const ebs_ObjectFList& flistL = static_cast< const ebs_ObjectFList& >( objectA );
         clear();
-        for( int32 iL = 0; iL < flistL.count(); ++iL ) append() = flistL[ iL ];
+        for( int32 iL = 0; iL < flistL->count(); ++iL ) append() = ( *flistL )[ iL ];
         return *this;
     }
-    if( objectA.isA( ebs_StringListObj::staticClassId() ) )
+    if( ebs_cast< ebs_StringListObj >( &objectA ) != nullptr )
     {
         ebs_ObjectFList flistL;
         flistL = objectA;
         return operator=( static_cast< const ebs_Object& >( flistL ) );
     }
-    conversionError( "ebs_Object& ebs_ObjectList::operator=( const ebs_Object& objectA ):", objectA );
-}
-
-ebs_ObjectCollection& ebs_ObjectList::operator=( const ebs_ObjectCollection& collectionA )
-{
-    operator=( static_cast< const ebs_Object& >( collectionA ) );
-    return *this;
-}
-
-bool ebs_ObjectList::operator==( const ebs_Object& objectA ) const
-{
-    if( !objectA.isA( classId() ) ) return false;
-    const ebs_ObjectList& otherL = static_cast< const ebs_ObjectList& >( objectA );
-    if( otherL.count() != count() ) return false;
-    for( int32 iL = 0; iL < count(); ++iL )
-        if( ( *this )[ iL ] != otherL[ iL ] ) return false;
-    return true;
-}
-
-esm_OutStream& ebs_ObjectList::write( esm_OutStream& outA ) const
-{
-    ebs_Object::write( outA );
-    return writeElements( *this, outA );
+    return ebs_RefList::operator=( objectA );
 }
 
 esm_InStream& ebs_ObjectList::read( esm_InStream& inA )
 {
-    const char* signatureL = "esm_InStream& ebs_ObjectList::read( esm_InStream& inA )";
     ebs_ClassId cidL;
     cidL.peek( inA );
     if( cidL.id() == 0 )
@@ -207,31 +207,20 @@ esm_InStream& ebs_ObjectList::read( esm_InStream& inA )
     }
     clear();
     ebs_Object::read( inA );
-    if( !inA.ascii() )
-    {
-        readCountedElements( *this, inA, signatureL );
-        return inA;
-    }
-    if( inA.lookAhead( "load" ) )
-    {
-        readLoadLine( inA, *this );
-        return inA;
-    }
-    esm_readList( inA, inA.accept( "{" ) ? "}" : "end_of_list", signatureL, [ & ] { append().read( inA ); } );
+    readElements( inA, nullptr, "esm_InStream& ebs_ObjectList::read( esm_InStream& inA )" );
     return inA;
 }
 
 ebs_Object& ebs_ObjectList::copy( const ebs_Object& objectA )
 {
-    if( !objectA.isA( staticClassId() ) )
-        conversionError( "ebs_Object& ebs_ObjectList::copy( const ebs_Object& objectA ):", objectA );
-    const ebs_ObjectList& otherL = static_cast< const ebs_ObjectList& >( objectA );
-    if( this == &otherL ) return *this;
+    const ebs_ObjectList* otherL = ebs_cast< ebs_ObjectList >( &objectA );
+    if( otherL == nullptr ) conversionError( "ebs_Object& ebs_ObjectList::copy( const ebs_Object& objectA ):", objectA );
+    if( this == otherL ) return *this;
     clear();
-    for( int32 iL = 0; iL < otherL.count(); ++iL )
+    for( int32 iL = 0; iL < otherL->count(); ++iL )
     {
         ebs_ObjectRef& refL = append();
-        const ebs_Object* sourceL = otherL[ iL ].objectPtr();
+        const ebs_Object* sourceL = ( *otherL )[ iL ].objectPtr();
         if( sourceL == nullptr ) continue;
         refL.ptr().create( sourceL->classId() );
         refL.objectPtr()->copy( *sourceL );
@@ -243,16 +232,6 @@ void ebs_ObjectList::embed()
 {
     for( int32 iL = 0; iL < count(); ++iL )
         if( ebs_Object* objectL = ( *this )[ iL ].objectPtr() ) objectL->embed();
-}
-
-void ebs_ObjectList::free()
-{
-    clear();
-}
-
-ebs_ClassId ebs_ObjectList::classId( int32 indexA ) const
-{
-    return object( indexA ).classId();
 }
 
 const ebs_Object& ebs_ObjectList::object( int32 indexA ) const
@@ -282,7 +261,6 @@ ebs_ObjectPtr& ebs_ObjectList::ptr( int32 indexA )
     return ref( indexA ).ptr();
 }
 
-
 int32 ebs_ObjectList::index( const ebs_Object& objectA ) const
 {
     for( int32 iL = 0; iL < count(); ++iL )
@@ -290,96 +268,35 @@ int32 ebs_ObjectList::index( const ebs_Object& objectA ) const
     return count();
 }
 
-
-void ebs_ObjectList::set( int32 indexA, const ebs_Object& objectA )
-{
-    ebs_ObjectRef& refL = ref( indexA );
-    if( ebs_Object* heldL = refL.objectPtr() )
-        heldL->operator=( objectA );
-    else
-        refL = objectA;
-}
-
 // ================================================================ ebs_ObjectFList
 
-const ebs_ClassId& ebs_ObjectFList::staticClassId()
-{
-    return ebs_classRow( ebs_ID_OBJECT_F_LIST );
-}
-
-const ebs_ClassId& ebs_ObjectFList::classId() const
-{
-    return staticClassId();
-}
-
-ebs_ObjectFList::ebs_ObjectFList( const ebs_ObjectFList& listA )
-    : ert_RefCounter(), ebs_ObjectCollection(), ert_TmplList< ebs_ObjectFRef >()
+ebs_ObjectFList::ebs_ObjectFList( const ebs_ObjectFList& listA ) : ert_RefCounter(), ebs_RefList()
 {
     operator=( listA );
 }
 
-ebs_ObjectFList::~ebs_ObjectFList()
-{
-    clear();
-}
-
-ebs_ObjectFRef& ebs_ObjectFList::ref( int32 indexA )
-{
-    return listElement( *this, indexA, "ebs_ObjectFRef& ebs_ObjectFList::ref( int32 indexA )" );
-}
-
-const ebs_ObjectFRef& ebs_ObjectFList::ref( int32 indexA ) const
-{
-    return listElement( *this, indexA, "const ebs_ObjectFRef& ebs_ObjectFList::ref( int32 indexA ) const" );
-}
-
 ebs_ObjectFList& ebs_ObjectFList::operator=( const ebs_ObjectFList& listA )
 {
-    if( this == &listA ) return *this;
-    assignElements( listA, []( ebs_ObjectFRef& mineA, const ebs_ObjectFRef& theirsA ) { mineA = theirsA; } );
+    assignList( listA );
     return *this;
 }
 
 ebs_Object& ebs_ObjectFList::operator=( const ebs_Object& objectA )
 {
-    if( objectA.isA( staticClassId() ) ) return operator=( static_cast< const ebs_ObjectFList& >( objectA ) );
-    if( objectA.isA( ebs_ObjectList::staticClassId() ) )
+    if( const ebs_ObjectList* listL = ebs_cast< ebs_ObjectList >( &objectA ) )
     {
-        const ebs_ObjectList& listL = static_cast< const ebs_ObjectList& >( objectA );
         clear();
-        for( int32 iL = 0; iL < listL.count(); ++iL ) append() = listL[ iL ];
+        for( int32 iL = 0; iL < listL->count(); ++iL ) append() = ( *listL )[ iL ];
         return *this;
     }
-    if( objectA.isA( ebs_StringListObj::staticClassId() ) )
+    if( const ebs_StringListObj* namesL = ebs_cast< ebs_StringListObj >( &objectA ) )
     {
-        const ebs_StringList& namesL = static_cast< const ebs_StringListObj& >( objectA ).list();
+        const ebs_StringList& listL = namesL->list();
         clear();
-        for( int32 iL = 0; iL < namesL.count(); ++iL ) append().frPtr().setName( namesL[ iL ], ebs_String() );
+        for( int32 iL = 0; iL < listL.count(); ++iL ) append().frPtr().setName( listL[ iL ], ebs_String() );
         return *this;
     }
-    conversionError( "ebs_Object& ebs_ObjectFList::operator=( const ebs_Object& objectA ):", objectA );
-}
-
-ebs_ObjectCollection& ebs_ObjectFList::operator=( const ebs_ObjectCollection& collectionA )
-{
-    operator=( static_cast< const ebs_Object& >( collectionA ) );
-    return *this;
-}
-
-bool ebs_ObjectFList::operator==( const ebs_Object& objectA ) const
-{
-    if( !objectA.isA( classId() ) ) return false;
-    const ebs_ObjectFList& otherL = static_cast< const ebs_ObjectFList& >( objectA );
-    if( otherL.count() != count() ) return false;
-    for( int32 iL = 0; iL < count(); ++iL )
-        if( !sameObject< ebs_ObjectFRef >( ( *this )[ iL ].objectPtr(), otherL[ iL ].objectPtr() ) ) return false;
-    return true;
-}
-
-esm_OutStream& ebs_ObjectFList::write( esm_OutStream& outA ) const
-{
-    ebs_Object::write( outA );
-    return writeElements( *this, outA );
+    return ebs_RefList::operator=( objectA );
 }
 
 void ebs_ObjectFList::readNames( esm_InStream& inA )
@@ -388,22 +305,12 @@ void ebs_ObjectFList::readNames( esm_InStream& inA )
     namesL.readLines( inA );
     clear();
     // "./" names are relative to the list's own file.
-    ebs_String dirL;
-    if( inA.directory() != nullptr )
-    {
-        dirL = inA.directory();
-        dirL.normalizePath();
-    }
     for( int32 iL = 0; iL < namesL.count(); ++iL )
-    {
-        const bool localL = ebs_explicitLocalPath( namesL[ iL ].cStr() );
-        append().frPtr().setName( namesL[ iL ], localL ? dirL : ebs_String() );
-    }
+        append().frPtr().setName( namesL[ iL ], ebs_nameDirectory( namesL[ iL ].cStr(), inA.directory() ) );
 }
 
 esm_InStream& ebs_ObjectFList::read( esm_InStream& inA )
 {
-    const char* signatureL = "esm_InStream& ebs_ObjectFList::read( esm_InStream& inA )";
     ebs_ClassId cidL;
     cidL.peek( inA );
     if( cidL.id() == 0 )
@@ -418,30 +325,19 @@ esm_InStream& ebs_ObjectFList::read( esm_InStream& inA )
     }
     clear();
     ebs_Object::read( inA );
-    if( !inA.ascii() )
-    {
-        readCountedElements( *this, inA, signatureL );
-        return inA;
-    }
-    if( inA.lookAhead( "load" ) )
-    {
-        readLoadLine( inA, *this );
-        return inA;
-    }
-    esm_readList( inA, "end_of_list", signatureL, [ & ] { append().read( inA ); } );
+    readElements( inA, "end_of_list", "esm_InStream& ebs_ObjectFList::read( esm_InStream& inA )" );
     return inA;
 }
 
 ebs_Object& ebs_ObjectFList::copy( const ebs_Object& objectA )
 {
-    if( !objectA.isA( staticClassId() ) )
-        conversionError( "ebs_Object& ebs_ObjectFList::copy( const ebs_Object& objectA ):", objectA );
-    const ebs_ObjectFList& otherL = static_cast< const ebs_ObjectFList& >( objectA );
-    if( this == &otherL ) return *this;
-    const int32 commonL = count() < otherL.count() ? count() : otherL.count();
+    const ebs_ObjectFList* otherL = ebs_cast< ebs_ObjectFList >( &objectA );
+    if( otherL == nullptr ) conversionError( "ebs_Object& ebs_ObjectFList::copy( const ebs_Object& objectA ):", objectA );
+    if( this == otherL ) return *this;
+    const int32 commonL = count() < otherL->count() ? count() : otherL->count();
     for( int32 iL = 0; iL < commonL; ++iL )
     {
-        const ebs_Object* sourceL = otherL[ iL ].objectPtr();
+        const ebs_Object* sourceL = ( *otherL )[ iL ].objectPtr();
         ebs_Object* targetL = ( *this )[ iL ].objectPtr();
         if( sourceL == nullptr )
             ( *this )[ iL ].frPtr().reset();
@@ -451,33 +347,23 @@ ebs_Object& ebs_ObjectFList::copy( const ebs_Object& objectA )
             ( *this )[ iL ] = *sourceL;
     }
     // Elements beyond get a new object of the source element's class.
-    for( int32 iL = commonL; iL < otherL.count(); ++iL )
+    for( int32 iL = commonL; iL < otherL->count(); ++iL )
     {
         ebs_ObjectFRef& frefL = append();
-        const ebs_Object* sourceL = otherL[ iL ].objectPtr();
+        const ebs_Object* sourceL = ( *otherL )[ iL ].objectPtr();
         if( sourceL == nullptr ) continue;
         ebs_ObjectPtr newL;
         newL.create( sourceL->classId() );
         newL->copy( *sourceL );
         frefL.frPtr().setObject( newL );
     }
-    while( count() > otherL.count() ) remove( count() - 1 );
+    while( count() > otherL->count() ) remove( count() - 1 );
     return *this;
 }
 
 void ebs_ObjectFList::embed()
 {
     for( int32 iL = 0; iL < count(); ++iL ) ( *this )[ iL ].frPtr().embed();
-}
-
-void ebs_ObjectFList::free()
-{
-    clear();
-}
-
-ebs_ClassId ebs_ObjectFList::classId( int32 indexA ) const
-{
-    return object( indexA ).classId();
 }
 
 const ebs_Object& ebs_ObjectFList::object( int32 indexA ) const
@@ -493,17 +379,6 @@ ebs_Object& ebs_ObjectFList::object( int32 indexA )
 ebs_ObjectPtr ebs_ObjectFList::objectPtr( int32 indexA ) const
 {
     return ref( indexA ).frPtr().ptr();
-}
-
-
-
-void ebs_ObjectFList::set( int32 indexA, const ebs_Object& objectA )
-{
-    ebs_ObjectFRef& frefL = ref( indexA );
-    if( ebs_Object* heldL = frefL.objectPtr() )
-        heldL->operator=( objectA );
-    else
-        frefL = objectA;
 }
 
 void ebs_ObjectFList::unload( int32 indexA, bool recursiveA )

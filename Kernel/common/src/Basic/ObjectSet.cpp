@@ -7,18 +7,8 @@
 #include "Basic/OutStream.h"
 #include "Basic/StreamLimits.h"
 
-const ebs_ClassId& ebs_ObjectSet::staticClassId()
-{
-    return ebs_classRow( ebs_ID_OBJECT_SET );
-}
-
-const ebs_ClassId& ebs_ObjectSet::classId() const
-{
-    return staticClassId();
-}
-
 ebs_ObjectSet::ebs_ObjectSet( const ebs_ObjectSet& setA )
-    : ert_RefCounter(), ebs_ObjectCollection(), ert_TmplList< ebs_ObjectRef >()
+    : ert_RefCounter(), ebs_Class(), ert_TmplList< ebs_ObjectRef >()
 {
     operator=( setA );
 }
@@ -121,9 +111,10 @@ ebs_ObjectSet& ebs_ObjectSet::operator=( const ebs_ObjectSet& setA )
 
 ebs_Object& ebs_ObjectSet::operator=( const ebs_Object& objectA )
 {
-    if( !objectA.isA( staticClassId() ) )
-        conversionError( "ebs_Object& ebs_ObjectSet::operator=( const ebs_Object& objectA ):", objectA );
-    const ebs_ObjectSet& otherL = static_cast< const ebs_ObjectSet& >( objectA );
+    // Copies of the objects, where the typed assignment shares them.
+    const ebs_ObjectSet* otherSetL = ebs_cast< ebs_ObjectSet >( &objectA );
+    if( otherSetL == nullptr ) conversionError( assignSignature, objectA );
+    const ebs_ObjectSet& otherL = *otherSetL;
     if( this == &otherL ) return *this;
     assignElements( otherL, []( ebs_ObjectRef& mineA, const ebs_ObjectRef& theirsA ) { mineA = theirsA; } );
     idArrE = otherL.idArrE;
@@ -138,8 +129,9 @@ ebs_ObjectCollection& ebs_ObjectSet::operator=( const ebs_ObjectCollection& coll
 
 bool ebs_ObjectSet::operator==( const ebs_Object& objectA ) const
 {
-    if( !objectA.isA( staticClassId() ) ) return false;
-    const ebs_ObjectSet& otherL = static_cast< const ebs_ObjectSet& >( objectA );
+    const ebs_ObjectSet* otherSetL = ebs_cast< ebs_ObjectSet >( &objectA );
+    if( otherSetL == nullptr ) return false;
+    const ebs_ObjectSet& otherL = *otherSetL;
     if( !( idArrE == otherL.idArrE ) ) return false;
     for( int32 iL = 0; iL < count(); ++iL )
         if( ( *this )[ iL ] != otherL[ iL ] ) return false;
@@ -148,9 +140,9 @@ bool ebs_ObjectSet::operator==( const ebs_Object& objectA ) const
 
 ebs_Object& ebs_ObjectSet::copy( const ebs_Object& objectA )
 {
-    if( !objectA.isA( staticClassId() ) )
-        conversionError( "ebs_Object& ebs_ObjectSet::copy( const ebs_Object& objectA ):", objectA );
-    const ebs_ObjectSet& otherL = static_cast< const ebs_ObjectSet& >( objectA );
+    const ebs_ObjectSet* otherSetL = ebs_cast< ebs_ObjectSet >( &objectA );
+    if( otherSetL == nullptr ) conversionError( "ebs_Object& ebs_ObjectSet::copy( const ebs_Object& objectA ):", objectA );
+    const ebs_ObjectSet& otherL = *otherSetL;
     if( this == &otherL ) return *this;
     clear();
     for( int32 iL = 0; iL < otherL.count(); ++iL )

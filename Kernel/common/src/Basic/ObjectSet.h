@@ -10,9 +10,12 @@
 // ascending id order by a sorted array of the ids. For the collection
 // operations the int32 argument of object, objectPtr, classId and set is an
 // id; index and count work on positions.
-class ebs_ObjectSet : public ebs_ObjectCollection, public ert_TmplList< ebs_ObjectRef >
+class ebs_ObjectSet : public ebs_Class< ebs_ObjectSet, ebs_ID_OBJECT_SET, ebs_ObjectCollection >,
+                      public ert_TmplList< ebs_ObjectRef >
 {
 public:
+    static constexpr const char* assignSignature = "ebs_Object& ebs_ObjectSet::operator=( const ebs_Object& objectA ):";
+
     ebs_ObjectSet() = default;
     ebs_ObjectSet( const ebs_ObjectSet& setA );
     ~ebs_ObjectSet() override;
@@ -23,7 +26,7 @@ public:
     ebs_Object& operator=( const ebs_Object& objectA ) override;
     ebs_ObjectCollection& operator=( const ebs_ObjectCollection& collectionA ) override;
     bool operator==( const ebs_Object& objectA ) const override;
-    const ebs_ClassId& classId() const override;
+    using ebs_Class::classId;
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
     ebs_Object& copy( const ebs_Object& objectA ) override;
@@ -59,8 +62,6 @@ public:
     void remove( int32 idA );
 
     const ebs_IntArr& idArr() const { return idArrE; }
-
-    static const ebs_ClassId& staticClassId();
 
 protected:
     const ebs_Object* objectAt( int32 positionA ) const override { return ( *this )[ positionA ].objectPtr(); }

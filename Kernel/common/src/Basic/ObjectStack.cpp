@@ -14,17 +14,7 @@ constexpr int32 stackVersion = 100;
 
 } // namespace
 
-const ebs_ClassId& ebs_ObjectStack::staticClassId()
-{
-    return ebs_classRow( ebs_ID_OBJECT_STACK );
-}
-
-const ebs_ClassId& ebs_ObjectStack::classId() const
-{
-    return staticClassId();
-}
-
-ebs_ObjectStack::ebs_ObjectStack( const ebs_ObjectStack& stackA ) : ert_RefCounter(), ebs_Object()
+ebs_ObjectStack::ebs_ObjectStack( const ebs_ObjectStack& stackA ) : ert_RefCounter(), ebs_Class()
 {
     operator=( stackA );
 }
@@ -34,13 +24,6 @@ ebs_ObjectStack::~ebs_ObjectStack()
     if( sizeE != 0 )
         ert_warning( "ebs_ObjectStack::~ebs_ObjectStack():\nStack is not empty at destruction.\nThis can be an indiaction "
                      "for a stack leak.\nPlease check the code where this instance was used.\n" );
-}
-
-ebs_Object& ebs_ObjectStack::operator=( const ebs_Object& objectA )
-{
-    if( !objectA.isA( staticClassId() ) )
-        conversionError( "ebs_Object& ebs_ObjectStack::operator=( const ebs_Object& objectA ) :", objectA );
-    return operator=( static_cast< const ebs_ObjectStack& >( objectA ) );
 }
 
 ebs_ObjectStack& ebs_ObjectStack::operator=( const ebs_ObjectStack& stackA )
@@ -54,7 +37,7 @@ ebs_ObjectStack& ebs_ObjectStack::operator=( const ebs_ObjectStack& stackA )
 
 bool ebs_ObjectStack::operator==( const ebs_Object& objectA ) const
 {
-    return objectA.isA( staticClassId() );
+    return ebs_cast< ebs_ObjectStack >( &objectA ) != nullptr;
 }
 
 ebs_ObjectRef& ebs_ObjectStack::push()

@@ -1,23 +1,25 @@
 #ifndef EBS_OBJECT_STACK_H
 #define EBS_OBJECT_STACK_H
 
+#include "Basic/ClassRegistry.h"
 #include "Basic/ObjectCollection.h"
 
 // A pool of reusable temporary objects. A computation pushes slots, asks for
 // objects of a class, and pops the slots again; the objects stay in their
 // slots, so that repeating the same computation allocates nothing.
-class ebs_ObjectStack : public ebs_Object
+class ebs_ObjectStack : public ebs_Class< ebs_ObjectStack, ebs_ID_OBJECT_STACK >
 {
 public:
+    static constexpr const char* assignSignature = "ebs_Object& ebs_ObjectStack::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+
     ebs_ObjectStack() = default;
     ebs_ObjectStack( const ebs_ObjectStack& stackA );
     // Warns when slots are still pushed; never throws.
     ~ebs_ObjectStack() override;
 
-    ebs_Object& operator=( const ebs_Object& objectA ) override;
     // True for any stack; the contents are not compared.
     bool operator==( const ebs_Object& objectA ) const override;
-    const ebs_ClassId& classId() const override;
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
     void embed() override;
@@ -40,8 +42,6 @@ public:
     int32 lookAheadSteps() const { return lookAheadStepsE; }
     void lookAheadSteps( int32 stepsA ) { lookAheadStepsE = stepsA; }
     const ebs_ObjectArr& slots() const { return arrE; }
-
-    static const ebs_ClassId& staticClassId();
 
 private:
     ebs_ObjectArr arrE;

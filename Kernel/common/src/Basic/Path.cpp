@@ -169,3 +169,25 @@ ebs_String& ebs_findFile( ebs_String& resultA, const char* fileA, const char* en
     resultA = nameL;
     return resultA;
 }
+
+ebs_String ebs_resolveModelPath( const char* nameA, const char* directoryA )
+{
+    ebs_String pathL;
+    if( directoryA != nullptr && directoryA[ 0 ] != 0 && ebs_explicitLocalPath( nameA ) )
+    {
+        pathL = directoryA;
+        pathL += '/';
+        pathL += nameA + 2;
+        return pathL;
+    }
+    return ebs_findFile( pathL, nameA, "KMX_PATH", ebs_READ_ACCESS );
+}
+
+ebs_String ebs_nameDirectory( const char* nameA, const char* streamDirectoryA )
+{
+    ebs_String dirL;
+    if( streamDirectoryA == nullptr || !ebs_explicitLocalPath( nameA ) ) return dirL;
+    dirL = streamDirectoryA;
+    dirL.normalizePath();
+    return dirL;
+}

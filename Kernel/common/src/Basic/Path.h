@@ -17,6 +17,16 @@ ebs_String ebs_fileExtension( const ert_String& pathA );
 // The class to load a file of that extension as (case-insensitive):
 // "eim_RGBByteImage", "eim_ByteImage", "ebs_ObjectFList" or "ebs_NoClass".
 const char* ebs_classNameFromExtension( const ert_String& extensionA );
+// The file that a name in a model file stands for, the same for every form
+// that names files (references, file references, file lists, "load" lines):
+// a name starting with "./" or ".\" resolves against directoryA, the
+// directory of the file being read (null or empty: the rule is off); every
+// other name goes through ebs_findFile along KMX_PATH.
+ebs_String ebs_resolveModelPath( const char* nameA, const char* directoryA );
+// The directory to keep with a name read from a stream, for resolving it
+// later: for a "./" name the stream's directory made absolute, else empty.
+ebs_String ebs_nameDirectory( const char* nameA, const char* streamDirectoryA );
+
 // Searches a relative name along the directories (blanks or ';' between
 // them) of the environment variable envNameA; the first candidate passing
 // the access test wins. Absolute names, an unset variable and names found

@@ -12,44 +12,7 @@ constexpr int32 callbackProcessorVersion = 100;
 
 } // namespace
 
-const ebs_ClassId& ebs_Job::staticClassId()
-{
-    return ebs_classRow( ebs_ID_JOB );
-}
-
-const ebs_ClassId& ebs_Job::classId() const
-{
-    return staticClassId();
-}
-
-const ebs_ClassId& ebs_JobResult::staticClassId()
-{
-    return ebs_classRow( ebs_ID_JOB_RESULT );
-}
-
-const ebs_ClassId& ebs_JobResult::classId() const
-{
-    return staticClassId();
-}
-
 // ================================================================ ebs_Processor
-
-const ebs_ClassId& ebs_Processor::staticClassId()
-{
-    return ebs_classRow( ebs_ID_PROCESSOR );
-}
-
-const ebs_ClassId& ebs_Processor::classId() const
-{
-    return staticClassId();
-}
-
-ebs_Object& ebs_Processor::operator=( const ebs_Object& objectA )
-{
-    if( !objectA.isA( staticClassId() ) )
-        conversionError( "ebs_Object& ebs_Processor::operator=( const ebs_Object& objectA ) :", objectA );
-    return operator=( static_cast< const ebs_Processor& >( objectA ) );
-}
 
 ebs_Processor& ebs_Processor::operator=( const ebs_Processor& )
 {
@@ -67,23 +30,6 @@ void ebs_Processor::process( const ebs_Job& jobA, ebs_JobResult& resultA ) const
 }
 
 // ================================================================ ebs_CallbackProcessor
-
-const ebs_ClassId& ebs_CallbackProcessor::staticClassId()
-{
-    return ebs_classRow( ebs_ID_CALLBACK_PROCESSOR );
-}
-
-const ebs_ClassId& ebs_CallbackProcessor::classId() const
-{
-    return staticClassId();
-}
-
-ebs_Object& ebs_CallbackProcessor::operator=( const ebs_Object& objectA )
-{
-    if( !objectA.isA( staticClassId() ) )
-        conversionError( "ebs_Object& ebs_CallbackProcessor::operator=( const ebs_Object& objectA ) :", objectA );
-    return operator=( static_cast< const ebs_CallbackProcessor& >( objectA ) );
-}
 
 ebs_CallbackProcessor& ebs_CallbackProcessor::operator=( const ebs_CallbackProcessor& )
 {

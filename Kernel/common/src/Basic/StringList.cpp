@@ -81,33 +81,15 @@ void ebs_StringList::readLines( esm_InStream& inA )
 
 // ================================================================ ebs_StringListObj
 
-const ebs_ClassId& ebs_StringListObj::staticClassId()
-{
-    return ebs_classRow( ebs_ID_STRING_LIST_OBJ );
-}
-
-const ebs_ClassId& ebs_StringListObj::classId() const
-{
-    return staticClassId();
-}
-
 ebs_StringListObj::~ebs_StringListObj()
 {
     listE.clear();
 }
 
-ebs_Object& ebs_StringListObj::operator=( const ebs_Object& objectA )
-{
-    if( !objectA.isA( staticClassId() ) )
-        conversionError( "ebs_Object& ebs_StringListObj::operator=( const ebs_Object& objectA ) :", objectA );
-    listE = static_cast< const ebs_StringListObj& >( objectA ).listE;
-    return *this;
-}
-
 bool ebs_StringListObj::operator==( const ebs_Object& objectA ) const
 {
     if( objectA.classId().id() != classId().id() ) return false;
-    return listE == static_cast< const ebs_StringListObj& >( objectA ).listE;
+    return listE == ebs_cast< ebs_StringListObj >( &objectA )->listE;
 }
 
 esm_OutStream& ebs_StringListObj::write( esm_OutStream& outA ) const

@@ -1,6 +1,7 @@
 #ifndef EBS_STRING_LIST_H
 #define EBS_STRING_LIST_H
 
+#include "Basic/ClassRegistry.h"
 #include "Basic/Object.h"
 #include "Basic/String.h"
 #include "Basic/TmplList.h"
@@ -32,23 +33,25 @@ public:
 };
 
 // A list of strings as an object.
-class ebs_StringListObj : public ebs_Object
+class ebs_StringListObj : public ebs_Class< ebs_StringListObj, ebs_ID_STRING_LIST_OBJ >
 {
 public:
-    ebs_StringListObj() = default;
-    ~ebs_StringListObj() override;
+    static constexpr const char* assignSignature = "ebs_Object& ebs_StringListObj::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
 
-    ebs_Object& operator=( const ebs_Object& objectA ) override;
+    ebs_StringListObj() = default;
+    ebs_StringListObj( const ebs_StringListObj& ) = default;
+    ~ebs_StringListObj() override;
+    ebs_StringListObj& operator=( const ebs_StringListObj& ) = default;
+
+    // Exactly the same class and the same strings.
     bool operator==( const ebs_Object& objectA ) const override;
-    const ebs_ClassId& classId() const override;
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
     void free() override;
 
     ebs_StringList& list() { return listE; }
     const ebs_StringList& list() const { return listE; }
-
-    static const ebs_ClassId& staticClassId();
 
 private:
     ebs_StringList listE;

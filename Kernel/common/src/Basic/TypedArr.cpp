@@ -9,6 +9,7 @@
 #include "Basic/BinarySearch.h"
 #include "Basic/ClassRegistry.h"
 #include "Basic/Error.h"
+#include "Basic/Functions.h"
 #include "Basic/HeapSort.h"
 #include "Basic/InStream.h"
 #include "Basic/OutStream.h"
@@ -52,28 +53,12 @@ int32 checkedCount( esm_InStream& inA, int32 countA, int64 minBytesA, int64 elem
     return countA < firstL ? countA : int32( firstL );
 }
 
-// Truncation toward zero; beyond the int32 range the nearest limit, NaN 0.
-int32 truncToInt32( double valueA )
-{
-    if( std::isnan( valueA ) ) return 0;
-    if( valueA >= 2147483648.0 ) return INT32_MAX;
-    if( valueA <= -2147483649.0 ) return INT32_MIN;
-    return int32( valueA );
-}
-
 // The magnitude sqrt(im * im + re * re) in double, rounded to float.
 float magnitude( const ebs_Complex& valueA )
 {
     const double reL = valueA.reE;
     const double imL = valueA.imE;
     return float( std::sqrt( imL * imL + reL * reL ) );
-}
-
-// The object as class C when its class is C or derived from it, else null.
-template< class C >
-const C* asClass( const ebs_Object& objectA )
-{
-    return objectA.isA( C::staticClassId() ) ? dynamic_cast< const C* >( &objectA ) : nullptr;
 }
 
 // Resizes dstA to the source's size (not keeping) and converts each element.
@@ -197,11 +182,9 @@ struct ValueTraits : ParenForm
 template<>
 struct Traits< ebs_AbsPhaseArr > : ValueTraits< ebs_AbsPhase >
 {
-    static constexpr ebs_ClassNumber number = ebs_ID_ABS_PHASE_ARR;
     static constexpr bool sizeRequired = true;
     static constexpr int64 minTextBytes = 1;
     static constexpr int64 binaryBytes = 6;
-    static constexpr const char* assignSignature = "ebs_Object& ebs_AbsPhaseArr::operator=( const ebs_Object& objectA ) :";
     static constexpr const char* readSignature = "esm_InStream& ebs_AbsPhaseArr::readBody( esm_InStream& inA )";
     static constexpr const char* writeSignature = "esm_OutStream& ebs_AbsPhaseArr::writeBody( esm_OutStream& outA ) const";
     static bool equal( const ebs_AbsPhase& value1A, const ebs_AbsPhase& value2A )
@@ -213,9 +196,7 @@ struct Traits< ebs_AbsPhaseArr > : ValueTraits< ebs_AbsPhase >
 template<>
 struct Traits< ebs_BoolArr > : NumberTraits< bool >
 {
-    static constexpr ebs_ClassNumber number = ebs_ID_BOOL_ARR;
     static constexpr bool sizeRequired = false;
-    static constexpr const char* assignSignature = "ebs_Object& ebs_BoolArr::operator=( const ebs_Object& objectA ) :";
     static constexpr const char* readSignature = "esm_InStream& ebs_BoolArr::readBody( esm_InStream& inA )";
     static constexpr const char* writeSignature = "esm_OutStream& ebs_BoolArr::writeBody( esm_OutStream& outA ) const";
     // Any non-zero byte is true; a bool must never hold another value.
@@ -229,9 +210,7 @@ struct Traits< ebs_BoolArr > : NumberTraits< bool >
 template<>
 struct Traits< ebs_ByteArr > : NumberTraits< uint8 >
 {
-    static constexpr ebs_ClassNumber number = ebs_ID_BYTE_ARR;
     static constexpr bool sizeRequired = true;
-    static constexpr const char* assignSignature = "ebs_Object& ebs_ByteArr::operator=( const ebs_Object& objectA ) :";
     static constexpr const char* readSignature = "esm_InStream& ebs_ByteArr::readBody( esm_InStream& inA )";
     static constexpr const char* writeSignature = "esm_OutStream& ebs_ByteArr::writeBody( esm_OutStream& outA ) const";
     static void writeText( esm_OutStream& outA, const uint8& valueA ) { outA.write( int16( valueA ) ); }
@@ -246,11 +225,9 @@ struct Traits< ebs_ByteArr > : NumberTraits< uint8 >
 template<>
 struct Traits< ebs_ComplexArr > : ValueTraits< ebs_Complex >
 {
-    static constexpr ebs_ClassNumber number = ebs_ID_COMPLEX_ARR;
     static constexpr bool sizeRequired = true;
     static constexpr int64 minTextBytes = 6; // "(0+i0)"
     static constexpr int64 binaryBytes = 8;
-    static constexpr const char* assignSignature = "ebs_Object& ebs_ComplexArr::operator=( const ebs_Object& objectA ) :";
     static constexpr const char* readSignature = "esm_InStream& ebs_ComplexArr::readBody( esm_InStream& inA )";
     static constexpr const char* writeSignature = "esm_OutStream& ebs_ComplexArr::writeBody( esm_OutStream& outA ) const";
     static bool equal( const ebs_Complex& value1A, const ebs_Complex& value2A )
@@ -262,9 +239,7 @@ struct Traits< ebs_ComplexArr > : ValueTraits< ebs_Complex >
 template<>
 struct Traits< ebs_DoubleArr > : NumberTraits< double >
 {
-    static constexpr ebs_ClassNumber number = ebs_ID_DOUBLE_ARR;
     static constexpr bool sizeRequired = true;
-    static constexpr const char* assignSignature = "ebs_Object& ebs_DoubleArr::operator=( const ebs_Object& objectA ) :";
     static constexpr const char* readSignature = "esm_InStream& ebs_DoubleArr::readBody( esm_InStream& inA )";
     static constexpr const char* writeSignature = "esm_OutStream& ebs_DoubleArr::writeBody( esm_OutStream& outA ) const";
     static bool equal( double value1A, double value2A ) { return doubleEqual( value1A, value2A ); }
@@ -273,9 +248,7 @@ struct Traits< ebs_DoubleArr > : NumberTraits< double >
 template<>
 struct Traits< ebs_FloatArr > : NumberTraits< float >
 {
-    static constexpr ebs_ClassNumber number = ebs_ID_FLOAT_ARR;
     static constexpr bool sizeRequired = false;
-    static constexpr const char* assignSignature = "ebs_Object& ebs_FloatArr::operator=( const ebs_Object& objectA ) :";
     static constexpr const char* readSignature = "esm_InStream& ebs_FloatArr::readBody( esm_InStream& inA )";
     static constexpr const char* writeSignature = "esm_OutStream& ebs_FloatArr::writeBody( esm_OutStream& outA ) const";
     static bool equal( float value1A, float value2A ) { return ebs_floatEqual( value1A, value2A ); }
@@ -284,11 +257,9 @@ struct Traits< ebs_FloatArr > : NumberTraits< float >
 template<>
 struct Traits< ebs_FloatArrArr > : ObjectTraits< ebs_FloatArr >
 {
-    static constexpr ebs_ClassNumber number = ebs_ID_FLOAT_ARR_ARR;
     static constexpr bool sizeRequired = true;
     static constexpr const char* open = " (\n";
     static constexpr const char* separator = ", \n";
-    static constexpr const char* assignSignature = "ebs_Object& ebs_FloatArrArr::operator=( const ebs_Object& objectA ) :";
     static constexpr const char* readSignature = "esm_InStream& ebs_FloatArrArr::readBody( esm_InStream& inA )";
     static constexpr const char* writeSignature = "esm_OutStream& ebs_FloatArrArr::writeBody( esm_OutStream& outA ) const";
 };
@@ -296,11 +267,9 @@ struct Traits< ebs_FloatArrArr > : ObjectTraits< ebs_FloatArr >
 template<>
 struct Traits< ebs_FloatArrArrArr > : ObjectTraits< ebs_FloatArrArr >
 {
-    static constexpr ebs_ClassNumber number = ebs_ID_FLOAT_ARR_ARR_ARR;
     static constexpr bool sizeRequired = true;
     static constexpr const char* open = " ( ";
     static constexpr const char* separator = ", ";
-    static constexpr const char* assignSignature = "ebs_Object& ebs_FloatArrArrArr::operator=( const ebs_Object& objectA ) :";
     static constexpr const char* readSignature = "esm_InStream& ebs_FloatArrArrArr::readBody( esm_InStream& inA )";
     static constexpr const char* writeSignature = "esm_OutStream& ebs_FloatArrArrArr::writeBody( esm_OutStream& outA ) const";
 };
@@ -308,9 +277,7 @@ struct Traits< ebs_FloatArrArrArr > : ObjectTraits< ebs_FloatArrArr >
 template<>
 struct Traits< ebs_IntArr > : NumberTraits< int32 >
 {
-    static constexpr ebs_ClassNumber number = ebs_ID_INT_ARR;
     static constexpr bool sizeRequired = false;
-    static constexpr const char* assignSignature = "ebs_Object& ebs_IntArr::operator=( const ebs_Object& objectA ) :";
     static constexpr const char* readSignature = "esm_InStream& ebs_IntArr::readBody( esm_InStream& inA )";
     static constexpr const char* writeSignature = "esm_OutStream& ebs_IntArr::writeBody( esm_OutStream& outA ) const";
 };
@@ -318,9 +285,7 @@ struct Traits< ebs_IntArr > : NumberTraits< int32 >
 template<>
 struct Traits< ebs_ShortArr > : NumberTraits< int16 >
 {
-    static constexpr ebs_ClassNumber number = ebs_ID_SHORT_ARR;
     static constexpr bool sizeRequired = true;
-    static constexpr const char* assignSignature = "ebs_Object& ebs_ShortArr::operator=( const ebs_Object& objectA ) :";
     static constexpr const char* readSignature = "esm_InStream& ebs_ShortArr::readBody( esm_InStream& inA )";
     static constexpr const char* writeSignature = "esm_OutStream& ebs_ShortArr::writeBody( esm_OutStream& outA ) const";
 };
@@ -328,9 +293,7 @@ struct Traits< ebs_ShortArr > : NumberTraits< int16 >
 template<>
 struct Traits< ebs_Int64Arr > : NumberTraits< int64 >
 {
-    static constexpr ebs_ClassNumber number = ebs_ID_INT64_ARR;
     static constexpr bool sizeRequired = true;
-    static constexpr const char* assignSignature = "ebs_Object& ebs_Int64Arr::operator=( const ebs_Object& objectA ) :";
     static constexpr const char* readSignature = "esm_InStream& ebs_Int64Arr::readBody( esm_InStream& inA )";
     static constexpr const char* writeSignature = "esm_OutStream& ebs_Int64Arr::writeBody( esm_OutStream& outA ) const";
 };
@@ -340,7 +303,6 @@ struct Traits< ebs_Int64Arr > : NumberTraits< int64 >
 template<>
 struct Traits< ebs_StringArr >
 {
-    static constexpr ebs_ClassNumber number = ebs_ID_STRING_ARR;
     static constexpr bool sizeRequired = false;
     static constexpr bool rawBlock = false;
     static constexpr const char* open = "\n";
@@ -356,7 +318,6 @@ struct Traits< ebs_StringArr >
     static constexpr int32 version = 100;
     static constexpr int64 minTextBytes = 2; // ""
     static constexpr int64 binaryBytes = 1;  // the NUL
-    static constexpr const char* assignSignature = "ebs_Object& ebs_StringArr::operator=( const ebs_Object& objectA ) :";
     static constexpr const char* readSignature = "esm_InStream& ebs_StringArr::readBody( esm_InStream& inA )";
     static constexpr const char* writeSignature = "esm_OutStream& ebs_StringArr::writeBody( esm_OutStream& outA ) const";
     static void writeText( esm_OutStream& outA, const ebs_String& valueA )
@@ -373,27 +334,6 @@ struct Traits< ebs_StringArr >
 } // namespace
 
 // ================================================================ ebs_TypedArr
-
-template< class D, class T, class B1, class B2 >
-ebs_Object& ebs_TypedArr< D, T, B1, B2 >::operator=( const ebs_Object& objectA )
-{
-    const D* srcL = sameClass( objectA );
-    if( srcL == nullptr ) this->conversionError( Traits< D >::assignSignature, objectA );
-    assign( *srcL );
-    return *this;
-}
-
-template< class D, class T, class B1, class B2 >
-const ebs_ClassId& ebs_TypedArr< D, T, B1, B2 >::classId() const
-{
-    return staticClassId();
-}
-
-template< class D, class T, class B1, class B2 >
-const ebs_ClassId& ebs_TypedArr< D, T, B1, B2 >::staticClassId()
-{
-    return ebs_classRow( Traits< D >::number );
-}
 
 template< class D, class T, class B1, class B2 >
 esm_OutStream& ebs_TypedArr< D, T, B1, B2 >::write( esm_OutStream& outA ) const
@@ -437,12 +377,6 @@ template< class D, class T, class B1, class B2 >
 void ebs_TypedArr< D, T, B1, B2 >::take( D& srcA ) noexcept
 {
     arr() = std::move( static_cast< ert_TmplArr< T >& >( srcA ) );
-}
-
-template< class D, class T, class B1, class B2 >
-const D* ebs_TypedArr< D, T, B1, B2 >::sameClass( const ebs_Object& objectA )
-{
-    return asClass< D >( objectA );
 }
 
 template< class D, class T, class B1, class B2 >
@@ -633,18 +567,18 @@ void ebs_TypedArr< D, T, B1, B2 >::readBinaryBody( esm_InStream& inA )
     }
 }
 
-template class ebs_TypedArr< ebs_AbsPhaseArr, ebs_AbsPhase, ert_TmplArr< ebs_AbsPhase >, ebs_Object >;
-template class ebs_TypedArr< ebs_BoolArr, bool, ert_TmplArr< bool >, ebs_Object >;
-template class ebs_TypedArr< ebs_ByteArr, uint8, ert_TmplArr< uint8 >, ebs_Object >;
-template class ebs_TypedArr< ebs_ComplexArr, ebs_Complex, ert_TmplArr< ebs_Complex >, ebs_Object >;
-template class ebs_TypedArr< ebs_DoubleArr, double, ert_TmplArr< double >, ebs_Object >;
-template class ebs_TypedArr< ebs_FloatArr, float, ert_TmplArr< float >, ebs_Object >;
-template class ebs_TypedArr< ebs_FloatArrArr, ebs_FloatArr, ert_TmplArr< ebs_FloatArr >, ebs_Object >;
-template class ebs_TypedArr< ebs_FloatArrArrArr, ebs_FloatArrArr, ert_TmplArr< ebs_FloatArrArr >, ebs_Object >;
-template class ebs_TypedArr< ebs_IntArr, int32, ebs_Object, ert_TmplArr< int32 > >;
-template class ebs_TypedArr< ebs_ShortArr, int16, ert_TmplArr< int16 >, ebs_Object >;
-template class ebs_TypedArr< ebs_Int64Arr, int64, ebs_Object, ert_TmplArr< int64 > >;
-template class ebs_TypedArr< ebs_StringArr, ebs_String, ebs_Object, ert_TmplArr< ebs_String > >;
+template class ebs_TypedArr< ebs_AbsPhaseArr, ebs_AbsPhase, ert_TmplArr< ebs_AbsPhase >, ebs_Class< ebs_AbsPhaseArr, ebs_ID_ABS_PHASE_ARR > >;
+template class ebs_TypedArr< ebs_BoolArr, bool, ert_TmplArr< bool >, ebs_Class< ebs_BoolArr, ebs_ID_BOOL_ARR > >;
+template class ebs_TypedArr< ebs_ByteArr, uint8, ert_TmplArr< uint8 >, ebs_Class< ebs_ByteArr, ebs_ID_BYTE_ARR > >;
+template class ebs_TypedArr< ebs_ComplexArr, ebs_Complex, ert_TmplArr< ebs_Complex >, ebs_Class< ebs_ComplexArr, ebs_ID_COMPLEX_ARR > >;
+template class ebs_TypedArr< ebs_DoubleArr, double, ert_TmplArr< double >, ebs_Class< ebs_DoubleArr, ebs_ID_DOUBLE_ARR > >;
+template class ebs_TypedArr< ebs_FloatArr, float, ert_TmplArr< float >, ebs_Class< ebs_FloatArr, ebs_ID_FLOAT_ARR > >;
+template class ebs_TypedArr< ebs_FloatArrArr, ebs_FloatArr, ert_TmplArr< ebs_FloatArr >, ebs_Class< ebs_FloatArrArr, ebs_ID_FLOAT_ARR_ARR > >;
+template class ebs_TypedArr< ebs_FloatArrArrArr, ebs_FloatArrArr, ert_TmplArr< ebs_FloatArrArr >, ebs_Class< ebs_FloatArrArrArr, ebs_ID_FLOAT_ARR_ARR_ARR > >;
+template class ebs_TypedArr< ebs_IntArr, int32, ebs_Class< ebs_IntArr, ebs_ID_INT_ARR >, ert_TmplArr< int32 > >;
+template class ebs_TypedArr< ebs_ShortArr, int16, ert_TmplArr< int16 >, ebs_Class< ebs_ShortArr, ebs_ID_SHORT_ARR > >;
+template class ebs_TypedArr< ebs_Int64Arr, int64, ebs_Class< ebs_Int64Arr, ebs_ID_INT64_ARR >, ert_TmplArr< int64 > >;
+template class ebs_TypedArr< ebs_StringArr, ebs_String, ebs_Class< ebs_StringArr, ebs_ID_STRING_ARR >, ert_TmplArr< ebs_String > >;
 
 // ================================================================ ebs_BoolArr
 
@@ -660,20 +594,20 @@ int32 ebs_BoolArr::count( bool valueA ) const
 
 ebs_Object& ebs_DoubleArr::operator=( const ebs_Object& objectA )
 {
-    if( const ebs_DoubleArr* srcL = sameClass( objectA ) )
+    if( const ebs_DoubleArr* srcL = ebs_cast< ebs_DoubleArr >( &objectA ) )
         assign( *srcL );
-    else if( const ebs_FloatArr* floatL = asClass< ebs_FloatArr >( objectA ) )
+    else if( const ebs_FloatArr* floatL = ebs_cast< ebs_FloatArr >( &objectA ) )
         convertEach( *this, *floatL, []( float vA ) { return double( vA ); } );
-    else if( const ebs_ByteArr* byteL = asClass< ebs_ByteArr >( objectA ) )
+    else if( const ebs_ByteArr* byteL = ebs_cast< ebs_ByteArr >( &objectA ) )
         convertEach( *this, *byteL, []( uint8 vA ) { return double( vA ); } );
-    else if( const ebs_IntArr* intL = asClass< ebs_IntArr >( objectA ) )
+    else if( const ebs_IntArr* intL = ebs_cast< ebs_IntArr >( &objectA ) )
         convertEach( *this, *intL, []( int32 vA ) { return double( vA ); } );
-    else if( const ebs_ComplexArr* complexL = asClass< ebs_ComplexArr >( objectA ) )
+    else if( const ebs_ComplexArr* complexL = ebs_cast< ebs_ComplexArr >( &objectA ) )
         convertEach( *this, *complexL, []( const ebs_Complex& vA ) { return double( magnitude( vA ) ); } );
-    else if( const ebs_AbsPhaseArr* absPhaseL = asClass< ebs_AbsPhaseArr >( objectA ) )
+    else if( const ebs_AbsPhaseArr* absPhaseL = ebs_cast< ebs_AbsPhaseArr >( &objectA ) )
         convertEach( *this, *absPhaseL, []( const ebs_AbsPhase& vA ) { return double( vA.amplitudeE ); } );
     else
-        conversionError( "ebs_Object& ebs_DoubleArr::operator=( const ebs_Object& objectA ) :", objectA );
+        conversionError( assignSignature, objectA );
     return *this;
 }
 
@@ -767,28 +701,28 @@ ebs_FloatArr& ebs_FloatArr::sort( const ebs_FloatArr& srcA, int32 orderA )
 
 ebs_Object& ebs_IntArr::operator=( const ebs_Object& objectA )
 {
-    if( const ebs_IntArr* srcL = sameClass( objectA ) )
+    if( const ebs_IntArr* srcL = ebs_cast< ebs_IntArr >( &objectA ) )
         assign( *srcL );
-    else if( const ebs_Int64Arr* int64L = asClass< ebs_Int64Arr >( objectA ) )
+    else if( const ebs_Int64Arr* int64L = ebs_cast< ebs_Int64Arr >( &objectA ) )
         convertEach( *this, *int64L, []( int64 vA ) { return int32( uint32( uint64( vA ) ) ); } );
-    else if( const ebs_FloatArr* floatL = asClass< ebs_FloatArr >( objectA ) )
-        convertEach( *this, *floatL, []( float vA ) { return truncToInt32( vA ); } );
-    else if( const ebs_ByteArr* byteL = asClass< ebs_ByteArr >( objectA ) )
+    else if( const ebs_FloatArr* floatL = ebs_cast< ebs_FloatArr >( &objectA ) )
+        convertEach( *this, *floatL, []( float vA ) { return ebs_toInt32( vA ); } );
+    else if( const ebs_ByteArr* byteL = ebs_cast< ebs_ByteArr >( &objectA ) )
         convertEach( *this, *byteL, []( uint8 vA ) { return int32( vA ); } );
-    else if( const ebs_DoubleArr* doubleL = asClass< ebs_DoubleArr >( objectA ) )
-        convertEach( *this, *doubleL, []( double vA ) { return truncToInt32( vA ); } );
-    else if( const ebs_ComplexArr* complexL = asClass< ebs_ComplexArr >( objectA ) )
-        convertEach( *this, *complexL, []( const ebs_Complex& vA ) { return truncToInt32( magnitude( vA ) ); } );
-    else if( const ebs_AbsPhaseArr* absPhaseL = asClass< ebs_AbsPhaseArr >( objectA ) )
-        convertEach( *this, *absPhaseL, []( const ebs_AbsPhase& vA ) { return truncToInt32( vA.amplitudeE ); } );
+    else if( const ebs_DoubleArr* doubleL = ebs_cast< ebs_DoubleArr >( &objectA ) )
+        convertEach( *this, *doubleL, []( double vA ) { return ebs_toInt32( vA ); } );
+    else if( const ebs_ComplexArr* complexL = ebs_cast< ebs_ComplexArr >( &objectA ) )
+        convertEach( *this, *complexL, []( const ebs_Complex& vA ) { return ebs_toInt32( magnitude( vA ) ); } );
+    else if( const ebs_AbsPhaseArr* absPhaseL = ebs_cast< ebs_AbsPhaseArr >( &objectA ) )
+        convertEach( *this, *absPhaseL, []( const ebs_AbsPhase& vA ) { return ebs_toInt32( vA.amplitudeE ); } );
     else
-        conversionError( "ebs_Object& ebs_IntArr::operator=( const ebs_Object& objectA ) :", objectA );
+        conversionError( assignSignature, objectA );
     return *this;
 }
 
 bool ebs_IntArr::operator==( const ebs_Object& objectA ) const
 {
-    const ebs_IntArr* otherL = sameClass( objectA );
+    const ebs_IntArr* otherL = ebs_cast< ebs_IntArr >( &objectA );
     return otherL != nullptr && operator==( *otherL );
 }
 
@@ -854,18 +788,18 @@ ebs_IntArr& ebs_IntArr::sort( const ebs_IntArr& srcA, int32 orderA )
 
 ebs_Object& ebs_Int64Arr::operator=( const ebs_Object& objectA )
 {
-    if( const ebs_Int64Arr* srcL = sameClass( objectA ) )
+    if( const ebs_Int64Arr* srcL = ebs_cast< ebs_Int64Arr >( &objectA ) )
         assign( *srcL );
-    else if( const ebs_IntArr* intL = asClass< ebs_IntArr >( objectA ) )
+    else if( const ebs_IntArr* intL = ebs_cast< ebs_IntArr >( &objectA ) )
         convertEach( *this, *intL, []( int32 vA ) { return int64( vA ); } );
     else
-        conversionError( "ebs_Object& ebs_Int64Arr::operator=( const ebs_Object& objectA ) :", objectA );
+        conversionError( assignSignature, objectA );
     return *this;
 }
 
 bool ebs_Int64Arr::operator==( const ebs_Object& objectA ) const
 {
-    const ebs_Int64Arr* otherL = sameClass( objectA );
+    const ebs_Int64Arr* otherL = ebs_cast< ebs_Int64Arr >( &objectA );
     return otherL != nullptr && operator==( *otherL );
 }
 
@@ -873,7 +807,7 @@ bool ebs_Int64Arr::operator==( const ebs_Object& objectA ) const
 
 bool ebs_StringArr::operator==( const ebs_Object& objectA ) const
 {
-    const ebs_StringArr* otherL = sameClass( objectA );
+    const ebs_StringArr* otherL = ebs_cast< ebs_StringArr >( &objectA );
     return otherL != nullptr && operator==( *otherL );
 }
 

@@ -1,6 +1,9 @@
 #ifndef EBS_TYPED_ARR_H
 #define EBS_TYPED_ARR_H
 
+#include <type_traits>
+
+#include "Basic/ClassRegistry.h"
 #include "Basic/Object.h"
 #include "Basic/String.h"
 #include "Basic/TmplArr.h"
@@ -37,27 +40,27 @@ class esm_OutStream;
 bool ebs_floatEqual( float value1A, float value2A );
 
 // The common part of every typed array. Derived is the member class itself;
-// Base1 and Base2 are ert_TmplArr< T > and ebs_Object in the member's order.
+// Base1 and Base2 are ert_TmplArr< T > and the member's object part, its
+// typed base ebs_Class< Derived, id >, in the member's order (see
+// ebs_ArrayFirstArr and ebs_ObjectFirstArr). The object part gives the class
+// id and the assignment from any object: the member's own class and classes
+// derived from it (typed copy); anything else raises "<signature> cannot
+// convert class '%s&' into '%s&'" and leaves the array unchanged.
 template< class Derived, class T, class Base1, class Base2 >
 class ebs_TypedArr : public Base1, public Base2
 {
+    typedef std::conditional_t< std::is_base_of_v< ebs_Object, Base1 >, Base1, Base2 > ObjectPart;
+
 public:
     typedef T ElementType;
 
-    // Accepts the member's own class and classes derived from it (typed
-    // copy); anything else raises "<signature> cannot convert class '%s&'
-    // into '%s&'" and leaves the array unchanged.
-    ebs_Object& operator=( const ebs_Object& objectA ) override;
-    const ebs_ClassId& classId() const override;
+    using ObjectPart::operator=;
     // The class header, then the body.
     esm_OutStream& write( esm_OutStream& outA ) const override;
     // The class header (checked by ebs_Object), then the body.
     esm_InStream& read( esm_InStream& inA ) override;
     // Releases the element storage: size and capacity become 0.
     void free() override;
-
-    // The member's registered row.
-    static const ebs_ClassId& staticClassId();
 
     // The body alone, in the stream's mode.
     esm_OutStream& writeBody( esm_OutStream& outA ) const;
@@ -88,9 +91,6 @@ protected:
     void assign( const Derived& srcA );
     // Takes over the other's block; the other is left empty.
     void take( Derived& srcA ) noexcept;
-    // The source as this member's class when its class is this class or
-    // derived from it, else null.
-    static const Derived* sameClass( const ebs_Object& objectA );
 
 private:
     ert_TmplArr< T >& arr() { return *this; }
@@ -102,6 +102,12 @@ private:
     void growForRead( int32 countA );
 };
 
+// The two base orders: the array part first, or the object part first.
+template< class Derived, auto IdA, class T >
+using ebs_ArrayFirstArr = ebs_TypedArr< Derived, T, ert_TmplArr< T >, ebs_Class< Derived, IdA > >;
+template< class Derived, auto IdA, class T >
+using ebs_ObjectFirstArr = ebs_TypedArr< Derived, T, ebs_Class< Derived, IdA >, ert_TmplArr< T > >;
+
 // ---------------------------------------------------------------- members
 
 class ebs_FloatArr;
@@ -110,9 +116,10 @@ class ebs_ComplexArr;
 class ebs_AbsPhaseArr;
 
 // Amplitude and phase pairs; elements are written one by one.
-class ebs_AbsPhaseArr : public ebs_TypedArr< ebs_AbsPhaseArr, ebs_AbsPhase, ert_TmplArr< ebs_AbsPhase >, ebs_Object >
+class ebs_AbsPhaseArr : public ebs_ArrayFirstArr< ebs_AbsPhaseArr, ebs_ID_ABS_PHASE_ARR, ebs_AbsPhase >
 {
 public:
+    static constexpr const char* assignSignature = "ebs_Object& ebs_AbsPhaseArr::operator=( const ebs_Object& objectA ) :";
     ebs_AbsPhaseArr() = default;
     ebs_AbsPhaseArr( const ebs_AbsPhaseArr& arrA ) : ert_RefCounter(), ebs_TypedArr() { assign( arrA ); }
     ebs_AbsPhaseArr( ebs_AbsPhaseArr&& arrA ) noexcept : ebs_TypedArr() { take( arrA ); }
@@ -123,9 +130,10 @@ public:
 };
 
 // Flags; text elements are the stream's bool words.
-class ebs_BoolArr : public ebs_TypedArr< ebs_BoolArr, bool, ert_TmplArr< bool >, ebs_Object >
+class ebs_BoolArr : public ebs_ArrayFirstArr< ebs_BoolArr, ebs_ID_BOOL_ARR, bool >
 {
 public:
+    static constexpr const char* assignSignature = "ebs_Object& ebs_BoolArr::operator=( const ebs_Object& objectA ) :";
     ebs_BoolArr() = default;
     ebs_BoolArr( const ebs_BoolArr& arrA ) : ert_RefCounter(), ebs_TypedArr() { assign( arrA ); }
     ebs_BoolArr( ebs_BoolArr&& arrA ) noexcept : ebs_TypedArr() { take( arrA ); }
@@ -140,9 +148,10 @@ public:
 
 // Bytes; text elements are decimal numbers read as int16 and cut to their low
 // byte (300 is stored as 44). The byte image stores its pixels as this body.
-class ebs_ByteArr : public ebs_TypedArr< ebs_ByteArr, uint8, ert_TmplArr< uint8 >, ebs_Object >
+class ebs_ByteArr : public ebs_ArrayFirstArr< ebs_ByteArr, ebs_ID_BYTE_ARR, uint8 >
 {
 public:
+    static constexpr const char* assignSignature = "ebs_Object& ebs_ByteArr::operator=( const ebs_Object& objectA ) :";
     ebs_ByteArr() = default;
     ebs_ByteArr( const ebs_ByteArr& arrA ) : ert_RefCounter(), ebs_TypedArr() { assign( arrA ); }
     ebs_ByteArr( ebs_ByteArr&& arrA ) noexcept : ebs_TypedArr() { take( arrA ); }
@@ -153,9 +162,10 @@ public:
 };
 
 // Complex values; elements are written one by one, in text "( re + iim )".
-class ebs_ComplexArr : public ebs_TypedArr< ebs_ComplexArr, ebs_Complex, ert_TmplArr< ebs_Complex >, ebs_Object >
+class ebs_ComplexArr : public ebs_ArrayFirstArr< ebs_ComplexArr, ebs_ID_COMPLEX_ARR, ebs_Complex >
 {
 public:
+    static constexpr const char* assignSignature = "ebs_Object& ebs_ComplexArr::operator=( const ebs_Object& objectA ) :";
     ebs_ComplexArr() = default;
     ebs_ComplexArr( const ebs_ComplexArr& arrA ) : ert_RefCounter(), ebs_TypedArr() { assign( arrA ); }
     ebs_ComplexArr( ebs_ComplexArr&& arrA ) noexcept : ebs_TypedArr() { take( arrA ); }
@@ -166,9 +176,10 @@ public:
 };
 
 // Doubles.
-class ebs_DoubleArr : public ebs_TypedArr< ebs_DoubleArr, double, ert_TmplArr< double >, ebs_Object >
+class ebs_DoubleArr : public ebs_ArrayFirstArr< ebs_DoubleArr, ebs_ID_DOUBLE_ARR, double >
 {
 public:
+    static constexpr const char* assignSignature = "ebs_Object& ebs_DoubleArr::operator=( const ebs_Object& objectA ) :";
     ebs_DoubleArr() = default;
     ebs_DoubleArr( const ebs_DoubleArr& arrA ) : ert_RefCounter(), ebs_TypedArr() { assign( arrA ); }
     ebs_DoubleArr( ebs_DoubleArr&& arrA ) noexcept : ebs_TypedArr() { take( arrA ); }
@@ -187,9 +198,10 @@ public:
 };
 
 // Floats.
-class ebs_FloatArr : public ebs_TypedArr< ebs_FloatArr, float, ert_TmplArr< float >, ebs_Object >
+class ebs_FloatArr : public ebs_ArrayFirstArr< ebs_FloatArr, ebs_ID_FLOAT_ARR, float >
 {
 public:
+    static constexpr const char* assignSignature = "ebs_Object& ebs_FloatArr::operator=( const ebs_Object& objectA ) :";
     ebs_FloatArr() = default;
     ebs_FloatArr( const ebs_FloatArr& arrA ) : ert_RefCounter(), ebs_TypedArr() { assign( arrA ); }
     ebs_FloatArr( ebs_FloatArr&& arrA ) noexcept : ebs_TypedArr() { take( arrA ); }
@@ -223,9 +235,10 @@ public:
 };
 
 // Arrays of float arrays; each element is stored as a whole object.
-class ebs_FloatArrArr : public ebs_TypedArr< ebs_FloatArrArr, ebs_FloatArr, ert_TmplArr< ebs_FloatArr >, ebs_Object >
+class ebs_FloatArrArr : public ebs_ArrayFirstArr< ebs_FloatArrArr, ebs_ID_FLOAT_ARR_ARR, ebs_FloatArr >
 {
 public:
+    static constexpr const char* assignSignature = "ebs_Object& ebs_FloatArrArr::operator=( const ebs_Object& objectA ) :";
     ebs_FloatArrArr() = default;
     ebs_FloatArrArr( const ebs_FloatArrArr& arrA ) : ert_RefCounter(), ebs_TypedArr() { assign( arrA ); }
     ebs_FloatArrArr( ebs_FloatArrArr&& arrA ) noexcept : ebs_TypedArr() { take( arrA ); }
@@ -236,10 +249,10 @@ public:
 };
 
 // Arrays of arrays of float arrays; each element is stored as a whole object.
-class ebs_FloatArrArrArr
-    : public ebs_TypedArr< ebs_FloatArrArrArr, ebs_FloatArrArr, ert_TmplArr< ebs_FloatArrArr >, ebs_Object >
+class ebs_FloatArrArrArr : public ebs_ArrayFirstArr< ebs_FloatArrArrArr, ebs_ID_FLOAT_ARR_ARR_ARR, ebs_FloatArrArr >
 {
 public:
+    static constexpr const char* assignSignature = "ebs_Object& ebs_FloatArrArrArr::operator=( const ebs_Object& objectA ) :";
     ebs_FloatArrArrArr() = default;
     ebs_FloatArrArrArr( const ebs_FloatArrArrArr& arrA ) : ert_RefCounter(), ebs_TypedArr() { assign( arrA ); }
     ebs_FloatArrArrArr( ebs_FloatArrArrArr&& arrA ) noexcept : ebs_TypedArr() { take( arrA ); }
@@ -251,9 +264,10 @@ public:
 
 // int32 values: the kernel's index lists. Equality through ebs_Object& is
 // exact (class, size and elements).
-class ebs_IntArr : public ebs_TypedArr< ebs_IntArr, int32, ebs_Object, ert_TmplArr< int32 > >
+class ebs_IntArr : public ebs_ObjectFirstArr< ebs_IntArr, ebs_ID_INT_ARR, int32 >
 {
 public:
+    static constexpr const char* assignSignature = "ebs_Object& ebs_IntArr::operator=( const ebs_Object& objectA ) :";
     ebs_IntArr() = default;
     ebs_IntArr( const ebs_IntArr& arrA ) : ert_RefCounter(), ebs_TypedArr() { assign( arrA ); }
     ebs_IntArr( ebs_IntArr&& arrA ) noexcept : ebs_TypedArr() { take( arrA ); }
@@ -293,9 +307,10 @@ public:
 typedef ert_TmplArr< ebs_IntArr > ebs_IntArrArr;
 
 // int16 values.
-class ebs_ShortArr : public ebs_TypedArr< ebs_ShortArr, int16, ert_TmplArr< int16 >, ebs_Object >
+class ebs_ShortArr : public ebs_ArrayFirstArr< ebs_ShortArr, ebs_ID_SHORT_ARR, int16 >
 {
 public:
+    static constexpr const char* assignSignature = "ebs_Object& ebs_ShortArr::operator=( const ebs_Object& objectA ) :";
     ebs_ShortArr() = default;
     ebs_ShortArr( const ebs_ShortArr& arrA ) : ert_RefCounter(), ebs_TypedArr() { assign( arrA ); }
     ebs_ShortArr( ebs_ShortArr&& arrA ) noexcept : ebs_TypedArr() { take( arrA ); }
@@ -306,9 +321,10 @@ public:
 };
 
 // int64 values. Equality through ebs_Object& is exact.
-class ebs_Int64Arr : public ebs_TypedArr< ebs_Int64Arr, int64, ebs_Object, ert_TmplArr< int64 > >
+class ebs_Int64Arr : public ebs_ObjectFirstArr< ebs_Int64Arr, ebs_ID_INT64_ARR, int64 >
 {
 public:
+    static constexpr const char* assignSignature = "ebs_Object& ebs_Int64Arr::operator=( const ebs_Object& objectA ) :";
     ebs_Int64Arr() = default;
     ebs_Int64Arr( const ebs_Int64Arr& arrA ) : ert_RefCounter(), ebs_TypedArr() { assign( arrA ); }
     ebs_Int64Arr( ebs_Int64Arr&& arrA ) noexcept : ebs_TypedArr() { take( arrA ); }
@@ -332,9 +348,10 @@ public:
 //   own; read also as a braced list of quoted strings, { "a" "b" };
 // - binary: the int32 count, then each string's characters and a NUL.
 // A string holding a double quote (text) or a NUL (binary) cannot be written.
-class ebs_StringArr : public ebs_TypedArr< ebs_StringArr, ebs_String, ebs_Object, ert_TmplArr< ebs_String > >
+class ebs_StringArr : public ebs_ObjectFirstArr< ebs_StringArr, ebs_ID_STRING_ARR, ebs_String >
 {
 public:
+    static constexpr const char* assignSignature = "ebs_Object& ebs_StringArr::operator=( const ebs_Object& objectA ) :";
     ebs_StringArr() = default;
     ebs_StringArr( const ebs_StringArr& arrA ) : ert_RefCounter(), ebs_TypedArr() { assign( arrA ); }
     ebs_StringArr( ebs_StringArr&& arrA ) noexcept : ebs_TypedArr() { take( arrA ); }
@@ -374,17 +391,17 @@ ebs_IntArr sortIndexArr( ebs_IntArr& sortedA, const ebs_IntArr& arrA, int32 orde
 ebs_IntArr intersection( const ebs_IntArr& arr1A, const ebs_IntArr& arr2A );
 
 // The members are instantiated once, in TypedArr.cpp.
-extern template class ebs_TypedArr< ebs_AbsPhaseArr, ebs_AbsPhase, ert_TmplArr< ebs_AbsPhase >, ebs_Object >;
-extern template class ebs_TypedArr< ebs_BoolArr, bool, ert_TmplArr< bool >, ebs_Object >;
-extern template class ebs_TypedArr< ebs_ByteArr, uint8, ert_TmplArr< uint8 >, ebs_Object >;
-extern template class ebs_TypedArr< ebs_ComplexArr, ebs_Complex, ert_TmplArr< ebs_Complex >, ebs_Object >;
-extern template class ebs_TypedArr< ebs_DoubleArr, double, ert_TmplArr< double >, ebs_Object >;
-extern template class ebs_TypedArr< ebs_FloatArr, float, ert_TmplArr< float >, ebs_Object >;
-extern template class ebs_TypedArr< ebs_FloatArrArr, ebs_FloatArr, ert_TmplArr< ebs_FloatArr >, ebs_Object >;
-extern template class ebs_TypedArr< ebs_FloatArrArrArr, ebs_FloatArrArr, ert_TmplArr< ebs_FloatArrArr >, ebs_Object >;
-extern template class ebs_TypedArr< ebs_IntArr, int32, ebs_Object, ert_TmplArr< int32 > >;
-extern template class ebs_TypedArr< ebs_ShortArr, int16, ert_TmplArr< int16 >, ebs_Object >;
-extern template class ebs_TypedArr< ebs_Int64Arr, int64, ebs_Object, ert_TmplArr< int64 > >;
-extern template class ebs_TypedArr< ebs_StringArr, ebs_String, ebs_Object, ert_TmplArr< ebs_String > >;
+extern template class ebs_TypedArr< ebs_AbsPhaseArr, ebs_AbsPhase, ert_TmplArr< ebs_AbsPhase >, ebs_Class< ebs_AbsPhaseArr, ebs_ID_ABS_PHASE_ARR > >;
+extern template class ebs_TypedArr< ebs_BoolArr, bool, ert_TmplArr< bool >, ebs_Class< ebs_BoolArr, ebs_ID_BOOL_ARR > >;
+extern template class ebs_TypedArr< ebs_ByteArr, uint8, ert_TmplArr< uint8 >, ebs_Class< ebs_ByteArr, ebs_ID_BYTE_ARR > >;
+extern template class ebs_TypedArr< ebs_ComplexArr, ebs_Complex, ert_TmplArr< ebs_Complex >, ebs_Class< ebs_ComplexArr, ebs_ID_COMPLEX_ARR > >;
+extern template class ebs_TypedArr< ebs_DoubleArr, double, ert_TmplArr< double >, ebs_Class< ebs_DoubleArr, ebs_ID_DOUBLE_ARR > >;
+extern template class ebs_TypedArr< ebs_FloatArr, float, ert_TmplArr< float >, ebs_Class< ebs_FloatArr, ebs_ID_FLOAT_ARR > >;
+extern template class ebs_TypedArr< ebs_FloatArrArr, ebs_FloatArr, ert_TmplArr< ebs_FloatArr >, ebs_Class< ebs_FloatArrArr, ebs_ID_FLOAT_ARR_ARR > >;
+extern template class ebs_TypedArr< ebs_FloatArrArrArr, ebs_FloatArrArr, ert_TmplArr< ebs_FloatArrArr >, ebs_Class< ebs_FloatArrArrArr, ebs_ID_FLOAT_ARR_ARR_ARR > >;
+extern template class ebs_TypedArr< ebs_IntArr, int32, ebs_Class< ebs_IntArr, ebs_ID_INT_ARR >, ert_TmplArr< int32 > >;
+extern template class ebs_TypedArr< ebs_ShortArr, int16, ert_TmplArr< int16 >, ebs_Class< ebs_ShortArr, ebs_ID_SHORT_ARR > >;
+extern template class ebs_TypedArr< ebs_Int64Arr, int64, ebs_Class< ebs_Int64Arr, ebs_ID_INT64_ARR >, ert_TmplArr< int64 > >;
+extern template class ebs_TypedArr< ebs_StringArr, ebs_String, ebs_Class< ebs_StringArr, ebs_ID_STRING_ARR >, ert_TmplArr< ebs_String > >;
 
 #endif

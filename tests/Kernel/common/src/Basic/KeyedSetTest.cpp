@@ -198,24 +198,108 @@ TEST_F( KeyedSetTest, MergeMovesThePointersOfBothBlocks )
 
 TEST_F( KeyedSetTest, BrokenArraysAreReportedNotDereferenced )
 {
+    // Only the plain block underneath can still put keys and objects out of
+    // step (the object array's own operations keep them in step).
     ebs_ObjectISet setL;
     setL.set( 1 );
-    static_cast< ebs_ObjectArr& >( setL ).size( 3 );
+    static_cast< ert_TmplArr< ebs_ObjectRef >& >( setL ).size( 3 );
     const char* mismatchL =
         "ert_Error void ebs_ObjectISet::checkConsistency() const:\nsize mismatch: idArrE.size() = 1, ebs_ObjectArr::size() = 3";
     EXPECT_EQ( errorText( [ & ] { setL.checkConsistency(); } ), mismatchL );
     EXPECT_EQ( errorText( [ & ] { writeToString( setL, esm_IO_ASCII ); } ), mismatchL );
     EXPECT_EQ( setL.index( 1 ), 0 );
 
+    EXPECT_EQ( errorText( [ & ] { setL.setObject( 2, ebs_IntObj( 2 ) ); } ), mismatchL );
+    EXPECT_EQ( errorText( [ & ] { setL.objectRef( 1 ); } ), mismatchL );
+
     ebs_ObjectSSet stringsL;
     stringsL.set( "a" );
-    static_cast< ebs_ObjectArr& >( stringsL ).size( 2 );
+    static_cast< ert_TmplArr< ebs_ObjectRef >& >( stringsL ).size( 2 );
     EXPECT_EQ( errorText( [ & ] { stringsL.checkConsistency(); } ),
                "ert_Error void ebs_ObjectSSet::checkConsistency() const:\nsize mismatch: stringPtrArrE.size() = 1, "
                "ebs_ObjectArr::size() = 2" );
 }
 
+// The keyed sets are object arrays: every operation of the array that
+// changes the number of elements keeps the keys in step, or raises.
+TEST_F( KeyedSetTest, ArrayOperationsKeepTheKeysInStepOrRaise )
+{
+    ebs_ObjectISet setL;
+    setL.fillMergeSize( 2 );
+    for( int64 keyL : { 30, 10, 20, 40 } ) setL.set( keyL ) = ebs_IntObj( int32( keyL ) );
+    ebs_ObjectArr& arrL = setL;
+    EXPECT_EQ( errorText( [ & ] { arrL.append(); } ),
+               "ert_Error ebs_ObjectRef& ebs_ObjectISet::append():\nnew elements of a keyed set come with a key (set)" );
+    EXPECT_EQ( errorText( [ & ] { arrL.size( 5 ); } ),
+               "ert_Error void ebs_ObjectISet::size( int32 sizeA ):\n5 elements asked of a set of 4 keys: new elements come "
+               "with a key (set)" );
+    EXPECT_EQ( errorText( [ & ] { arrL.assign( ebs_ObjectArr() ); } ),
+               "ert_Error void ebs_ObjectISet::assign( const ebs_ObjectCollection& collectionA, int32 modeA ):\nthe elements "
+               "of a keyed set come with keys: assign a keyed set" );
+    EXPECT_EQ( errorText( [ & ] { arrL = ebs_ObjectArr(); } ),
+               "ert_Error ebs_Object& ebs_ObjectISet::operator=( const ebs_Object& objectA ) : cannot convert class "
+               "'ebs_ObjectArr&' into 'ebs_ObjectISet&'" );
+    EXPECT_EQ( keysOf( setL ), ( std::vector< int64 >{ 10, 20, 30, 40 } ) );
+    setL.checkConsistency();
+    // What failed changed nothing: a key is added as before.
+    setL.setObject( 25, ebs_IntObj( 25 ) );
+    EXPECT_EQ( intAt( setL, 25 ), 25 );
+
+    // Shrinking drops the keys of the positions that go.
+    arrL.size( 3 );
+    setL.checkConsistency();
+    EXPECT_EQ( setL.size(), 3 );
+    EXPECT_EQ( setL.keyArr().size(), 3 );
+    EXPECT_LE( setL.blockSize(), 3 );
+    setL.setObject( 50, ebs_IntObj( 50 ) );
+    EXPECT_EQ( intAt( setL, 50 ), 50 );
+    setL.checkConsistency();
+
+    // The array's deep copy copies the keys too.
+    ebs_ObjectISet copyL;
+    static_cast< ebs_ObjectArr& >( copyL ).copy( setL );
+    EXPECT_EQ( keysOf( copyL ), keysOf( setL ) );
+    EXPECT_TRUE( asObject( copyL ) == asObject( setL ) );
+    EXPECT_NE( copyL.objectRef( 50 ).objectPtr(), setL.objectRef( 50 ).objectPtr() );
+    EXPECT_EQ( errorText( [ & ] { copyL.copy( ebs_ObjectArr() ); } ),
+               "ert_Error ebs_Object& ebs_ObjectISet::copy( const ebs_Object& objectA ): cannot convert class "
+               "'ebs_ObjectArr&' into 'ebs_ObjectISet&'" );
+
+    ebs_ObjectSSet stringsL;
+    stringsL.set( "b" );
+    stringsL.set( "a" );
+    static_cast< ebs_ObjectArr& >( stringsL ).size( 0 );
+    EXPECT_EQ( stringsL.size(), 0 );
+    EXPECT_EQ( stringsL.stringPtrArr().size(), 0 );
+    stringsL.set( "c" ) = ebs_IntObj( 3 );
+    stringsL.checkConsistency();
+}
+
 // ---------------------------------------------------------------- entries
+
+// A key is kept as a string of its own, which copies up to a NUL: such keys
+// are refused instead of being stored cut (and then never found).
+TEST_F( KeyedSetTest, KeysWithANulAreRefused )
+{
+    ebs_ObjectSSet setL;
+    ebs_String nulKeyL( "ab" );
+    nulKeyL[ 1 ] = 0;
+    EXPECT_EQ( errorText( [ & ] { setL.set( nulKeyL ); } ),
+               "ert_Error ebs_ObjectRef& ebs_ObjectSSet::set( const ebs_String& stringA ):\nstringA 'a' contains a NUL "
+               "character" );
+    EXPECT_EQ( setL.size(), 0 );
+    // The text forms read such keys from quoted strings.
+    const std::string textL = std::string( "ebs_ObjectSSet 1.00 interpret {\n\"a" ) + '\0' + "b\" = 1.5\n}\n";
+    EXPECT_EQ( errorText( [ & ] { readInto( setL, textL, esm_IO_ASCII ); } ),
+               "ert_Error ebs_ObjectRef& ebs_ObjectSSet::set( const ebs_String& stringA ):\nstringA 'a' contains a NUL "
+               "character" );
+    const std::string blockL =
+        std::string( "ebs_ObjectSSet 1.00\nblock size = 0\nsize = 1\n\"a" ) + '\0' + "b\" = NULL\n";
+    EXPECT_NE( errorText( [ & ] { readInto( setL, blockL, esm_IO_ASCII ); } )
+                   .find( "esm_InStream& ebs_ObjectSSet::read( esm_InStream& inA ):\nkey 'a' contains a NUL character" ),
+               std::string::npos );
+    EXPECT_EQ( setL.size(), 0 );
+}
 
 TEST_F( KeyedSetTest, ANewStringKeyWithADoubleQuoteIsRefused )
 {
