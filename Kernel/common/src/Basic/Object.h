@@ -91,6 +91,47 @@ T* ebs_cast( ebs_Object* objectA )
     return const_cast< T* >( ebs_cast< T >( static_cast< const ebs_Object* >( objectA ) ) );
 }
 
+// ---------------------------------------------------------------- equality
+//
+// a == b runs the left operand's virtual operator==, whatever the static
+// types of the operands. C++20 also tries b.operator==( a ) for a == b and
+// takes it when it needs fewer conversions (a declared as ebs_Object&, b as
+// its own class), so the answer depended on the declarations. Three kinds of
+// candidates that the compiler prefers put the left operand first:
+// - ebs_MixedObjects: operands of two different classes;
+// - the typed base's friends for ebs_Object& on the left and the class on
+//   the right, and for two operands of the class (unless the class has a
+//   typed equality of its own, such as the typed arrays' element comparison).
+
+// Whether Derived itself declares operator==( const ebs_Object& ).
+template< class C >
+C ebs_equalityClass( bool ( C::* )( const ebs_Object& ) const );
+template< class Derived >
+concept ebs_DeclaresEquality = requires {
+    { ebs_equalityClass( &Derived::operator== ) } -> std::same_as< Derived >;
+};
+// Whether Derived has an operator==( const Derived& ) of its own kind.
+template< class Derived >
+concept ebs_HasTypedEquality = requires { static_cast< bool ( Derived::* )( const Derived& ) const >( &Derived::operator== ); };
+
+template< class A, class B >
+concept ebs_MixedObjects = std::derived_from< A, ebs_Object > && std::derived_from< B, ebs_Object > &&
+                           !std::same_as< A, B >;
+
+template< class A, class B >
+    requires ebs_MixedObjects< A, B >
+bool operator==( const A& aA, const B& bA )
+{
+    return static_cast< const ebs_Object& >( aA ).operator==( static_cast< const ebs_Object& >( bA ) );
+}
+
+template< class A, class B >
+    requires ebs_MixedObjects< A, B >
+bool operator!=( const A& aA, const B& bA )
+{
+    return !static_cast< const ebs_Object& >( aA ).operator==( static_cast< const ebs_Object& >( bA ) );
+}
+
 // The typed base of every registered class: Derived is the class itself, IdA
 // its enumerator in its library's class list and Base its C++ base
 // (ebs_Object or another registered class; for the typed arrays, the object
@@ -133,39 +174,34 @@ public:
         }
     }
 
+    // The left operand's equality (see ebs_MixedObjects).
+    friend bool operator==( const ebs_Object& aA, const Derived& bA )
+        requires ebs_DeclaresEquality< Derived >
+    {
+        return aA.operator==( static_cast< const ebs_Object& >( bA ) );
+    }
+    friend bool operator!=( const ebs_Object& aA, const Derived& bA )
+        requires ebs_DeclaresEquality< Derived >
+    {
+        return !aA.operator==( static_cast< const ebs_Object& >( bA ) );
+    }
+    friend bool operator==( const Derived& aA, const Derived& bA )
+        requires( !ebs_HasTypedEquality< Derived > )
+    {
+        return static_cast< const ebs_Object& >( aA ).operator==( static_cast< const ebs_Object& >( bA ) );
+    }
+    friend bool operator!=( const Derived& aA, const Derived& bA )
+        requires( !ebs_HasTypedEquality< Derived > )
+    {
+        return !static_cast< const ebs_Object& >( aA ).operator==( static_cast< const ebs_Object& >( bA ) );
+    }
+
 protected:
     ebs_Class() = default;
     ebs_Class( const ebs_Class& ) = default;
     ebs_Class& operator=( const ebs_Class& ) = default;
     ~ebs_Class() override = default;
 };
-
-// ---------------------------------------------------------------- equality
-//
-// a == b runs the left operand's virtual operator==, whatever the static
-// types: with a derived class on the right, C++20 would otherwise also try
-// b.operator==( a ) and pick it when it needs fewer conversions, so that the
-// answer depended on how the operands were declared. Operands of one and the
-// same static type keep their own overloads (the typed arrays' element
-// comparison).
-
-template< class A, class B >
-concept ebs_MixedObjects = std::derived_from< A, ebs_Object > && std::derived_from< B, ebs_Object > &&
-                           !std::same_as< A, B >;
-
-template< class A, class B >
-    requires ebs_MixedObjects< A, B >
-bool operator==( const A& aA, const B& bA )
-{
-    return static_cast< const ebs_Object& >( aA ).operator==( static_cast< const ebs_Object& >( bA ) );
-}
-
-template< class A, class B >
-    requires ebs_MixedObjects< A, B >
-bool operator!=( const A& aA, const B& bA )
-{
-    return !static_cast< const ebs_Object& >( aA ).operator==( static_cast< const ebs_Object& >( bA ) );
-}
 
 esm_OutStream& operator<<( esm_OutStream& outA, const ebs_Object& objectA );
 // Reads a nested object; nesting beyond ebs_MAX_READ_DEPTH levels raises.

@@ -7,9 +7,17 @@
 #include <string>
 
 #include "Basic/ClassRegistry.h"
+#include "Basic/DataCarrier.h"
 #include "Basic/FStream.h"
+#include "Basic/KeyedSet.h"
 #include "Basic/MemStream.h"
+#include "Basic/ObjectList.h"
 #include "Basic/ObjectPtr.h"
+#include "Basic/ObjectSet.h"
+#include "Basic/ObjectStack.h"
+#include "Basic/Processor.h"
+#include "Basic/TypedArr.h"
+#include "Basic/ValueObj.h"
 #include "support/Bytes.h"
 #include "support/ScratchDir.h"
 #include "support/TestObjects.h"
@@ -23,7 +31,75 @@ protected:
     void SetUp() override { testObjectsInit(); }
 };
 
+// a == b and a != b give a's answer whatever the operands are declared as:
+// both concrete, either one or both as ebs_Object&.
+template< class A, class B >
+void expectLeftDecides( const A& aA, const B& bA, bool expectedA, const char* whatA )
+{
+    const ebs_Object& objectAL = aA;
+    const ebs_Object& objectBL = bA;
+    EXPECT_EQ( aA == bA, expectedA ) << whatA;
+    EXPECT_EQ( objectAL == bA, expectedA ) << whatA;
+    EXPECT_EQ( aA == objectBL, expectedA ) << whatA;
+    EXPECT_EQ( objectAL == objectBL, expectedA ) << whatA;
+    EXPECT_EQ( aA != bA, !expectedA ) << whatA;
+    EXPECT_EQ( objectAL != bA, !expectedA ) << whatA;
+    EXPECT_EQ( aA != objectBL, !expectedA ) << whatA;
+}
+
+template< class A, class B >
+void expectBothOrders( const A& aA, const B& bA, bool abA, bool baA, const char* whatA )
+{
+    expectLeftDecides( aA, bA, abA, whatA );
+    expectLeftDecides( bA, aA, baA, whatA );
+}
+
 } // namespace
+
+// Pairs of kinds whose equalities differ or could be taken for each other.
+TEST_F( ObjectTest, EqualityIsTheLeftOperandsWhateverTheStaticTypes )
+{
+    // An object array compares elements of any array, a keyed set needs a
+    // keyed set of its class.
+    ebs_ObjectArr arrL;
+    ebs_ObjectISet idSetL;
+    ebs_ObjectSSet stringSetL;
+    expectBothOrders( arrL, idSetL, true, false, "empty array, int64 keyed set" );
+    expectBothOrders( arrL, stringSetL, true, false, "empty array, string keyed set" );
+    idSetL.set( 5 ) = ebs_IntObj( 5 );
+    arrL.append() = ebs_IntObj( 5 );
+    expectBothOrders( arrL, idSetL, true, false, "array and keyed set with one equal element" );
+    arrL.ref( 0 ) = ebs_IntObj( 6 );
+    expectBothOrders( arrL, idSetL, false, false, "array and keyed set with different elements" );
+    expectBothOrders( idSetL, stringSetL, false, false, "the two keyed sets" );
+
+    // A processor equals any processor, the callback processor is one.
+    expectBothOrders( ebs_Processor(), ebs_CallbackProcessor(), true, true, "processor, callback processor" );
+    ebs_ObjectStack stackL;
+    expectBothOrders( stackL, arrL, false, false, "object stack, object array" );
+
+    // Lists, sets and arrays are different collections.
+    expectBothOrders( ebs_ObjectList(), ebs_ObjectFList(), false, false, "list, file list" );
+    expectBothOrders( ebs_ObjectList(), ebs_ObjectArr(), false, false, "list, array" );
+    expectBothOrders( ebs_ObjectSet(), ebs_ObjectArr(), false, false, "id set, array" );
+
+    // Typed arrays and value objects of different classes never compare
+    // equal, even with equal contents.
+    ebs_IntArr intsL;
+    intsL.append( 1 );
+    ebs_Int64Arr int64sL;
+    int64sL.append( 1 );
+    expectBothOrders( intsL, int64sL, false, false, "int array, int64 array" );
+    expectBothOrders( ebs_FloatArr(), ebs_DoubleArr(), false, false, "float array, double array" );
+    expectBothOrders( ebs_IntObj( 1 ), ebs_Int64Obj( 1 ), false, false, "int, int64" );
+    expectBothOrders( ebs_FloatObj( 1 ), ebs_DoubleObj( 1 ), false, false, "float, double" );
+
+    // A derived class with the same fields is another class.
+    ezq_Label labelL;
+    labelL.xE = 1;
+    expectBothOrders( ezq_Point( 1, 0 ), labelL, false, false, "point, label" );
+    expectBothOrders( ebs_DataCarrier(), ebs_CodeVersion(), false, false, "data carrier, code version" );
+}
 
 TEST_F( ObjectTest, HeaderInTextAndBinary )
 {
