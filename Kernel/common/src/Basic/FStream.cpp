@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Basic/Functions.h"
+
 // Files beyond 2 GiB on the 32-bit target: the build sets _FILE_OFFSET_BITS
 // to 64, so positions are int64 everywhere.
 static_assert( sizeof( off_t ) == sizeof( int64 ), "file offsets must be 64 bits wide (_FILE_OFFSET_BITS=64)" );
@@ -63,13 +65,6 @@ int64 readFully( int32 descriptorA, unsigned char* bufA, int64 sizeA )
         doneL += gotL;
     }
     return doneL;
-}
-
-int64 saturatedAdd( int64 aA, int64 bA )
-{
-    if( bA > 0 && aA > INT64_MAX - bA ) return INT64_MAX;
-    if( bA < 0 && aA < INT64_MIN - bA ) return INT64_MIN;
-    return aA + bA;
 }
 
 } // namespace
@@ -271,7 +266,7 @@ bool esm_InFStream::eof() const
     // Finding the end of a sequential descriptor means reading on; the window
     // is a cache, so this stays a query.
     esm_InFStream* selfL = const_cast< esm_InFStream* >( this );
-    if( sequentialE ) return !selfL->ensureSequential( saturatedAdd( position(), 1 ) );
+    if( sequentialE ) return !selfL->ensureSequential( ebs_saturatedAdd( position(), 1 ) );
     return position() >= selfL->length();
 }
 
@@ -280,7 +275,7 @@ uint8 esm_InFStream::_get()
     if( inWindow() ) return windowE[ int32( windowIndexE++ ) ];
     if( sequentialE )
     {
-        if( windowIndexE < 0 || !ensureSequential( saturatedAdd( position(), 1 ) ) ) return 0;
+        if( windowIndexE < 0 || !ensureSequential( ebs_saturatedAdd( position(), 1 ) ) ) return 0;
         return windowE[ int32( windowIndexE++ ) ];
     }
     if( position() >= length() ) return 0;
@@ -293,7 +288,7 @@ uint8 esm_InFStream::_peek()
     if( inWindow() ) return windowE[ int32( windowIndexE ) ];
     if( sequentialE )
     {
-        if( windowIndexE < 0 || !ensureSequential( saturatedAdd( position(), 1 ) ) ) return 0;
+        if( windowIndexE < 0 || !ensureSequential( ebs_saturatedAdd( position(), 1 ) ) ) return 0;
         return windowE[ int32( windowIndexE ) ];
     }
     if( position() >= length() ) return 0;
@@ -323,7 +318,7 @@ int64 esm_InFStream::_read( void* bufA, int64 sizeA )
         int64 copiedL = 0;
         while( copiedL < sizeA )
         {
-            if( !inWindow() && ( windowIndexE < 0 || !ensureSequential( saturatedAdd( position(), 1 ) ) ) ) break;
+            if( !inWindow() && ( windowIndexE < 0 || !ensureSequential( ebs_saturatedAdd( position(), 1 ) ) ) ) break;
             int64 takeL = windowSize() - windowIndexE;
             if( takeL > sizeA - copiedL ) takeL = sizeA - copiedL;
             std::memcpy( dstL + copiedL, windowE.data() + windowIndexE, size_t( takeL ) );
@@ -389,7 +384,7 @@ int64 esm_InFStream::_peek( void* bufA, int64 sizeA )
     if( sequentialE )
     {
         if( windowIndexE < 0 ) return 0;
-        ensureSequential( saturatedAdd( position(), nL ) );
+        ensureSequential( ebs_saturatedAdd( position(), nL ) );
         const int64 availL = windowSize() - windowIndexE;
         if( nL > availL ) nL = availL < 0 ? 0 : availL;
     }
@@ -447,8 +442,8 @@ int64 esm_InFStream::seekg( int64 indexA, int32 seekTypeA )
             windowIndexE = targetL - windowOffsetE;
             return position();
         }
-        case 1: return seekg( saturatedAdd( position(), indexA ), 0 );
-        case 2: return seekg( saturatedAdd( length(), indexA ), 0 );
+        case 1: return seekg( ebs_saturatedAdd( position(), indexA ), 0 );
+        case 2: return seekg( ebs_saturatedAdd( length(), indexA ), 0 );
         default: return position();
     }
 }
@@ -661,8 +656,8 @@ int64 esm_OutFStream::seek( int64 indexA, int32 seekTypeA )
             flush();
             setBuffer( indexA );
             break;
-        case 1: return seek( saturatedAdd( tell(), indexA ), 0 );
-        case 2: return seek( saturatedAdd( length(), indexA ), 0 );
+        case 1: return seek( ebs_saturatedAdd( tell(), indexA ), 0 );
+        case 2: return seek( ebs_saturatedAdd( length(), indexA ), 0 );
         default: break;
     }
     return tell();
@@ -682,18 +677,12 @@ const char* esm_OutFStream::directory() const
 
 void esm_openInFile( ert_TmplPtr< esm_InStream >& ptrA, const ert_String& fileA, esm_IOType ioTypeA )
 {
-    esm_InFStream* streamL = new esm_InFStream();
-    streamL->decRefCount();
-    ptrA.assign( streamL );
-    streamL->open( fileA, ioTypeA );
+    ert_holdNew< esm_InFStream >( ptrA ).open( fileA, ioTypeA );
 }
 
 void esm_openOutFile( ert_TmplPtr< esm_OutStream >& ptrA, const ert_String& fileA, esm_IOType ioTypeA, bool truncateA )
 {
-    esm_OutFStream* streamL = new esm_OutFStream();
-    streamL->decRefCount();
-    ptrA.assign( streamL );
-    streamL->open( fileA, ioTypeA, truncateA );
+    ert_holdNew< esm_OutFStream >( ptrA ).open( fileA, ioTypeA, truncateA );
 }
 
 bool esm_fileExists( const char* fileA, int32 modeA )

@@ -1,6 +1,8 @@
 #ifndef EBS_FUNCTIONS_H
 #define EBS_FUNCTIONS_H
 
+#include <cstdint>
+
 #include "Basic/Types.h"
 
 // Small numeric functions shared by all subsystems.
@@ -28,7 +30,16 @@ double ebs_random( double xA );
 // every bit the platform gives.
 void ert_gettimeofday( int64* secondsA, int32* microsecondsA );
 
-// Truncation toward zero with saturation at the int32 limits; NaN gives 0.
+// aA + bA, saturated at the int64 limits (stream positions).
+inline int64 ebs_saturatedAdd( int64 aA, int64 bA )
+{
+    if( bA > 0 && aA > INT64_MAX - bA ) return INT64_MAX;
+    if( bA < 0 && aA < INT64_MIN - bA ) return INT64_MIN;
+    return aA + bA;
+}
+
+// The truncating conversions of the library (real to integer everywhere):
+// truncation toward zero with saturation at the int32 limits; NaN gives 0.
 int32 ebs_toInt32( double valueA );
 // The same for int64.
 int64 ebs_toInt64( double valueA );

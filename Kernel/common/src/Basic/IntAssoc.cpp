@@ -25,9 +25,9 @@ constexpr int64 minTextPairBytes = 3;
 // A string of its own, held only by the returned pointer.
 ebs_StringPtr ownedCopy( const ebs_String& stringA )
 {
-    ebs_String* stringL = new ebs_String( stringA );
-    stringL->decRefCount();
-    return ebs_StringPtr( stringL );
+    ebs_StringPtr ptrL;
+    ert_holdNew< ebs_String >( ptrL, stringA );
+    return ptrL;
 }
 
 } // namespace

@@ -82,9 +82,8 @@ void ebs_IntKeyTraits::orderError( int32 index1A, int64 key1A, int32 index2A, in
 
 ebs_StringPtr ebs_StringKeyTraits::element( const ebs_String& keyA )
 {
-    ebs_String* stringL = new ebs_String( keyA );
-    ebs_StringPtr ptrL( stringL );
-    stringL->decRefCount(); // the pointer is the only owner
+    ebs_StringPtr ptrL;
+    ert_holdNew< ebs_String >( ptrL, keyA );
     return ptrL;
 }
 

@@ -3,17 +3,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Basic/Functions.h"
+
 namespace
 {
 
 constexpr int64 chunkSize = 4096;
-
-int64 saturatedAdd( int64 aA, int64 bA )
-{
-    if( bA > 0 && aA > INT64_MAX - bA ) return INT64_MAX;
-    if( bA < 0 && aA < INT64_MIN - bA ) return INT64_MIN;
-    return aA + bA;
-}
 
 } // namespace
 
@@ -95,8 +90,8 @@ int64 esm_InMemStream::seekg( int64 indexA, int32 seekTypeA )
     switch( seekTypeA )
     {
         case 0: positionE = indexA < 0 ? 0 : indexA; break;
-        case 1: return seekg( saturatedAdd( positionE, indexA ), 0 );
-        case 2: return seekg( saturatedAdd( sizeE, indexA ), 0 );
+        case 1: return seekg( ebs_saturatedAdd( positionE, indexA ), 0 );
+        case 2: return seekg( ebs_saturatedAdd( sizeE, indexA ), 0 );
         default: break;
     }
     return positionE;

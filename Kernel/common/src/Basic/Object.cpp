@@ -341,8 +341,7 @@ int32 ebs_version( esm_InStream& inA, const ebs_ClassId& cidA, int32 versionA, b
 
 ebs_ObjectPtr& ebs_ObjectPtr::adopt( ebs_Object* objectA )
 {
-    if( objectA != nullptr ) objectA->decRefCount();
-    assign( objectA );
+    ert_TmplPtr< ebs_Object >::adopt( objectA );
     return *this;
 }
 

@@ -13,8 +13,6 @@
 namespace
 {
 
-const char pathVariable[] = "KMX_PATH";
-
 // Up to maxA bytes of the input for a message; stops at the end of the data
 // and, when lineA is set, before a line break.
 ebs_String inputSnippet( esm_InStream& inA, int32 maxA, bool lineA )
@@ -29,21 +27,6 @@ ebs_String inputSnippet( esm_InStream& inA, int32 maxA, bool lineA )
         textL += char( inA.get() );
     }
     return textL;
-}
-
-// The path of a file named in a file read from directoryA: "./" names are
-// relative to that directory, other names are searched along KMX_PATH.
-ebs_String resolveName( const ebs_String& nameA, const char* directoryA )
-{
-    ebs_String pathL;
-    if( directoryA != nullptr && directoryA[ 0 ] != 0 && ebs_explicitLocalPath( nameA.cStr() ) )
-    {
-        pathL = directoryA;
-        pathL += '/';
-        pathL += nameA.cStr() + 2;
-        return pathL;
-    }
-    return ebs_findFile( pathL, nameA.cStr(), pathVariable, ebs_READ_ACCESS );
 }
 
 const ebs_ClassId& refRow()
@@ -158,7 +141,7 @@ esm_InStream& ebs_ObjectRef::read( esm_InStream& inA )
         {
             ebs_String nameL;
             nameL.readQuoted( inA );
-            readFile( resolveName( nameL, inA.directory() ).cStr() );
+            readFile( ebs_resolveModelPath( nameL.cStr(), inA.directory() ).cStr() );
             return inA;
         }
         if( inA.accept( "NULL" ) )
@@ -241,8 +224,8 @@ void ebs_TmplFileRefPtr< T >::setFileName( const char* nameA )
 template< class T >
 void ebs_TmplFileRefPtr< T >::loadFile() const
 {
-    ebs_String pathL;
-    ebs_findFile( pathL, fileNameE.cStr(), pathVariable, ebs_READ_ACCESS );
+    // No directory here: the "./" rule belongs to ebs_ObjectFRPtr.
+    const ebs_String pathL = ebs_resolveModelPath( fileNameE.cStr(), nullptr );
     ebs_FileLoading loadingL( pathL.cStr() );
     esm_InFStream inL( pathL, esm_IO_AUTO );
     if( inL.length() == 0 )
@@ -305,15 +288,7 @@ void ebs_ObjectFRPtr::load( esm_InStream& inA ) const
 
 ebs_String ebs_ObjectFRPtr::resolvedPath() const
 {
-    ebs_String pathL;
-    if( !directoryE.empty() && ebs_explicitLocalPath( fileNameE.cStr() ) )
-    {
-        pathL = directoryE;
-        pathL += '/';
-        pathL += fileNameE.cStr() + 2;
-        return pathL;
-    }
-    return ebs_findFile( pathL, fileNameE.cStr(), pathVariable, ebs_READ_ACCESS );
+    return ebs_resolveModelPath( fileNameE.cStr(), directoryE.cStr() );
 }
 
 void ebs_ObjectFRPtr::loadFile() const
@@ -488,16 +463,10 @@ esm_InStream& ebs_ObjectFRef::read( esm_InStream& inA )
         ebs_String nameL;
         nameL.readQuoted( inA );
         nameL.normalisePathSeparators();
-        ebs_String dirL;
-        if( inA.directory() != nullptr && ebs_explicitLocalPath( nameL.cStr() ) )
-        {
-            dirL = inA.directory();
-            dirL.normalizePath();
-        }
         if( nameL.empty() )
             frPtrE.reset();
         else
-            frPtrE.setName( nameL, dirL );
+            frPtrE.setName( nameL, ebs_nameDirectory( nameL.cStr(), inA.directory() ) );
     };
     if( inA.ascii() && inA.lookAhead( "\"" ) )
     {

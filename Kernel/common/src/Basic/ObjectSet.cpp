@@ -266,7 +266,5 @@ esm_InStream& ebs_ObjectSet::read( esm_InStream& inA )
 
 ebs_ObjectSetPtr::ebs_ObjectSetPtr()
 {
-    ebs_ObjectSet* setL = new ebs_ObjectSet();
-    setL->decRefCount();
-    assign( setL );
+    ert_holdNew< ebs_ObjectSet >( *this );
 }

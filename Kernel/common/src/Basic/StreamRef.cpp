@@ -35,9 +35,7 @@ esm_InStream& esm_InStreamRef::attach( const char* signatureA )
     if( streamE.isNull() )
     {
         if( descriptorE == NO_DESCRIPTOR ) noStream( signatureA );
-        esm_InFStream* streamL = new esm_InFStream( descriptorE, esm_IO_ASCII );
-        streamL->decRefCount();
-        streamE.assign( streamL );
+        ert_holdNew< esm_InFStream >( streamE, descriptorE, esm_IO_ASCII );
     }
     return *streamE;
 }
@@ -118,9 +116,7 @@ esm_OutStream& esm_OutStreamRef::attach( const char* signatureA )
     if( streamE.isNull() )
     {
         if( descriptorE == NO_DESCRIPTOR ) noStream( signatureA );
-        esm_OutFStream* streamL = new esm_OutFStream( descriptorE, esm_IO_ASCII );
-        streamL->decRefCount();
-        streamE.assign( streamL );
+        ert_holdNew< esm_OutFStream >( streamE, descriptorE, esm_IO_ASCII );
     }
     return *streamE;
 }

@@ -1,6 +1,8 @@
 #ifndef ERT_TMPL_PTR_H
 #define ERT_TMPL_PTR_H
 
+#include <utility>
+
 #include "Basic/RefCounter.h"
 
 // Counting pointer to an object that has ert_RefCounter as a base. The object
@@ -42,6 +44,15 @@ public:
         ptrE = ptrA;
     }
 
+    // Takes a freshly created object (creation count 1) as its only owner:
+    // the creation count passes to this pointer, so the object dies with the
+    // last pointer.
+    void adopt( T* ptrA )
+    {
+        if( ptrA != nullptr ) counter( ptrA ).decRefCount();
+        assign( ptrA );
+    }
+
     // Drops the held count; deletes the object when it was the last one.
     void release()
     {
@@ -60,5 +71,15 @@ private:
     static ert_RefCounter& counter( T* ptrA ) { return *static_cast< ert_RefCounter* >( ptrA ); }
     T* ptrE = nullptr;
 };
+
+// Makes a new T( argsA... ) and holds it in ptrA as its only owner (see
+// adopt); returns the new object.
+template< class T, class Ptr, class... Args >
+T& ert_holdNew( Ptr& ptrA, Args&&... argsA )
+{
+    T* objectL = new T( std::forward< Args >( argsA )... );
+    ptrA.adopt( objectL );
+    return *objectL;
+}
 
 #endif

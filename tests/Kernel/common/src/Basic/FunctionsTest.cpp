@@ -39,3 +39,13 @@ TEST( FunctionsTest, Round )
     EXPECT_EQ( ebs_round( -2.5 ), -2.0 );
     EXPECT_EQ( ebs_round( 2.49 ), 2.0 );
 }
+
+TEST( FunctionsTest, SaturatedAddStopsAtTheInt64Limits )
+{
+    EXPECT_EQ( ebs_saturatedAdd( 1, 2 ), 3 );
+    EXPECT_EQ( ebs_saturatedAdd( INT64_MAX, 1 ), INT64_MAX );
+    EXPECT_EQ( ebs_saturatedAdd( INT64_MAX - 1, 1 ), INT64_MAX );
+    EXPECT_EQ( ebs_saturatedAdd( INT64_MIN, -1 ), INT64_MIN );
+    EXPECT_EQ( ebs_saturatedAdd( INT64_MIN, INT64_MAX ), -1 );
+    EXPECT_EQ( ebs_saturatedAdd( 5, INT64_MIN ), INT64_MIN + 5 );
+}

@@ -12,6 +12,7 @@
 #include "Basic/ClassRegistry.h"
 #include "Basic/FStream.h"
 #include "Basic/MemStream.h"
+#include "Basic/ObjectList.h"
 #include "support/ScratchDir.h"
 #include "support/TestObjects.h"
 
@@ -285,4 +286,50 @@ TEST_F( ObjectRefTest, SelfReferencingFilesRaiseInsteadOfRecursing )
     holderL.readFile( ( dirE + "/a.txt" ).c_str() );
     // Loading follows the cycle until it closes.
     EXPECT_NE( errorText( [ & ] { holderL.embed(); } ).find( "references itself" ), std::string::npos );
+}
+
+// Every form that names a file in a model file resolves the name alike: a
+// "./" name against the directory of the file being read, never against the
+// current directory (which holds a decoy of the same name here).
+TEST_F( ObjectRefTest, EveryFormResolvesLocalNamesAgainstTheReadingFile )
+{
+    scratchE.mkdir( "d" );
+    put( "x.txt", "ezq_Point 1.00 x = 99 y = 99\n" );
+    put( "d/x.txt", "ezq_Point 1.00 x = 7 y = 7\n" );
+    put( "list.txt", "ebs_ObjectList\nezq_Point 1.00 x = 99 y = 99\nend_of_list\n" );
+    put( "d/list.txt", "ebs_ObjectList\nezq_Point 1.00 x = 7 y = 7\nend_of_list\n" );
+    ASSERT_EQ( chdir( dirE.c_str() ), 0 );
+
+    // A reference by quoted name, read at once.
+    ebs_ObjectRef refL;
+    refL.readFile( put( "d/ref.txt", "\"./x.txt\"\n" ).c_str() );
+    EXPECT_EQ( point( refL.objectPtr() ).xE, 7 );
+
+    // A file reference by quoted name, loaded on first use.
+    ebs_ObjectFRef frefL;
+    esm_InFStream frefInL( put( "d/fref.txt", "ebs_ObjectFRef to \"./x.txt\"\n" ).c_str(), esm_IO_AUTO );
+    frefL.read( frefInL );
+    EXPECT_EQ( point( frefL.objectPtr() ).xE, 7 );
+
+    // A plain file of names.
+    ebs_ObjectFList namesL;
+    namesL.readFile( put( "d/names.lst", "./x.txt\n" ).c_str() );
+    ASSERT_EQ( namesL.count(), 1 );
+    EXPECT_EQ( point( namesL[ 0 ].objectPtr() ).xE, 7 );
+
+    // A list that comes whole from the file of its "load" line.
+    ebs_ObjectList loadedL;
+    loadedL.readFile( put( "d/load.txt", "ebs_ObjectList load \"./list.txt\"\n" ).c_str() );
+    ASSERT_EQ( loadedL.count(), 1 );
+    EXPECT_EQ( point( loadedL[ 0 ].objectPtr() ).xE, 7 );
+    ebs_ObjectFList loadedFL;
+    loadedFL.readFile( put( "d/fload.txt", "ebs_ObjectFList load \"./list.txt\"\n" ).c_str() );
+    ASSERT_EQ( loadedFL.count(), 1 );
+    EXPECT_EQ( point( loadedFL[ 0 ].objectPtr() ).xE, 7 );
+
+    // Names without "./" are searched (KMX_PATH is unset: as given).
+    ebs_ObjectList plainL;
+    plainL.readFile( put( "d/plain.txt", "ebs_ObjectList load \"list.txt\"\n" ).c_str() );
+    ASSERT_EQ( plainL.count(), 1 );
+    EXPECT_EQ( point( plainL[ 0 ].objectPtr() ).xE, 99 );
 }

@@ -68,3 +68,22 @@ TEST( TmplPtrTest, StackObjectIsNeverDeleted )
     }
     EXPECT_EQ( Counted::deletedS, 1 ); // only by its own scope
 }
+
+// The one helper for "make a counted object and hold it": the pointer is the
+// only owner, and the object is counted where every kernel allocation is.
+TEST( TmplPtrTest, HoldNewMakesThePointerTheOnlyOwner )
+{
+    Counted::deletedS = 0;
+    const int64 beforeL = ert_blockAllocations();
+    {
+        ert_TmplPtr< Counted > ptrL;
+        Counted& objectL = ert_holdNew< Counted >( ptrL );
+        EXPECT_EQ( &objectL, ptrL.ptr() );
+        EXPECT_EQ( objectL.refCount(), 1 );
+        EXPECT_EQ( ert_blockAllocations() - beforeL, 1 );
+        ert_TmplPtr< Counted > otherL;
+        otherL.adopt( new Counted );
+        EXPECT_EQ( otherL->refCount(), 1 );
+    }
+    EXPECT_EQ( Counted::deletedS, 2 );
+}
