@@ -5,6 +5,9 @@
 #include <mutex>
 
 #include "Basic/Error.h"
+#include "Basic/InStream.h"
+#include "Basic/Once.h"
+#include "Basic/OutStream.h"
 
 namespace
 {
@@ -35,7 +38,7 @@ constinit ebs_LibId kernelLibTableS[ kernelLibCount ] = {
     { 28, "Reserved28", "zs" }, { 29, "Reserved29", "zt" }, { 30, "Reserved30", "zu" }, { 31, "Test", "zq" },
 };
 
-bool branchTableCheckedS = false;
+constinit ebs_Once branchTableCheckS;
 std::atomic< bool > branchRegisteredS[ ebs_BRANCH_COUNT ] = {};
 
 constinit const ebs_ClassId noClassIdS;
@@ -281,15 +284,15 @@ bool ebs_findClassId( const char* classNameA, uint32* idA )
 
 void ebs_branchRegistryInit()
 {
-    if( branchTableCheckedS ) return;
-    for( int32 iL = 0; iL < ebs_BRANCH_COUNT; ++iL )
-    {
-        if( int32( branchTableS[ iL ].id() ) != iL )
-            throw ert_Error( "ebs_branchRegistryInit(): branch id number '%i' and branch registration position '%i' does not "
-                             "match",
-                             int32( branchTableS[ iL ].id() ), iL );
-    }
-    branchTableCheckedS = true;
+    branchTableCheckS.run( [] {
+        for( int32 iL = 0; iL < ebs_BRANCH_COUNT; ++iL )
+        {
+            if( int32( branchTableS[ iL ].id() ) != iL )
+                throw ert_Error( "ebs_branchRegistryInit(): branch id number '%i' and branch registration position '%i' does "
+                                 "not match",
+                                 int32( branchTableS[ iL ].id() ), iL );
+        }
+    } );
 }
 
 void ebs_registerBranch( ebs_BranchType branchTypeA, const ebs_LibId* libIdArrA, uint32 sizeA )
@@ -341,3 +344,126 @@ ebs_Object* ebs_createFromTable( uint32 classIdA, const ebs_ClassId* classTableA
                          classTableA[ numberL ].name() );
     return makerTableA[ numberL ]();
 }
+
+// ---------------------------------------------------------------- stream forms
+
+namespace
+{
+
+// Words of a text class header are at most this long.
+constexpr uint32 classWordSize = 1024;
+const char classWordDelimiters[] = " \t\r\n";
+
+// A class id from the four 16-bit fields of a legacy binary header; false
+// when a field is out of its range.
+bool legacyClassId( int16 branchA, int16 libA, int16 numberA, uint32& idA )
+{
+    if( branchA < 0 || branchA >= ebs_BRANCH_COUNT || libA < 0 || libA >= 1024 || numberA < 0 || numberA >= 4096 )
+        return false;
+    idA = ebs_classIdOf( uint32( branchA ), uint32( libA ), uint32( numberA ) );
+    return true;
+}
+
+int16 int16At( const uint8* bytesA )
+{
+    return int16( uint16( bytesA[ 0 ] | bytesA[ 1 ] << 8 ) );
+}
+
+// Reads up to countA bytes into bytesA and pushes them all back; returns how
+// many there were.
+int32 peekBytes( esm_InStream& inA, uint8* bytesA, int32 countA )
+{
+    int32 nL = 0;
+    while( nL < countA )
+    {
+        const int32 cL = inA.getOrEnd();
+        if( cL < 0 ) break;
+        bytesA[ nL++ ] = uint8( cL );
+    }
+    for( int32 iL = nL; iL > 0; --iL ) inA.putBack( bytesA[ iL - 1 ] );
+    return nL;
+}
+
+} // namespace
+
+void ebs_ClassId::write( esm_OutStream& outA ) const
+{
+    if( outA.ascii() )
+    {
+        outA.write( nameE );
+        outA.write( " " );
+        return;
+    }
+    const uint8 headL[ 2 ] = { 0, uint8( outA.ioType() ) };
+    if( outA.writeBytes( headL, 2 ) < 2 )
+        throw ert_Error( "void ebs_ClassId::write( esm_OutStream& outA ) const: could not write binary value" );
+    outA.write( idE );
+}
+
+ebs_ClassId& ebs_ClassId::read( esm_InStream& inA )
+{
+    if( inA.ascii() )
+    {
+        inA.skipSpaceAndComments();
+        char wordL[ classWordSize ];
+        inA.readUntil( wordL, classWordSize, classWordDelimiters );
+        *this = ebs_classId( wordL );
+        return *this;
+    }
+    const uint8 firstL = inA.get();
+    uint32 idL = 0;
+    bool knownL = false;
+    if( firstL == 0 )
+    {
+        inA.get(); // the writing stream's mode
+        inA.read( idL );
+        knownL = true;
+    }
+    else if( firstL >= 1 && firstL <= 3 )
+    {
+        int16 branchL, unusedL, libL, numberL;
+        inA.read( branchL );
+        inA.read( unusedL );
+        inA.read( libL );
+        inA.read( numberL );
+        knownL = legacyClassId( branchL, libL, numberL, idL );
+        if( !knownL ) idL = 0;
+        knownL = true;
+    }
+    if( !knownL ) inA.parseError( "esm_InStream& ebs_ClassId::read( esm_InStream& inA ): binary detection failed" );
+    if( !ebs_classIdValid( idL ) )
+        inA.parseError( "esm_InStream& ebs_ClassId::read( esm_InStream& inA ): binary detection failed (invalid id value)" );
+    *this = ebs_classIdEntry( idL );
+    return *this;
+}
+
+ebs_ClassId& ebs_ClassId::peek( esm_InStream& inA )
+{
+    uint32 idL = 0;
+    bool foundL = false;
+    if( inA.ascii() )
+    {
+        inA.skipSpaceAndComments();
+        char wordL[ classWordSize ];
+        inA.readUntilPeek( wordL, classWordSize, classWordDelimiters );
+        foundL = ebs_findClassId( wordL, &idL );
+    }
+    else
+    {
+        uint8 bytesL[ 9 ];
+        const int32 nL = peekBytes( inA, bytesL, 9 );
+        if( nL >= 6 && bytesL[ 0 ] == 0 )
+        {
+            idL = uint32( bytesL[ 2 ] ) | uint32( bytesL[ 3 ] ) << 8 | uint32( bytesL[ 4 ] ) << 16 | uint32( bytesL[ 5 ] ) << 24;
+            foundL = ebs_classIdValid( idL );
+        }
+        else if( nL == 9 && bytesL[ 0 ] != 0 )
+        {
+            foundL = legacyClassId( int16At( bytesL + 1 ), int16At( bytesL + 5 ), int16At( bytesL + 7 ), idL ) &&
+                     ebs_classIdValid( idL );
+        }
+    }
+    *this = foundL ? ebs_classIdEntry( idL ) : ebs_noClassId();
+    return *this;
+}
+

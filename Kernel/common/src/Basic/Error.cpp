@@ -1,5 +1,6 @@
 #include "Basic/Error.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +30,8 @@ void standardErrorSink( const char* textA )
 
 ert_WarningSink warningSinkS = standardErrorSink;
 
-bool errorModuleInitS = false;
+// Set by ert_init; callers may race, so it is atomic.
+std::atomic< bool > errorModuleInitS{ false };
 
 // Text used when the platform cannot format a message at all.
 const char formatFailedText[] = "(message could not be formatted)";

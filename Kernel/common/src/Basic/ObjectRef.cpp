@@ -380,16 +380,6 @@ void ebs_ObjectFRPtr::reset()
     ptrE.release();
 }
 
-// ================================================================ ebs_ObjectPtr::load
-
-ebs_ObjectPtr& ebs_ObjectPtr::load( esm_InStream& inA )
-{
-    ebs_ObjectFRPtr frPtrL;
-    frPtrL.load( inA );
-    *this = frPtrL.ptr();
-    return *this;
-}
-
 // ================================================================ ebs_ObjectFRef
 
 ebs_ObjectFRef::ebs_ObjectFRef( const ebs_ObjectFRef& frefA )

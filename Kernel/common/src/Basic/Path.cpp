@@ -77,48 +77,6 @@ const char* ebs_classNameFromExtension( const ert_String& extensionA )
     return noClassNameS;
 }
 
-ert_TmplString< char >& ert_TmplString< char >::normalizePath()
-{
-    ebs_String pathL( *this );
-    pathL.normalisePathSeparators();
-
-    if( !ebs_isAbsolutePath( pathL ) )
-    {
-        // An undeterminable current directory has been reported by
-        // esm_currentDir; the path then stays relative rather than being
-        // turned into a root path it never named.
-        ebs_String dirL( esm_currentDir() );
-        if( !dirL.empty() )
-        {
-            if( dirL[ dirL.length() - 1 ] != '/' ) dirL += '/';
-            dirL += pathL;
-            pathL = dirL;
-        }
-    }
-
-    int32 posL = 0;
-    while( pathL.search( "/./", posL, &posL ) ) pathL.erase( posL, 2 );
-
-    posL = 0;
-    while( pathL.search( "/../", posL, &posL ) )
-    {
-        int32 parentL = posL - 1;
-        while( parentL >= 0 && pathL[ parentL ] != '/' ) --parentL;
-        if( parentL < 0 )
-        {
-            ert_warning( "%s", "void ert_TmplString< T >::normalizePath(): processed path contains parent directory "
-                               "string '..' but parent directory cannot be determined" );
-            break;
-        }
-        // "/parent/../" becomes the '/' in front of the parent.
-        pathL.erase( parentL, posL + 3 - parentL );
-        posL = parentL;
-    }
-
-    assign( pathL.cStr() );
-    return *this;
-}
-
 ebs_String& ebs_findFile( ebs_String& resultA, const char* fileA, const char* envNameA, int32 accessModeA,
                           bool* foundA )
 {

@@ -4,13 +4,14 @@
 #include <cstring>
 
 #include "Basic/FStream.h"
+#include "Basic/Once.h"
 #include "Basic/StreamError.h"
 
 namespace
 {
 
-bool stdStreamsInitS = false;
-bool streamModuleInitS = false;
+constinit ebs_Once stdStreamsInitS;
+constinit ebs_Once streamModuleInitS;
 
 [[noreturn]] void noStream( const char* signatureA )
 {
@@ -196,50 +197,20 @@ esm_InStreamRef& esm_stdIn()
 
 void esm_initStdStreams()
 {
-    if( stdStreamsInitS ) return;
-    esm_stdOut().setDescriptor( 1 );
-    esm_stdErr().setDescriptor( 2 );
-    esm_stdIn().setDescriptor( 0 );
-    // Its stream reads text, and so do its typed reads.
-    esm_stdIn().setIOType( esm_IO_ASCII );
-    esm_stdOut2() = esm_stdOut();
-    stdStreamsInitS = true;
+    stdStreamsInitS.run( [] {
+        esm_stdOut().setDescriptor( 1 );
+        esm_stdErr().setDescriptor( 2 );
+        esm_stdIn().setDescriptor( 0 );
+        // Its stream reads text, and so do its typed reads.
+        esm_stdIn().setIOType( esm_IO_ASCII );
+        esm_stdOut2() = esm_stdOut();
+    } );
 }
 
 void esm_init()
 {
-    if( streamModuleInitS ) return;
-    ert_init();
-    esm_initStdStreams();
-    streamModuleInitS = true;
-}
-
-// ================================================================ stream types
-
-bool esm_ioTypeFromExtension( const char* extensionA, esm_IOType& resultA )
-{
-    if( extensionA == nullptr ) return false;
-    const size_t lengthL = std::strlen( extensionA );
-    if( lengthL == 0 || lengthL > 5 ) return false;
-    char lowerL[ 6 ];
-    for( size_t iL = 0; iL <= lengthL; ++iL )
-        lowerL[ iL ] = char( std::tolower( static_cast< unsigned char >( extensionA[ iL ] ) ) );
-    static const struct
-    {
-        const char* extension;
-        esm_IOType type;
-    } tableL[] = {
-        { "bmp", esm_IO_BMP },  { "jpg", esm_IO_JPEG }, { "tif", esm_IO_TIFF }, { "tiff", esm_IO_TIFF }, { "pgm", esm_IO_PGM },
-        { "ppm", esm_IO_PPM },  { "png", esm_IO_PNG },  { "pnm", esm_IO_PNM },  { "tga", esm_IO_TGA },   { "jpeg", esm_IO_JPEG },
-        { "gif", esm_IO_GIF },  { "ico", esm_IO_BMP },  { "pcx", esm_IO_PCX },
-    };
-    for( const auto& rowL : tableL )
-    {
-        if( std::strcmp( rowL.extension, lowerL ) == 0 )
-        {
-            resultA = rowL.type;
-            return true;
-        }
-    }
-    return false;
+    streamModuleInitS.run( [] {
+        ert_init();
+        esm_initStdStreams();
+    } );
 }

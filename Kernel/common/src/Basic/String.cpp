@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Basic/ClassRegistry.h"
-#include "Basic/InStream.h"
-#include "Basic/OutStream.h"
+#include "Basic/Error.h"
+#include "Basic/FStream.h"
+#include "Basic/Path.h"
 
 namespace
 {
@@ -112,11 +112,6 @@ ebs_String::ebs_String( const ert_String& firstA, const ert_String& secondA )
     reserve( firstA.length() + secondA.length() );
     appendChars( firstA.cStr(), firstA.length() );
     appendChars( secondA.cStr(), secondA.length() );
-}
-
-const ebs_ClassId& ebs_String::classId() const
-{
-    return ebs_classRow( ebs_ID_STRING );
 }
 
 ebs_String& ebs_String::operator+=( const char* textA )
@@ -252,70 +247,46 @@ ebs_String ebs_format( const char* formatA, ... )
     return resultL;
 }
 
-// ---------------------------------------------------------------- stream forms
+// ---------------------------------------------------------------- paths
 
-void ebs_String::writeQuoted( esm_OutStream& outA ) const
+ert_TmplString< char >& ert_TmplString< char >::normalizePath()
 {
-    if( int32( std::strlen( cStr() ) ) != length() )
-        throw ert_Error( "void ebs_String::writeQuoted( esm_OutStream& outA ) const:\nstring '%s' contains a NUL character "
-                         "and cannot be written in %s form",
-                         cStr(), outA.ascii() ? "text" : "binary" );
-    if( outA.ascii() )
+    ebs_String pathL( *this );
+    pathL.normalisePathSeparators();
+
+    if( !ebs_isAbsolutePath( pathL ) )
     {
-        if( std::strchr( cStr(), '"' ) != nullptr )
-            throw ert_Error( "void ebs_String::writeQuoted( esm_OutStream& outA ) const:\nstring '%s' contains '\"' and "
-                             "cannot be written in quoted form",
-                             cStr() );
-        outA.write( "\"" );
-        outA.write( cStr() );
-        outA.write( "\"" );
-        return;
-    }
-    if( outA.writeBytes( cStr(), int64( length() ) + 1 ) < int64( length() ) + 1 )
-        throw ert_Error( "void ebs_String::writeQuoted( esm_OutStream& outA ) const: could not write string '%s'", cStr() );
-}
-
-void ebs_String::writePlain( esm_OutStream& outA ) const
-{
-    outA.write( cStr() );
-}
-
-void ebs_String::readQuoted( esm_InStream& inA )
-{
-    clear();
-    if( inA.ascii() )
-    {
-        inA.expect( "\"" );
-        for( int32 cL = inA.getOrEnd(); cL >= 0 && cL != '"'; cL = inA.getOrEnd() ) *this += char( cL );
-        return;
-    }
-    for( ;; )
-    {
-        const int32 cL = inA.getOrEnd();
-        if( cL < 0 ) inA.parseError( "%s:\nend of data inside a string", "void ebs_String::readQuoted( esm_InStream& inA )" );
-        if( cL == 0 ) return;
-        *this += char( cL );
-    }
-}
-
-void ebs_String::readLine( esm_InStream& inA )
-{
-    clear();
-    for( int32 cL = inA.getOrEnd(); cL >= 0 && cL != '\n'; cL = inA.getOrEnd() )
-        if( cL != '\r' ) *this += char( cL );
-}
-
-void ebs_String::readWord( esm_InStream& inA )
-{
-    clear();
-    inA.skipSpace();
-    for( int32 cL = inA.getOrEnd(); cL >= 0; cL = inA.getOrEnd() )
-    {
-        if( cL == ' ' || cL == '\n' || cL == '\t' || cL == '\r' )
+        // An undeterminable current directory has been reported by
+        // esm_currentDir; the path then stays relative rather than being
+        // turned into a root path it never named.
+        ebs_String dirL( esm_currentDir() );
+        if( !dirL.empty() )
         {
-            inA.putBack( uint8( cL ) );
-            return;
+            if( dirL[ dirL.length() - 1 ] != '/' ) dirL += '/';
+            dirL += pathL;
+            pathL = dirL;
         }
-        *this += char( cL );
     }
+
+    int32 posL = 0;
+    while( pathL.search( "/./", posL, &posL ) ) pathL.erase( posL, 2 );
+
+    posL = 0;
+    while( pathL.search( "/../", posL, &posL ) )
+    {
+        int32 parentL = posL - 1;
+        while( parentL >= 0 && pathL[ parentL ] != '/' ) --parentL;
+        if( parentL < 0 )
+        {
+            ert_warning( "%s", "void ert_TmplString< T >::normalizePath(): processed path contains parent directory "
+                               "string '..' but parent directory cannot be determined" );
+            break;
+        }
+        // "/parent/../" becomes the '/' in front of the parent.
+        pathL.erase( parentL, posL + 3 - parentL );
+        posL = parentL;
+    }
+
+    assign( pathL.cStr() );
+    return *this;
 }
