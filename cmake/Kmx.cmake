@@ -3,14 +3,70 @@
 set(KMX_KERNEL_ROOT "${PROJECT_SOURCE_DIR}/Kernel/common/src")
 set(KMX_VISION_ROOT "${PROJECT_SOURCE_DIR}/VisualSensing/common/src")
 
+option(KMX_CHECK_HEADERS "Check every library's include layering and that each header compiles alone" ON)
+
 # kmx_library(<target> SOURCES ... [DEPENDS ...])
-# One library of the system: one directory, one static target.
+# One library of the system: one directory, one static target. DEPENDS
+# names the libraries it uses; they must be defined before it (lowest
+# first). Two checks run with the build (KMX_CHECK_HEADERS):
+# - the library's files include only headers of its own directory and of
+#   the directories of the libraries it depends on, directly or not
+#   (cmake/CheckIncludes.cmake; the include roots themselves are shared);
+# - every header of the directory compiles on its own, twice in a row
+#   (target <target>_headers).
 function(kmx_library target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC "${KMX_KERNEL_ROOT}" "${KMX_VISION_ROOT}")
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
   set_property(GLOBAL APPEND PROPERTY KMX_LIBRARIES ${target})
+
+  # The directories this library may include from.
+  get_filename_component(dir "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  set(allowed "${dir}")
+  foreach(dep IN LISTS ARG_DEPENDS)
+    if(NOT TARGET ${dep})
+      message(FATAL_ERROR "kmx_library(${target}): DEPENDS names ${dep}, which is not defined (yet)")
+    endif()
+    get_property(depAllowed TARGET ${dep} PROPERTY KMX_ALLOWED_DIRS)
+    list(APPEND allowed ${depAllowed})
+  endforeach()
+  list(REMOVE_DUPLICATES allowed)
+  set_property(TARGET ${target} PROPERTY KMX_ALLOWED_DIRS "${allowed}")
+
+  if(NOT KMX_CHECK_HEADERS)
+    return()
+  endif()
+  file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  set(files ${headers})
+  foreach(source IN LISTS ARG_SOURCES)
+    get_filename_component(source "${source}" ABSOLUTE)
+    list(APPEND files "${source}")
+  endforeach()
+
+  set(list "${CMAKE_CURRENT_BINARY_DIR}/${target}.includes.cmake")
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}.includes.stamp")
+  file(GENERATE OUTPUT "${list}" CONTENT "set(LIBRARY ${target})\nset(ALLOWED \"${allowed}\")\nset(FILES \"${files}\")\n")
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND ${CMAKE_COMMAND} -DLIST=${list} -DSTAMP=${stamp} -P "${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake"
+    DEPENDS ${files} "${list}" "${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake"
+    COMMENT "Checking the include layering of ${target}"
+    VERBATIM)
+  add_custom_target(${target}_includes DEPENDS "${stamp}")
+  add_dependencies(${target} ${target}_includes)
+
+  set(units "")
+  foreach(header IN LISTS headers)
+    get_filename_component(name "${header}" NAME_WE)
+    set(unit "${CMAKE_CURRENT_BINARY_DIR}/headers/${name}.cpp")
+    file(GENERATE OUTPUT "${unit}"
+      CONTENT "// Generated: the header compiles alone, and its include guard holds.\n#include \"${dir}/${name}.h\"\n#include \"${dir}/${name}.h\"\n")
+    list(APPEND units "${unit}")
+  endforeach()
+  if(units)
+    add_library(${target}_headers OBJECT ${units})
+    target_link_libraries(${target}_headers PRIVATE ${target})
+  endif()
 endfunction()
 
 # kmx_test(<target> SOURCES ... LIBS ...)
