@@ -321,7 +321,9 @@ TEST_F( IntAssocTest, HugeCountFromAStreamOfUnknownLengthEndsWithTheData )
     ebs_IntAssoc assocL;
     const std::string messageL = errorText( [ & ] { refL >> assocL; } );
     refL.setStream( nullptr );
-    EXPECT_NE( messageL, "(no error)" );
+    // The data ends after the first pair: the next string's key is missing.
+    EXPECT_EQ( messageL,
+               "ert_Error esm_InStream parse error:\nvoid esm_InStream::read( int32& int32A ): could not read binary value\n" );
     EXPECT_EQ( pairs( assocL ), ( Pairs{ { "a", 1 } } ) );
     EXPECT_LE( assocL.keys().capacity(), 2 );
 }

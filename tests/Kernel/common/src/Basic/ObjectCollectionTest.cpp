@@ -94,11 +94,23 @@ TEST_F( ObjectArrTest, BinaryRoundTripAndBadCounts )
     EXPECT_TRUE( asObject( backL ) == asObject( arrL ) );
     EXPECT_EQ( writeToString( backL, esm_IO_ASCII ), writeToString( arrL, esm_IO_ASCII ) );
 
-    for( const char* textL : { "ebs_ObjectArr size = -1", "ebs_ObjectArr size = 2000000000 NULL" } )
+    const struct
     {
-        esm_InMemStream badL = textStream( textL );
+        const char* text;
+        const char* cause;
+    } badCountsL[] = {
+        { "ebs_ObjectArr size = -1", "negative count -1" },
+        { "ebs_ObjectArr size = 2000000000 NULL", "count 2000000000 exceeds the 5 bytes left in the stream" },
+    };
+    for( const auto& caseL : badCountsL )
+    {
+        esm_InMemStream badL = textStream( caseL.text );
         ebs_ObjectArr arr2L;
-        EXPECT_NE( errorText( [ & ] { badL >> arr2L; } ).find( "parse error" ), std::string::npos ) << textL;
+        EXPECT_EQ( errorText( [ & ] { badL >> arr2L; } ),
+                   std::string( "ert_Error esm_InStream parse error in line 1:\nesm_InStream& ebs_ObjectArr::read( "
+                                "esm_InStream& inA ):\n" ) +
+                       caseL.cause + "\n" )
+            << caseL.text;
     }
 }
 

@@ -242,7 +242,9 @@ TEST_F( ObjectRefTest, FileReferenceBinaryForms )
     const std::string cutL( "\0\3\30\0\0\0\1\1sub/x", 13 );
     esm_InMemStream cutInL( cutL.data(), int64( cutL.size() ), esm_IO_BINARY );
     ebs_ObjectFRef cutRefL;
-    EXPECT_NE( errorText( [ & ] { cutRefL.read( cutInL ); } ).find( "parse error" ), std::string::npos );
+    EXPECT_EQ( errorText( [ & ] { cutRefL.read( cutInL ); } ),
+               "ert_Error esm_InStream parse error:\nvoid ebs_String::readQuoted( esm_InStream& inA ):\nend of data inside a "
+               "string\n" );
 }
 
 TEST_F( ObjectRefTest, EmptyNamedFileGivesNoObject )

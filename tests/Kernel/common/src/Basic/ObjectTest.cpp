@@ -225,10 +225,15 @@ TEST_F( ObjectTest, ReadWrapsHeaderErrorsAndRefusesNonObjects )
 
 TEST_F( ObjectTest, ClassWordIsBounded )
 {
-    const std::string longL( 5000, 'e' );
+    // A registered class name that runs on: the word read stops after 1023
+    // characters, which the lookup error names, and the rest stays unread.
+    const std::string longL = "ebs_IntArr" + std::string( 2000, 'x' );
     esm_InMemStream inL( longL.data(), int64( longL.size() ), esm_IO_ASCII );
     ebs_ClassId cidL;
-    EXPECT_NE( errorText( [ & ] { cidL.read( inL ); } ), "(no error)" );
+    EXPECT_EQ( errorText( [ & ] { cidL.read( inL ); } ),
+               "ert_Error const ebs_ClassId& ebs_LibId::libId( const char* nameA ) const: could not find class '" +
+                   longL.substr( 0, 1023 ) + "' in library 'Basic'" );
+    EXPECT_EQ( inL.tellg(), 1023 );
     esm_InMemStream peekL( longL.data(), int64( longL.size() ), esm_IO_ASCII );
     cidL.peek( peekL );
     EXPECT_EQ( cidL.id(), 0u );
@@ -285,8 +290,9 @@ TEST_F( ObjectTest, VersionNumbersThatDoNotFitAreParseErrors )
     for( const char* textL : { "1e300", "-1e300", "21474837" } )
     {
         esm_InMemStream inL = textStream( textL );
-        EXPECT_NE( errorText( [ & ] { ebs_version( inL, ezq_Point::staticClassId(), 100 ); } ).find( "parse error" ),
-                   std::string::npos )
+        EXPECT_EQ( errorText( [ & ] { ebs_version( inL, ezq_Point::staticClassId(), 100 ); } ),
+                   "ert_Error esm_InStream parse error in line 1:\nint32 ebs_version( ebs_InStream& inA, const ebs_ClassId& "
+                   "cidA, int32 versionA ):\ninvalid version number of class 'ezq_Point'\n" )
             << textL;
     }
 }

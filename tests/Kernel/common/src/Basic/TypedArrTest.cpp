@@ -290,11 +290,14 @@ TEST_F( TypedArrTest, StreamsOfUnknownLengthGrowWhileReading )
     EXPECT_EQ( elements( intL ), ( std::vector< int32 >{ 7 } ) );
 
     ebs_FloatArrArr nestedL;
-    EXPECT_NE( errorText( [ & ] {
+    // The second element's header is cut: the error of the element's header.
+    EXPECT_EQ( errorText( [ & ] {
                    readThroughRef( nestedL, header( 8 ) + bytes( { 0xff, 0xff, 0xff, 0x7f } ) + header( 7 ) + bytes( { 0, 0, 0, 0 } ),
                                    esm_IO_BINARY );
-               } ).find( "parse error" ),
-               std::string::npos );
+               } ),
+               "ert_Error esm_InStream parse error:\nesm_InStream& ebs_Object(ebs_FloatArr)::read( esm_InStream& inA ): Error "
+               "reading class id from file. Original error message:\nert_Error esm_InStream parse error:\nvoid "
+               "esm_InStream::read( uint32& uint32A ): could not read binary value\n\n" );
     EXPECT_EQ( nestedL.size(), 1 );
 
     ebs_DoubleArr textL;

@@ -188,10 +188,12 @@ TEST_F( ValueObjTest, BinaryLayouts )
 
     // A value cut off after the header is a parse error, not a default value.
     ebs_BoolObj boolL( true );
-    EXPECT_NE( errorText( [ & ] { readInto( boolL, bytes( { 0, 3, 29, 0, 0, 0 } ), esm_IO_BINARY ); } ), "(no error)" );
+    EXPECT_EQ( errorText( [ & ] { readInto( boolL, bytes( { 0, 3, 29, 0, 0, 0 } ), esm_IO_BINARY ); } ),
+               "ert_Error esm_InStream parse error:\nesm_InStream& ebs_BoolObj::read( esm_InStream& inA ):\ncould not read "
+               "binary value\n" );
     ebs_IntObj intL;
-    EXPECT_NE( errorText( [ & ] { readInto( intL, bytes( { 0, 3, 26, 0, 0, 0, 42, 0 } ), esm_IO_BINARY ); } ),
-               "(no error)" );
+    EXPECT_EQ( errorText( [ & ] { readInto( intL, bytes( { 0, 3, 26, 0, 0, 0, 42, 0 } ), esm_IO_BINARY ); } ),
+               "ert_Error esm_InStream parse error:\nvoid esm_InStream::read( int32& int32A ): could not read binary value\n" );
 }
 
 TEST_F( ValueObjTest, RoundTripsInBothModes )

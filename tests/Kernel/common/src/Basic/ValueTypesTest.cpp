@@ -57,7 +57,8 @@ TEST_F( ValueTypesTest, ComplexForms )
 
     const std::string messageL = errorText( [] { readFrom( "( 1 - i2 )", esm_IO_ASCII, ebs_Complex( 0, 0 ) ); } );
     EXPECT_NE( messageL.find( "expected '+ i'" ), std::string::npos ) << messageL;
-    EXPECT_NE( errorText( [] { readFrom( bytes( { 0, 0, 0x80 } ), esm_IO_BINARY, ebs_Complex( 0, 0 ) ); } ), "(no error)" );
+    EXPECT_EQ( errorText( [] { readFrom( bytes( { 0, 0, 0x80 } ), esm_IO_BINARY, ebs_Complex( 0, 0 ) ); } ),
+               "ert_Error esm_InStream parse error:\nvoid esm_InStream::read( float& floatA ): could not read binary value\n" );
 }
 
 TEST_F( ValueTypesTest, ComplexFromAmplitudeAndPhaseAndMagnitude )

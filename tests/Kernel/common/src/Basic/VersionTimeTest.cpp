@@ -314,12 +314,25 @@ TEST( UVByteTest, TextKeepsLowBytesAndChecksKeywords )
     esm_InMemStream inL( textL, int64( sizeof( textL ) - 1 ), esm_IO_ASCII );
     EXPECT_EQ( ebs_UVByte().read( inL ), ebs_UVByte( 12, 255 ) );
 
-    for( const char* badL : { "[u=12, v = 1]", "[u = 12 v = 1]", "[u = 12, v = 1", "" } )
+    // Each cause names what was read and the keyword that was expected.
+    const struct
     {
-        esm_InMemStream badInL = textStream( badL );
-        const std::string errorL = errorText( [ & ] { ebs_UVByte().read( badInL ); } );
-        EXPECT_NE( errorL.find( "parse error" ), std::string::npos ) << badL << ": " << errorL;
-        EXPECT_NE( errorL.find( "expected '" ), std::string::npos ) << badL << ": " << errorL;
+        const char* text;
+        const char* reading;
+        const char* expected;
+    } badL[] = {
+        { "[u=12, v = 1]", "[u=12, v = 1]", "[u = " },
+        { "[u = 12 v = 1]", "v = 1]", ", v = " },
+        { "[u = 12, v = 1", "", "]" },
+        { "", "", "[u = " },
+    };
+    for( const auto& caseL : badL )
+    {
+        esm_InMemStream badInL = textStream( caseL.text );
+        EXPECT_EQ( errorText( [ & ] { ebs_UVByte().read( badInL ); } ),
+                   std::string( "ert_Error esm_InStream parse error in line 1:\nreading  '" ) + caseL.reading +
+                       "'\nexpected '" + caseL.expected + "'\n" )
+            << caseL.text;
     }
 }
 
