@@ -360,11 +360,7 @@ ebs_KeyedSet< KT >& ebs_KeyedSet< KT >::operator=( const ebs_KeyedSet& setA )
     try
     {
         ebs_ObjectArr::operator=( static_cast< const ebs_ObjectArr& >( setA ) );
-        keyArrE.size( setA.keyArrE.size() );
-        for( int32 iL = 0; iL < setA.keyArrE.size(); ++iL ) keyArrE[ iL ] = KT::element( KT::view( setA.keyArrE[ iL ] ) );
-        fillMergeSizeE = setA.fillMergeSizeE;
-        blockSizeE = setA.blockSizeE;
-        mergeBlocks();
+        copyKeys( setA );
     }
     catch( ... )
     {
@@ -373,6 +369,16 @@ ebs_KeyedSet< KT >& ebs_KeyedSet< KT >::operator=( const ebs_KeyedSet& setA )
         throw;
     }
     return *this;
+}
+
+template< class KT >
+void ebs_KeyedSet< KT >::copyKeys( const ebs_KeyedSet& setA )
+{
+    keyArrE.size( setA.keyArrE.size() );
+    for( int32 iL = 0; iL < setA.keyArrE.size(); ++iL ) keyArrE[ iL ] = KT::element( KT::view( setA.keyArrE[ iL ] ) );
+    fillMergeSizeE = setA.fillMergeSizeE;
+    blockSizeE = setA.blockSizeE;
+    mergeBlocks();
 }
 
 template< class KT >
@@ -411,11 +417,7 @@ ebs_Object& ebs_KeyedSet< KT >::copy( const ebs_Object& objectA )
     try
     {
         ebs_ObjectArr::copy( otherL );
-        keyArrE.size( otherL.keyArrE.size() );
-        for( int32 iL = 0; iL < otherL.keyArrE.size(); ++iL ) keyArrE[ iL ] = KT::element( KT::view( otherL.keyArrE[ iL ] ) );
-        fillMergeSizeE = otherL.fillMergeSizeE;
-        blockSizeE = otherL.blockSizeE;
-        mergeBlocks();
+        copyKeys( otherL );
     }
     catch( ... )
     {

@@ -196,6 +196,9 @@ private:
     // Raises checkConsistency's size error when keys and objects differ in
     // number.
     void checkInStep() const;
+    // After the objects: the keys (strings as new strings), fill merge size
+    // and block size of the other set, then the merge.
+    void copyKeys( const ebs_KeyedSet& setA );
     // Binary search of [beginA, endA); -1 when absent.
     int32 search( Arg keyA, int32 beginA, int32 endA ) const;
     // Appends a key with an empty element; full arrays double their capacity.

@@ -25,7 +25,6 @@
 #include "FuzzSupport.h"
 
 extern "C" int __real_open( const char* pathA, int flagsA, ... );
-extern "C" int __real_open64( const char* pathA, int flagsA, ... );
 
 namespace
 {
@@ -37,8 +36,7 @@ bool allowedPath( const char* pathA )
            std::strchr( pathA, ':' ) == nullptr;
 }
 
-template< class Open >
-int guardedOpen( Open openA, const char* pathA, int flagsA, va_list argsA )
+int guardedOpen( const char* pathA, int flagsA, va_list argsA )
 {
     if( !allowedPath( pathA ) )
     {
@@ -48,7 +46,7 @@ int guardedOpen( Open openA, const char* pathA, int flagsA, va_list argsA )
     const mode_t modeL = ( flagsA & O_CREAT ) != 0 ? mode_t( va_arg( argsA, int ) ) : 0;
     // Non-blocking, so that nothing but a regular file or directory is
     // waited for.
-    return openA( pathA, flagsA | O_NONBLOCK, modeL );
+    return __real_open( pathA, flagsA | O_NONBLOCK, modeL );
 }
 
 std::string scratchS;
@@ -167,19 +165,13 @@ extern "C" int __wrap_open( const char* pathA, int flagsA, ... )
 {
     va_list argsL;
     va_start( argsL, flagsA );
-    const int fdL = guardedOpen( __real_open, pathA, flagsA, argsL );
+    const int fdL = guardedOpen( pathA, flagsA, argsL );
     va_end( argsL );
     return fdL;
 }
 
-extern "C" int __wrap_open64( const char* pathA, int flagsA, ... )
-{
-    va_list argsL;
-    va_start( argsL, flagsA );
-    const int fdL = guardedOpen( __real_open64, pathA, flagsA, argsL );
-    va_end( argsL );
-    return fdL;
-}
+// The same guard under the large-file name (on 64-bit hosts the same call).
+extern "C" int __wrap_open64( const char* pathA, int flagsA, ... ) __attribute__( ( alias( "__wrap_open" ) ) );
 
 extern "C" int LLVMFuzzerTestOneInput( const uint8_t* dataA, size_t sizeA )
 {
