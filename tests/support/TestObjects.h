@@ -45,7 +45,7 @@ public:
 
     ezq_Point() = default;
     ezq_Point( int32 xA, int32 yA ) : xE( xA ), yE( yA ) {}
-    bool operator==( const ebs_Object& objectA ) const override;
+    EBS_DECLARE_EQUALITY( ezq_Point )
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
 
@@ -67,7 +67,7 @@ public:
     static constexpr const char* assignSignature = "ebs_Object& ezq_Holder::operator=( const ebs_Object& objectA ):";
     using ebs_Class::operator=;
 
-    bool operator==( const ebs_Object& objectA ) const override;
+    EBS_DECLARE_EQUALITY( ezq_Holder )
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
     void embed() override;

@@ -49,7 +49,7 @@ public:
     ebs_CodeVersion() = default;
     ebs_CodeVersion( int32 majorA, int32 minorA, int32 updateA, int32 buildA, const char* tagA );
     // The same numbers and the same tag.
-    bool operator==( const ebs_Object& objectA ) const override;
+    EBS_DECLARE_EQUALITY( ebs_CodeVersion )
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
     // Empties the tag; the numbers stay.

@@ -96,23 +96,14 @@ T* ebs_cast( ebs_Object* objectA )
 // a == b runs the left operand's virtual operator==, whatever the static
 // types of the operands. C++20 also tries b.operator==( a ) for a == b and
 // takes it when it needs fewer conversions (a declared as ebs_Object&, b as
-// its own class), so the answer depended on the declarations. Three kinds of
-// candidates that the compiler prefers put the left operand first:
-// - ebs_MixedObjects: operands of two different classes;
-// - the typed base's friends for ebs_Object& on the left and the class on
-//   the right, and for two operands of the class (unless the class has a
-//   typed equality of its own, such as the typed arrays' element comparison).
-
-// Whether Derived itself declares operator==( const ebs_Object& ).
-template< class C >
-C ebs_equalityClass( bool ( C::* )( const ebs_Object& ) const );
-template< class Derived >
-concept ebs_DeclaresEquality = requires {
-    { ebs_equalityClass( &Derived::operator== ) } -> std::same_as< Derived >;
-};
-// Whether Derived has an operator==( const Derived& ) of its own kind.
-template< class Derived >
-concept ebs_HasTypedEquality = requires { static_cast< bool ( Derived::* )( const Derived& ) const >( &Derived::operator== ); };
+// a class that declares its own operator==), so the answer depended on the
+// declarations. Three kinds of candidates that the compiler prefers put the
+// left operand first:
+// - ebs_MixedObjects below: operands of two different classes;
+// - the typed base's friends for two operands of one class (the element
+//   comparison sameElements where the class has one, as the typed arrays);
+// - EBS_DECLARE_EQUALITY's friends for ebs_Object& on the left and the class
+//   on the right.
 
 template< class A, class B >
 concept ebs_MixedObjects = std::derived_from< A, ebs_Object > && std::derived_from< B, ebs_Object > &&
@@ -131,6 +122,20 @@ bool operator!=( const A& aA, const B& bA )
 {
     return !static_cast< const ebs_Object& >( aA ).operator==( static_cast< const ebs_Object& >( bA ) );
 }
+
+// Declares a class's own equality: use it, inside the class Xxx, in place of
+// "bool operator==( const ebs_Object& objectA ) const override;" (which still
+// compiles, but then a == b with a declared as ebs_Object& runs b's equality).
+#define EBS_DECLARE_EQUALITY( Xxx )                                                                                    \
+    bool operator==( const ebs_Object& objectA ) const override;                                                       \
+    friend bool operator==( const ebs_Object& aA, const Xxx& bA )                                                      \
+    {                                                                                                                  \
+        return aA.operator==( static_cast< const ebs_Object& >( bA ) );                                                \
+    }                                                                                                                  \
+    friend bool operator!=( const ebs_Object& aA, const Xxx& bA )                                                      \
+    {                                                                                                                  \
+        return !aA.operator==( static_cast< const ebs_Object& >( bA ) );                                               \
+    }
 
 // The typed base of every registered class: Derived is the class itself, IdA
 // its enumerator in its library's class list and Base its C++ base
@@ -156,6 +161,7 @@ class ebs_Class : public Base
 public:
     using Base::Base;
 
+    using Base::classId;
     const ebs_ClassId& classId() const override { return staticClassId(); }
     static const ebs_ClassId& staticClassId() { return ebs_classRow( IdA ); }
 
@@ -174,33 +180,25 @@ public:
         }
     }
 
-    // The left operand's equality (see ebs_MixedObjects).
-    friend bool operator==( const ebs_Object& aA, const Derived& bA )
-        requires ebs_DeclaresEquality< Derived >
-    {
-        return aA.operator==( static_cast< const ebs_Object& >( bA ) );
-    }
-    friend bool operator!=( const ebs_Object& aA, const Derived& bA )
-        requires ebs_DeclaresEquality< Derived >
-    {
-        return !aA.operator==( static_cast< const ebs_Object& >( bA ) );
-    }
-    friend bool operator==( const Derived& aA, const Derived& bA )
-        requires( !ebs_HasTypedEquality< Derived > )
-    {
-        return static_cast< const ebs_Object& >( aA ).operator==( static_cast< const ebs_Object& >( bA ) );
-    }
-    friend bool operator!=( const Derived& aA, const Derived& bA )
-        requires( !ebs_HasTypedEquality< Derived > )
-    {
-        return !static_cast< const ebs_Object& >( aA ).operator==( static_cast< const ebs_Object& >( bA ) );
-    }
+    // Two operands of the class: the left one's equality, or the element
+    // comparison where the class has one (see ebs_MixedObjects).
+    friend bool operator==( const Derived& aA, const Derived& bA ) { return sameObjects( aA, bA ); }
+    friend bool operator!=( const Derived& aA, const Derived& bA ) { return !sameObjects( aA, bA ); }
 
 protected:
     ebs_Class() = default;
     ebs_Class( const ebs_Class& ) = default;
     ebs_Class& operator=( const ebs_Class& ) = default;
     ~ebs_Class() override = default;
+
+private:
+    static bool sameObjects( const Derived& aA, const Derived& bA )
+    {
+        if constexpr( requires { aA.sameElements( bA ); } )
+            return aA.sameElements( bA );
+        else
+            return static_cast< const ebs_Object& >( aA ).operator==( static_cast< const ebs_Object& >( bA ) );
+    }
 };
 
 esm_OutStream& operator<<( esm_OutStream& outA, const ebs_Object& objectA );

@@ -72,7 +72,7 @@ public:
     ebs_ObjectCollection& operator=( const ebs_ObjectCollection& collectionA ) override;
     // Resized to the other's size; every object cloned, empty stays empty.
     virtual ebs_ObjectArr& operator=( const ebs_ObjectArr& arrA );
-    bool operator==( const ebs_Object& objectA ) const override;
+    EBS_DECLARE_EQUALITY( ebs_ObjectArr )
     using ebs_Class::classId;
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;

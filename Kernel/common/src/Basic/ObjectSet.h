@@ -25,7 +25,7 @@ public:
     // From a set (or derived): copies of the objects. Else "cannot convert".
     ebs_Object& operator=( const ebs_Object& objectA ) override;
     ebs_ObjectCollection& operator=( const ebs_ObjectCollection& collectionA ) override;
-    bool operator==( const ebs_Object& objectA ) const override;
+    EBS_DECLARE_EQUALITY( ebs_ObjectSet )
     using ebs_Class::classId;
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;

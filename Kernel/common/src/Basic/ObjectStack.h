@@ -19,7 +19,7 @@ public:
     ~ebs_ObjectStack() override;
 
     // True for any stack; the contents are not compared.
-    bool operator==( const ebs_Object& objectA ) const override;
+    EBS_DECLARE_EQUALITY( ebs_ObjectStack )
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
     void embed() override;

@@ -35,7 +35,7 @@ public:
     using ebs_Class::operator=;
 
     // True for any processor.
-    bool operator==( const ebs_Object& objectA ) const override;
+    EBS_DECLARE_EQUALITY( ebs_Processor )
 
     // Copies nothing.
     virtual ebs_Processor& operator=( const ebs_Processor& processorA );
@@ -50,7 +50,8 @@ public:
     static constexpr const char* assignSignature =
         "ebs_Object& ebs_CallbackProcessor::operator=( const ebs_Object& objectA ) :";
     using ebs_Class::operator=;
-    using ebs_Processor::operator=;
+    // The processor's typed assignment (copies nothing).
+    ebs_Processor& operator=( const ebs_Processor& processorA ) override { return ebs_Processor::operator=( processorA ); }
 
     typedef void ( *Callback )( void* userDataA, const ebs_Job& jobA, ebs_JobResult& resultA );
 

@@ -45,7 +45,7 @@ public:
     ebs_StringListObj& operator=( const ebs_StringListObj& ) = default;
 
     // Exactly the same class and the same strings.
-    bool operator==( const ebs_Object& objectA ) const override;
+    EBS_DECLARE_EQUALITY( ebs_StringListObj )
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
     void free() override;

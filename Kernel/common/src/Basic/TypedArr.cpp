@@ -380,7 +380,7 @@ void ebs_TypedArr< D, T, B1, B2 >::take( D& srcA ) noexcept
 }
 
 template< class D, class T, class B1, class B2 >
-bool ebs_TypedArr< D, T, B1, B2 >::operator==( const D& arrA ) const
+bool ebs_TypedArr< D, T, B1, B2 >::sameElements( const D& arrA ) const
 {
     const int32 nL = arr().size();
     if( nL != arrA.size() ) return false;
@@ -723,7 +723,7 @@ ebs_Object& ebs_IntArr::operator=( const ebs_Object& objectA )
 bool ebs_IntArr::operator==( const ebs_Object& objectA ) const
 {
     const ebs_IntArr* otherL = ebs_cast< ebs_IntArr >( &objectA );
-    return otherL != nullptr && operator==( *otherL );
+    return otherL != nullptr && sameElements( *otherL );
 }
 
 int32 ebs_IntArr::find( int32 valueA ) const
@@ -800,7 +800,7 @@ ebs_Object& ebs_Int64Arr::operator=( const ebs_Object& objectA )
 bool ebs_Int64Arr::operator==( const ebs_Object& objectA ) const
 {
     const ebs_Int64Arr* otherL = ebs_cast< ebs_Int64Arr >( &objectA );
-    return otherL != nullptr && operator==( *otherL );
+    return otherL != nullptr && sameElements( *otherL );
 }
 
 // ================================================================ ebs_StringArr
@@ -808,7 +808,7 @@ bool ebs_Int64Arr::operator==( const ebs_Object& objectA ) const
 bool ebs_StringArr::operator==( const ebs_Object& objectA ) const
 {
     const ebs_StringArr* otherL = ebs_cast< ebs_StringArr >( &objectA );
-    return otherL != nullptr && operator==( *otherL );
+    return otherL != nullptr && sameElements( *otherL );
 }
 
 void ebs_StringArr::append( const ebs_String& stringA )

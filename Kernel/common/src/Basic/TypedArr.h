@@ -18,7 +18,8 @@ class esm_OutStream;
 // most members, the object part first for ebs_IntArr, ebs_Int64Arr and
 // ebs_StringArr. The
 // array-first members keep ebs_Object's virtual operator==, which compares
-// class ids only; their element comparison is the typed operator==.
+// class ids only; a == b for two arrays of one class is their element
+// comparison (sameElements).
 //
 // Stored form of the numeric members (no version record): the class header,
 // then the body; ebs_StringArr differs (see there).
@@ -68,11 +69,9 @@ public:
     esm_InStream& readBody( esm_InStream& inA );
 
     // Element comparison: equal sizes and every element pair equal (tolerant
-    // for float and double elements, exact for the integer types).
-    using ebs_Object::operator==;
-    bool operator==( const Derived& arrA ) const;
-    using ebs_Object::operator!=;
-    bool operator!=( const Derived& arrA ) const { return !operator==( arrA ); }
+    // for float and double elements, exact for the integer types). It is
+    // what a == b means for two arrays of one member class.
+    bool sameElements( const Derived& arrA ) const;
 
     // Sets every element.
     void fill( const T& valueA );
@@ -282,8 +281,7 @@ public:
     ebs_Object& operator=( const ebs_Object& objectA ) override;
     // True when the other is an ebs_IntArr (or derived) of the same size and
     // equal elements.
-    bool operator==( const ebs_Object& objectA ) const override;
-    using ebs_TypedArr::operator==;
+    EBS_DECLARE_EQUALITY( ebs_IntArr )
 
     // The index of the first element equal to valueA; the size when none is.
     int32 find( int32 valueA ) const;
@@ -337,8 +335,7 @@ public:
     ebs_Object& operator=( const ebs_Object& objectA ) override;
     // True when the other is an ebs_Int64Arr (or derived) of the same size
     // and equal elements.
-    bool operator==( const ebs_Object& objectA ) const override;
-    using ebs_TypedArr::operator==;
+    EBS_DECLARE_EQUALITY( ebs_Int64Arr )
 };
 
 // Strings, owned by the array. Equality through ebs_Object& compares class,
@@ -371,8 +368,7 @@ public:
 
     // True when the other is an ebs_StringArr (or derived) of the same size
     // and pairwise equal strings.
-    bool operator==( const ebs_Object& objectA ) const override;
-    using ebs_TypedArr::operator==;
+    EBS_DECLARE_EQUALITY( ebs_StringArr )
 
     // A full array clears its exact-size flag and doubles its capacity (at
     // least 1); then the string's text is added at the end.
