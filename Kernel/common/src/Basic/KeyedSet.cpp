@@ -21,6 +21,14 @@ namespace
 // most this many entries; more grow while they are read.
 constexpr int32 maxUncheckedReserve = 4096;
 
+// The key's object as the class T, made when it is missing or of another
+// class (object( key, class ) gives exactly that class).
+template< class T, class Set, class Key >
+T& keyObject( Set& setA, const Key& keyA )
+{
+    return *ebs_cast< T >( &setA.object( keyA, T::staticClassId() ) );
+}
+
 bool containsQuote( const ebs_String& textA )
 {
     return std::memchr( textA.cStr(), '"', size_t( textA.length() ) ) != nullptr;
@@ -620,13 +628,13 @@ void ebs_KeyedSet< KT >::readInterpreted( esm_InStream& inA, Arg keyA )
     {
         ebs_String textL;
         textL.readQuoted( inA );
-        static_cast< ebs_StringObj& >( object( keyA, ebs_StringObj::staticClassId() ) ).setValue( textL.cStr() );
+        keyObject< ebs_StringObj >( *this, keyA ).setValue( textL.cStr() );
     }
     else if( cL == '+' || cL == '-' || cL == '.' || ( cL >= '0' && cL <= '9' ) )
     {
         double valueL = 0.0;
         inA.read( valueL );
-        static_cast< ebs_DoubleObj& >( object( keyA, ebs_DoubleObj::staticClassId() ) ).setValue( valueL );
+        keyObject< ebs_DoubleObj >( *this, keyA ).setValue( valueL );
     }
     else if( cL == '\\' )
     {
@@ -635,7 +643,7 @@ void ebs_KeyedSet< KT >::readInterpreted( esm_InStream& inA, Arg keyA )
     }
     else if( ( cL == 't' && inA.accept( "true" ) ) || ( cL == 'f' && inA.accept( "false" ) ) )
     {
-        static_cast< ebs_BoolObj& >( object( keyA, ebs_BoolObj::staticClassId() ) ).setValue( cL == 't' );
+        keyObject< ebs_BoolObj >( *this, keyA ).setValue( cL == 't' );
     }
     else if( cL == '\'' )
     {
@@ -649,7 +657,7 @@ void ebs_KeyedSet< KT >::readInterpreted( esm_InStream& inA, Arg keyA )
     else if( cL == '{' )
     {
         inA.get();
-        ebs_ObjectList& listL = static_cast< ebs_ObjectList& >( object( keyA, ebs_ObjectList::staticClassId() ) );
+        ebs_ObjectList& listL = keyObject< ebs_ObjectList >( *this, keyA );
         esm_readList( inA, "}", KT::readSignature, [ & ] {
             listL.append().read( inA );
             inA.accept( "," );
