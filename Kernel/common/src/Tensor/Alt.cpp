@@ -11,6 +11,28 @@ const char* const altTypeNamesS[] = { "ets_IDENTITY", "ets_TRANS",         "ets_
                                       "ets_RIGID_MIRROR", "ets_RIGID_L2", "ets_RIGID_MIRROR_L2" };
 constexpr int32 altTypeCount = int32( sizeof( altTypeNamesS ) / sizeof( altTypeNamesS[ 0 ] ) );
 
+// The fields of an affine map after its class header: text "mat = " and the
+// matrix object, a line feed, "vec = " and the vector, a line feed; binary
+// the matrix object and the raw vector.
+template< class M, class V >
+void writeAffine( esm_OutStream& outA, const M& matA, const V& vecA )
+{
+    if( outA.ascii() ) outA.write( "mat = " );
+    outA << matA;
+    if( outA.ascii() ) outA.write( "\nvec = " );
+    outA << vecA;
+    if( outA.ascii() ) outA.write( "\n" );
+}
+
+template< class M, class V >
+void readAffine( esm_InStream& inA, M& matA, V& vecA )
+{
+    if( inA.ascii() ) inA.expect( "mat =" );
+    inA >> matA;
+    if( inA.ascii() ) inA.expect( "vec =" );
+    inA >> vecA;
+}
+
 } // namespace
 
 // ================================================================ ets_AltType
@@ -82,21 +104,14 @@ bool ets_Float2DAlt::operator==( const ebs_Object& objectA ) const
 esm_OutStream& ets_Float2DAlt::write( esm_OutStream& outA ) const
 {
     ebs_Object::write( outA );
-    if( outA.ascii() ) outA.write( "mat = " );
-    outA << matE;
-    if( outA.ascii() ) outA.write( "\nvec = " );
-    outA << vecE;
-    if( outA.ascii() ) outA.write( "\n" );
+    writeAffine( outA, matE, vecE );
     return outA;
 }
 
 esm_InStream& ets_Float2DAlt::read( esm_InStream& inA )
 {
     ebs_Object::read( inA );
-    if( inA.ascii() ) inA.expect( "mat =" );
-    inA >> matE;
-    if( inA.ascii() ) inA.expect( "vec =" );
-    inA >> vecE;
+    readAffine( inA, matE, vecE );
     return inA;
 }
 
@@ -181,11 +196,7 @@ bool ets_Float3DAlt::operator==( const ebs_Object& objectA ) const
 esm_OutStream& ets_Float3DAlt::write( esm_OutStream& outA ) const
 {
     ebs_Object::write( outA );
-    if( outA.ascii() ) outA.write( "mat = " );
-    outA << matE;
-    if( outA.ascii() ) outA.write( "\nvec = " );
-    outA << vecE;
-    if( outA.ascii() ) outA.write( "\n" );
+    writeAffine( outA, matE, vecE );
     return outA;
 }
 
@@ -204,10 +215,7 @@ esm_InStream& ets_Float3DAlt::read( esm_InStream& inA )
         vecE = centerL - matE.map( centerL );
         return inA;
     }
-    if( inA.ascii() ) inA.expect( "mat =" );
-    inA >> matE;
-    if( inA.ascii() ) inA.expect( "vec =" );
-    inA >> vecE;
+    readAffine( inA, matE, vecE );
     return inA;
 }
 

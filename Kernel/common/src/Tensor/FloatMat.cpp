@@ -1,8 +1,8 @@
 #include "Tensor/FloatMat.h"
 
 #include <cmath>
+#include <climits>
 #include <utility>
-#include <vector>
 
 #include "Basic/Dot.h"
 #include "Basic/InStream.h"
@@ -21,51 +21,24 @@ int64 vectorBytes( const esm_InStream& inA )
     return inA.ascii() ? 4 : 10;
 }
 
-// "size = " n " (\n" vectors separated by ", \n" " )"; binary n and the vectors.
-template< class V >
-void writeVectors( esm_OutStream& outA, const ert_TmplArr< V >& arrA )
-{
-    const int32 nL = arrA.size();
-    if( !outA.ascii() )
-    {
-        outA.write( nL );
-        for( const V& vecL : arrA ) outA << vecL;
-        return;
-    }
-    outA.write( "size = " );
-    outA.write( nL );
-    outA.write( " (\n" );
-    for( int32 iL = 0; iL < nL; ++iL )
-    {
-        if( iL > 0 ) outA.write( ", \n" );
-        outA << arrA[ iL ];
-    }
-    outA.write( " )" );
-}
-
-template< class V >
-void readVectors( esm_InStream& inA, ert_TmplArr< V >& arrA, const char* signatureA )
-{
-    int32 nL = 0;
-    if( inA.ascii() ) inA.expect( "size =" );
-    inA.read( nL );
-    if( inA.ascii() ) inA.expect( "(" );
-    ets_readElements( inA, arrA, nL, vectorBytes( inA ), signatureA, [ &inA ]( V& vecA, int32 indexA ) {
-        if( indexA > 0 && inA.ascii() ) inA.expect( "," );
-        inA >> vecA;
-    } );
-    if( inA.ascii() ) inA.expect( ")" );
-}
-
-// The full form: class header, the version record in its long form, the
-// vectors. versionClassA names the array class in the version record.
+// The class header, the version record in its long form naming
+// versionClassA, then "size = " n " (\n", the vectors separated by ", \n",
+// " )"; binary the version, n and the vectors.
 template< class V >
 void writeVecArr( esm_OutStream& outA, const ebs_Object& objectA, const ert_TmplArr< V >& arrA,
                   const ebs_ClassId& versionClassA )
 {
     objectA.ebs_Object::write( outA );
     ebs_writeVersion( outA, versionClassA, vecArrVersion, false );
-    writeVectors( outA, arrA );
+    ets_writeCounted( outA, arrA, " (\n", ", \n", " )" );
+}
+
+// The vectors alone, from "size =" on.
+template< class V >
+void readVectors( esm_InStream& inA, ert_TmplArr< V >& arrA, const char* signatureA )
+{
+    if( inA.ascii() ) inA.expect( "size =" );
+    ets_readCounted( inA, arrA, vectorBytes( inA ), signatureA );
 }
 
 template< class V >
@@ -79,6 +52,15 @@ void readVecArr( esm_InStream& inA, ebs_Object& objectA, ert_TmplArr< V >& arrA,
 
 // A matrix: the full form when the header names the matrix's own class, else
 // the bare form; rows of unequal length are refused and leave no rows.
+// The first row whose length differs from row 0's, or 0 when all agree.
+template< class M >
+int32 unevenRow( const M& matA )
+{
+    for( int32 iL = 1; iL < matA.size(); ++iL )
+        if( matA[ iL ].size() != matA[ 0 ].size() ) return iL;
+    return 0;
+}
+
 template< class M >
 void readMatrix( esm_InStream& inA, M& matA, const ebs_ClassId& versionClassA, const char* signatureA )
 {
@@ -87,23 +69,30 @@ void readMatrix( esm_InStream& inA, M& matA, const ebs_ClassId& versionClassA, c
         readVecArr( inA, matA, matA, versionClassA, signatureA );
     else
         readVectors( inA, matA, signatureA );
-    for( int32 iL = 1; iL < matA.size(); ++iL )
-    {
-        if( matA[ iL ].size() == matA[ 0 ].size() ) continue;
-        const int32 rowSizeL = matA[ iL ].size();
-        const int32 widthL = matA[ 0 ].size();
-        matA.release();
-        inA.parseError( "%s:\nrow %i holds %i elements, row 0 holds %i", signatureA, iL, rowSizeL, widthL );
-    }
+    const int32 rowL = unevenRow( matA );
+    if( rowL == 0 ) return;
+    const int32 rowSizeL = matA[ rowL ].size();
+    const int32 widthL = matA[ 0 ].size();
+    matA.release();
+    inA.parseError( "%s:\nrow %i holds %i elements, row 0 holds %i", signatureA, rowL, rowSizeL, widthL );
 }
 
 template< class M >
 void checkMatrixRows( const M& matA, const char* signatureA )
 {
-    for( int32 iL = 1; iL < matA.size(); ++iL )
-        if( matA[ iL ].size() != matA[ 0 ].size() )
-            throw ert_Error( "%s:\nrow %i holds %i elements, row 0 holds %i", signatureA, iL, matA[ iL ].size(),
-                             matA[ 0 ].size() );
+    const int32 rowL = unevenRow( matA );
+    if( rowL != 0 )
+        throw ert_Error( "%s:\nrow %i holds %i elements, row 0 holds %i", signatureA, rowL, matA[ rowL ].size(),
+                         matA[ 0 ].size() );
+}
+
+// heightA rows of widthA elements each; contents are not kept.
+template< class M >
+void sizeRows( M& matA, int32 widthA, int32 heightA, const char* signatureA )
+{
+    if( widthA < 0 ) throw ert_RangeError( "%s:\nnegative width %i", signatureA, widthA );
+    matA.size( heightA );
+    for( auto& rowL : matA ) rowL.size( widthA );
 }
 
 template< class A >
@@ -122,7 +111,9 @@ bool equalVectors( const A& aA, const A& bA )
 // False when no non-zero pivot is left; the blocks are then partly reduced.
 bool gaussJordan( float* aA, float* bA, int32 nA, int32 mA )
 {
-    std::vector< int32 > pivotsL( size_t( nA ), 0 );
+    ert_TmplArr< int32 > pivotsL;
+    pivotsL.size( nA );
+    for( int32& pivotL : pivotsL ) pivotL = 0;
     for( int32 stepL = 0; stepL < nA; ++stepL )
     {
         float bigL = 0;
@@ -175,57 +166,56 @@ bool gaussJordan( float* aA, float* bA, int32 nA, int32 mA )
 }
 
 // The elements of a square matrix in row order; raises the errors of solve
-// and inverse (signatureA names the caller).
-std::vector< float > squareBlock( const ets_FloatMat& matA, const char* signatureA )
+// and inverse (signatureA names the caller). The block's indices stay within
+// int32.
+ert_TmplArr< float > squareBlock( const ets_FloatMat& matA, const char* signatureA )
 {
     matA.checkRows( signatureA );
     const int32 nL = matA.width();
     if( nL != matA.height() ) throw ert_Error( "%s: not a square matrix", signatureA );
     if( nL < 1 ) throw ert_Error( "%s: matrix size is zero", signatureA );
-    std::vector< float > blockL( size_t( nL ) * size_t( nL ) );
+    if( int64( nL ) * nL > INT32_MAX ) throw ert_Error( "%s: matrix size %i is too large", signatureA, nL );
+    ert_TmplArr< float > blockL;
+    blockL.size( nL * nL );
     for( int32 iL = 0; iL < nL; ++iL )
-        for( int32 jL = 0; jL < nL; ++jL ) blockL[ size_t( iL ) * size_t( nL ) + size_t( jL ) ] = matA[ iL ][ jL ];
+        for( int32 jL = 0; jL < nL; ++jL ) blockL[ iL * nL + jL ] = matA[ iL ][ jL ];
     return blockL;
 }
 
 } // namespace
 
-// ================================================================ ets_FloatVecArr
+// ================================================================ ets_VecArrBase
 
-ets_FloatVecArr& ets_FloatVecArr::operator=( const ert_TmplArr< ets_FloatVec >& arrA )
+template< class D, class V, auto IdA, class B >
+bool ets_VecArrBase< D, V, IdA, B >::operator==( const ebs_Object& objectA ) const
 {
-    ert_TmplArr< ets_FloatVec >::operator=( arrA );
-    return *this;
+    const D* otherL = ebs_cast< D >( &objectA );
+    return otherL != nullptr && equalVectors< ert_TmplArr< V > >( *this, *otherL );
 }
+
+template< class D, class V, auto IdA, class B >
+esm_OutStream& ets_VecArrBase< D, V, IdA, B >::write( esm_OutStream& outA ) const
+{
+    writeVecArr( outA, *this, *this, ebs_classRow( IdA ) );
+    return outA;
+}
+
+template< class D, class V, auto IdA, class B >
+esm_InStream& ets_VecArrBase< D, V, IdA, B >::read( esm_InStream& inA )
+{
+    readVecArr( inA, *this, *this, ebs_classRow( IdA ), D::readSignature );
+    return inA;
+}
+
+template class ets_VecArrBase< ets_FloatVecArr, ets_FloatVec, ets_ID_FLOAT_VEC_ARR, ets_VectorMap >;
+template class ets_VecArrBase< ets_DoubleVecArr, ets_DoubleVec, ets_ID_DOUBLE_VEC_ARR, ebs_Object >;
+
+// ================================================================ ets_FloatVecArr
 
 ets_VectorMap& ets_FloatVecArr::operator=( const ets_VectorMap& mapA )
 {
     copy( mapA );
     return *this;
-}
-
-bool ets_FloatVecArr::operator==( const ebs_Object& objectA ) const
-{
-    const ets_FloatVecArr* otherL = ebs_cast< ets_FloatVecArr >( &objectA );
-    return otherL != nullptr && equalVectors< ert_TmplArr< ets_FloatVec > >( *this, *otherL );
-}
-
-esm_OutStream& ets_FloatVecArr::write( esm_OutStream& outA ) const
-{
-    writeVecArr( outA, *this, *this, ets_FloatVecArr::staticClassId() );
-    return outA;
-}
-
-esm_InStream& ets_FloatVecArr::read( esm_InStream& inA )
-{
-    readVecArr( inA, *this, *this, ets_FloatVecArr::staticClassId(),
-                "esm_InStream& ets_FloatVecArr::read( esm_InStream& inA )" );
-    return inA;
-}
-
-void ets_FloatVecArr::free()
-{
-    release();
 }
 
 const ets_VectorMap& ets_FloatVecArr::map( const ets_FloatVec&, ets_FloatVec& ) const
@@ -267,11 +257,7 @@ esm_InStream& ets_FloatMat::read( esm_InStream& inA )
 
 ets_FloatMat& ets_FloatMat::size( int32 widthA, int32 heightA )
 {
-    if( widthA < 0 )
-        throw ert_RangeError( "%s:\nnegative width %i", "ets_FloatMat& ets_FloatMat::size( int32 widthA, int32 heightA )",
-                              widthA );
-    size( heightA );
-    for( ets_FloatVec& rowL : *this ) rowL.size( widthA );
+    sizeRows( *this, widthA, heightA, "ets_FloatMat& ets_FloatMat::size( int32 widthA, int32 heightA )" );
     return *this;
 }
 
@@ -378,7 +364,7 @@ ets_FloatMat ets_FloatMat::transpose() const
 ets_FloatVec ets_FloatMat::solve( const ets_FloatVec& vecA, bool* successPtrA ) const
 {
     const char* const signatureL = "ets_FloatVec ets_FloatMat::solve( const ets_FloatVec& vecA, bool* successPtrA ) const";
-    std::vector< float > aL = squareBlock( *this, signatureL );
+    ert_TmplArr< float > aL = squareBlock( *this, signatureL );
     const int32 nL = width();
     if( vecA.size() != nL ) throw ert_Error( "%s: matrix size differs from vector size", signatureL );
     ets_FloatVec bL( vecA );
@@ -389,16 +375,17 @@ ets_FloatVec ets_FloatMat::solve( const ets_FloatVec& vecA, bool* successPtrA ) 
 
 ets_FloatMat ets_FloatMat::inverse( bool* successPtrA ) const
 {
-    std::vector< float > aL = squareBlock( *this, "ets_FloatMat ets_FloatMat::inverse( bool* successPtrA ) const" );
+    ert_TmplArr< float > aL = squareBlock( *this, "ets_FloatMat ets_FloatMat::inverse( bool* successPtrA ) const" );
     const int32 nL = width();
-    std::vector< float > bL( size_t( nL ) * size_t( nL ), 0.0f );
-    for( int32 iL = 0; iL < nL; ++iL ) bL[ size_t( iL ) * size_t( nL ) + size_t( iL ) ] = 1;
+    ert_TmplArr< float > bL;
+    bL.size( nL * nL );
+    for( int32 iL = 0; iL < nL * nL; ++iL ) bL[ iL ] = iL % ( nL + 1 ) == 0 ? 1.0f : 0.0f;
     const bool successL = gaussJordan( aL.data(), bL.data(), nL, nL );
     if( successPtrA != nullptr ) *successPtrA = successL;
     ets_FloatMat inverseL;
     inverseL.size( nL, nL );
     for( int32 iL = 0; iL < nL; ++iL )
-        for( int32 jL = 0; jL < nL; ++jL ) inverseL[ iL ][ jL ] = bL[ size_t( iL ) * size_t( nL ) + size_t( jL ) ];
+        for( int32 jL = 0; jL < nL; ++jL ) inverseL[ iL ][ jL ] = bL[ iL * nL + jL ];
     return inverseL;
 }
 
@@ -414,38 +401,6 @@ ets_FloatMat& ets_FloatMat::invert( bool* successPtrA )
 bool ets_FloatMat::operator==( const ets_FloatMat& matA ) const
 {
     return equalVectors< ert_TmplArr< ets_FloatVec > >( *this, matA );
-}
-
-// ================================================================ ets_DoubleVecArr
-
-ets_DoubleVecArr& ets_DoubleVecArr::operator=( const ert_TmplArr< ets_DoubleVec >& arrA )
-{
-    ert_TmplArr< ets_DoubleVec >::operator=( arrA );
-    return *this;
-}
-
-bool ets_DoubleVecArr::operator==( const ebs_Object& objectA ) const
-{
-    const ets_DoubleVecArr* otherL = ebs_cast< ets_DoubleVecArr >( &objectA );
-    return otherL != nullptr && equalVectors< ert_TmplArr< ets_DoubleVec > >( *this, *otherL );
-}
-
-esm_OutStream& ets_DoubleVecArr::write( esm_OutStream& outA ) const
-{
-    writeVecArr( outA, *this, *this, ets_DoubleVecArr::staticClassId() );
-    return outA;
-}
-
-esm_InStream& ets_DoubleVecArr::read( esm_InStream& inA )
-{
-    readVecArr( inA, *this, *this, ets_DoubleVecArr::staticClassId(),
-                "esm_InStream& ets_DoubleVecArr::read( esm_InStream& inA )" );
-    return inA;
-}
-
-void ets_DoubleVecArr::free()
-{
-    release();
 }
 
 // ================================================================ ets_DoubleMat
@@ -467,11 +422,7 @@ esm_InStream& ets_DoubleMat::read( esm_InStream& inA )
 
 ets_DoubleMat& ets_DoubleMat::size( int32 widthA, int32 heightA )
 {
-    if( widthA < 0 )
-        throw ert_RangeError( "%s:\nnegative width %i", "ets_DoubleMat& ets_DoubleMat::size( int32 widthA, int32 heightA )",
-                              widthA );
-    size( heightA );
-    for( ets_DoubleVec& rowL : *this ) rowL.size( widthA );
+    sizeRows( *this, widthA, heightA, "ets_DoubleMat& ets_DoubleMat::size( int32 widthA, int32 heightA )" );
     return *this;
 }
 

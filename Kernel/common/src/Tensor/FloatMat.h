@@ -16,29 +16,51 @@
 // arrays; their readers also take the bare form without class header and
 // version ("size =" n "(" rows ")"), and refuse rows of unequal length.
 
-// Vectors of any sizes. As a vector map it maps nothing: map raises.
-class ets_FloatVecArr : public ebs_Class< ets_FloatVecArr, ets_ID_FLOAT_VEC_ARR, ets_VectorMap >,
-                        public ert_TmplArr< ets_FloatVec >
+// The common part of the vector arrays: the object part first (a vector map
+// or a plain object), the vectors second. Derived names its reader's
+// signature (readSignature).
+template< class Derived, class V, auto IdA, class ObjectBase >
+class ets_VecArrBase : public ebs_Class< Derived, IdA, ObjectBase >, public ert_TmplArr< V >
 {
 public:
-    static constexpr const char* assignSignature = "ebs_Object& ets_FloatVecArr::operator=( const ebs_Object& objectA ):";
-    using ebs_Class::operator=;
+    typedef V ElementType;
+    using ebs_Class< Derived, IdA, ObjectBase >::operator=;
+    using ert_TmplArr< V >::size;
 
-    ets_FloatVecArr() = default;
-    ets_FloatVecArr( const ets_FloatVecArr& ) = default;
-    ets_FloatVecArr& operator=( const ets_FloatVecArr& ) = default;
     // Resizes without keeping and copies each vector.
-    ets_FloatVecArr& operator=( const ert_TmplArr< ets_FloatVec >& arrA );
-    // The object copy (a foreign map raises "cannot convert class").
-    ets_VectorMap& operator=( const ets_VectorMap& mapA ) override;
+    Derived& operator=( const ert_TmplArr< V >& arrA )
+    {
+        ert_TmplArr< V >::operator=( arrA );
+        return static_cast< Derived& >( *this );
+    }
 
-    // The other is a vector array with as many vectors, each tolerantly equal
-    // to its counterpart.
+    // The other is an array of this class (or derived) with as many vectors,
+    // each tolerantly equal to its counterpart.
     bool operator==( const ebs_Object& objectA ) const override;
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
     // Releases the vectors.
-    void free() override;
+    void free() override { this->release(); }
+
+protected:
+    ets_VecArrBase() = default;
+    ets_VecArrBase( const ets_VecArrBase& ) = default;
+    ets_VecArrBase& operator=( const ets_VecArrBase& ) = default;
+};
+
+// Vectors of any sizes. As a vector map it maps nothing: map raises.
+class ets_FloatVecArr : public ets_VecArrBase< ets_FloatVecArr, ets_FloatVec, ets_ID_FLOAT_VEC_ARR, ets_VectorMap >
+{
+public:
+    static constexpr const char* assignSignature = "ebs_Object& ets_FloatVecArr::operator=( const ebs_Object& objectA ):";
+    static constexpr const char* readSignature = "esm_InStream& ets_FloatVecArr::read( esm_InStream& inA )";
+    using ets_VecArrBase::operator=;
+
+    ets_FloatVecArr() = default;
+    ets_FloatVecArr( const ets_FloatVecArr& ) = default;
+    ets_FloatVecArr& operator=( const ets_FloatVecArr& ) = default;
+    // The object copy (a foreign map raises "cannot convert class").
+    ets_VectorMap& operator=( const ets_VectorMap& mapA ) override;
 
     using ets_VectorMap::map;
     // Raises "Function is not available in <class>".
@@ -121,21 +143,16 @@ private:
 };
 
 // Double vectors of any sizes; not a map.
-class ets_DoubleVecArr : public ebs_Class< ets_DoubleVecArr, ets_ID_DOUBLE_VEC_ARR >, public ert_TmplArr< ets_DoubleVec >
+class ets_DoubleVecArr : public ets_VecArrBase< ets_DoubleVecArr, ets_DoubleVec, ets_ID_DOUBLE_VEC_ARR, ebs_Object >
 {
 public:
     static constexpr const char* assignSignature = "ebs_Object& ets_DoubleVecArr::operator=( const ebs_Object& objectA ):";
-    using ebs_Class::operator=;
+    static constexpr const char* readSignature = "esm_InStream& ets_DoubleVecArr::read( esm_InStream& inA )";
+    using ets_VecArrBase::operator=;
 
     ets_DoubleVecArr() = default;
     ets_DoubleVecArr( const ets_DoubleVecArr& ) = default;
     ets_DoubleVecArr& operator=( const ets_DoubleVecArr& ) = default;
-    ets_DoubleVecArr& operator=( const ert_TmplArr< ets_DoubleVec >& arrA );
-
-    bool operator==( const ebs_Object& objectA ) const override;
-    esm_OutStream& write( esm_OutStream& outA ) const override;
-    esm_InStream& read( esm_InStream& inA ) override;
-    void free() override;
 };
 
 // A double matrix: rows of double vectors; no arithmetic.
@@ -163,5 +180,9 @@ public:
     // row 0's.
     void checkRows( const char* signatureA ) const;
 };
+
+// The arrays are instantiated once, in FloatMat.cpp.
+extern template class ets_VecArrBase< ets_FloatVecArr, ets_FloatVec, ets_ID_FLOAT_VEC_ARR, ets_VectorMap >;
+extern template class ets_VecArrBase< ets_DoubleVecArr, ets_DoubleVec, ets_ID_DOUBLE_VEC_ARR, ebs_Object >;
 
 #endif

@@ -21,6 +21,12 @@ int32 wrappingSub( int32 aA, int32 bA )
     return int32( uint32( aA ) - uint32( bA ) );
 }
 
+constexpr float ets_Float2DVec::* float2DS[] = { &ets_Float2DVec::xE, &ets_Float2DVec::yE };
+constexpr float ets_Float3DVec::* float3DS[] = { &ets_Float3DVec::xE, &ets_Float3DVec::yE, &ets_Float3DVec::zE };
+constexpr int32 ets_Int2DVec::* int2DS[] = { &ets_Int2DVec::xE, &ets_Int2DVec::yE };
+constexpr int32 ets_Int3DVec::* int3DS[] = { &ets_Int3DVec::xE, &ets_Int3DVec::yE, &ets_Int3DVec::zE };
+constexpr double ets_Double2DVec::* double2DS[] = { &ets_Double2DVec::xE, &ets_Double2DVec::yE };
+
 } // namespace
 
 bool ets_doubleEqual( double value1A, double value2A )
@@ -87,17 +93,13 @@ const ebs_ClassId& ets_Float2DVec::classId() const
 
 esm_OutStream& ets_Float2DVec::write( esm_OutStream& outA ) const
 {
-    const float valuesL[] = { xE, yE };
-    ets_writeTuple( outA, valuesL, 2 );
+    ets_writeFields( outA, *this, float2DS );
     return outA;
 }
 
 esm_InStream& ets_Float2DVec::read( esm_InStream& inA )
 {
-    float valuesL[ 2 ] = { 0, 0 };
-    ets_readTuple( inA, valuesL, 2 );
-    xE = valuesL[ 0 ];
-    yE = valuesL[ 1 ];
+    ets_readFields( inA, *this, float2DS );
     return inA;
 }
 
@@ -164,18 +166,13 @@ const ebs_ClassId& ets_Float3DVec::classId() const
 
 esm_OutStream& ets_Float3DVec::write( esm_OutStream& outA ) const
 {
-    const float valuesL[] = { xE, yE, zE };
-    ets_writeTuple( outA, valuesL, 3 );
+    ets_writeFields( outA, *this, float3DS );
     return outA;
 }
 
 esm_InStream& ets_Float3DVec::read( esm_InStream& inA )
 {
-    float valuesL[ 3 ] = { 0, 0, 0 };
-    ets_readTuple( inA, valuesL, 3 );
-    xE = valuesL[ 0 ];
-    yE = valuesL[ 1 ];
-    zE = valuesL[ 2 ];
+    ets_readFields( inA, *this, float3DS );
     return inA;
 }
 
@@ -265,17 +262,13 @@ const ebs_ClassId& ets_Int2DVec::classId() const
 
 esm_OutStream& ets_Int2DVec::write( esm_OutStream& outA ) const
 {
-    const int32 valuesL[] = { xE, yE };
-    ets_writeTuple( outA, valuesL, 2 );
+    ets_writeFields( outA, *this, int2DS );
     return outA;
 }
 
 esm_InStream& ets_Int2DVec::read( esm_InStream& inA )
 {
-    int32 valuesL[ 2 ] = { 0, 0 };
-    ets_readTuple( inA, valuesL, 2 );
-    xE = valuesL[ 0 ];
-    yE = valuesL[ 1 ];
+    ets_readFields( inA, *this, int2DS );
     return inA;
 }
 
@@ -309,18 +302,13 @@ const ebs_ClassId& ets_Int3DVec::classId() const
 
 esm_OutStream& ets_Int3DVec::write( esm_OutStream& outA ) const
 {
-    const int32 valuesL[] = { xE, yE, zE };
-    ets_writeTuple( outA, valuesL, 3 );
+    ets_writeFields( outA, *this, int3DS );
     return outA;
 }
 
 esm_InStream& ets_Int3DVec::read( esm_InStream& inA )
 {
-    int32 valuesL[ 3 ] = { 0, 0, 0 };
-    ets_readTuple( inA, valuesL, 3 );
-    xE = valuesL[ 0 ];
-    yE = valuesL[ 1 ];
-    zE = valuesL[ 2 ];
+    ets_readFields( inA, *this, int3DS );
     return inA;
 }
 
@@ -340,17 +328,13 @@ const ebs_ClassId& ets_Double2DVec::classId() const
 
 esm_OutStream& ets_Double2DVec::write( esm_OutStream& outA ) const
 {
-    const double valuesL[] = { xE, yE };
-    ets_writeTuple( outA, valuesL, 2 );
+    ets_writeFields( outA, *this, double2DS );
     return outA;
 }
 
 esm_InStream& ets_Double2DVec::read( esm_InStream& inA )
 {
-    double valuesL[ 2 ] = { 0, 0 };
-    ets_readTuple( inA, valuesL, 2 );
-    xE = valuesL[ 0 ];
-    yE = valuesL[ 1 ];
+    ets_readFields( inA, *this, double2DS );
     return inA;
 }
 

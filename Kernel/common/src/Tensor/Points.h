@@ -31,6 +31,23 @@ void ets_writeTuple( esm_OutStream& outA, const T* valuesA, int32 countA );
 template< class T >
 void ets_readTuple( esm_InStream& inA, T* valuesA, int32 countA );
 
+// The same for the fields of a value named by member pointers, in order:
+// reading sets them only when all were read.
+template< class P, class T, int32 N >
+void ets_writeFields( esm_OutStream& outA, const P& valueA, T P::* const ( &fieldsA )[ N ] )
+{
+    T valuesL[ N ];
+    for( int32 iL = 0; iL < N; ++iL ) valuesL[ iL ] = valueA.*fieldsA[ iL ];
+    ets_writeTuple( outA, valuesL, N );
+}
+template< class P, class T, int32 N >
+void ets_readFields( esm_InStream& inA, P& valueA, T P::* const ( &fieldsA )[ N ] )
+{
+    T valuesL[ N ] = {};
+    ets_readTuple( inA, valuesL, N );
+    for( int32 iL = 0; iL < N; ++iL ) valueA.*fieldsA[ iL ] = valuesL[ iL ];
+}
+
 class ets_Float2DVec
 {
 public:

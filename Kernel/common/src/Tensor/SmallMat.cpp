@@ -9,35 +9,45 @@
 namespace
 {
 
-// The rows of a rowsA x colsA matrix, elements in row order: text
-// "( ( a, b ), ( c, d ) )", binary the raw elements.
-template< class T >
-void writeRows( esm_OutStream& outA, const T* valuesA, int32 rowsA, int32 colsA )
+// The rows of a matrix whose elements the member pointers name in row
+// order: text "( ( a, b ), ( c, d ) )", binary the raw elements. Reading sets
+// the elements only when all were read.
+template< class M, class T, int32 N >
+void writeRows( esm_OutStream& outA, const M& matA, T M::* const ( &elementsA )[ N ], int32 colsA )
 {
+    T valuesL[ N ];
+    for( int32 iL = 0; iL < N; ++iL ) valuesL[ iL ] = matA.*elementsA[ iL ];
     if( outA.ascii() ) outA.write( "( " );
-    for( int32 rL = 0; rL < rowsA; ++rL )
+    for( int32 rL = 0; rL * colsA < N; ++rL )
     {
         if( rL > 0 && outA.ascii() ) outA.write( ", " );
-        ets_writeTuple( outA, valuesA + rL * colsA, colsA );
+        ets_writeTuple( outA, valuesL + rL * colsA, colsA );
     }
     if( outA.ascii() ) outA.write( " )" );
 }
 
-// Reads the form above into valuesA, which keeps its values unless all
-// elements were read.
-template< class T, int32 RowsA, int32 ColsA >
-void readRows( esm_InStream& inA, T ( &valuesA )[ RowsA * ColsA ] )
+template< class M, class T, int32 N >
+void readRows( esm_InStream& inA, M& matA, T M::* const ( &elementsA )[ N ], int32 colsA )
 {
-    T readL[ RowsA * ColsA ];
+    T valuesL[ N ];
     if( inA.ascii() ) inA.expect( "(" );
-    for( int32 rL = 0; rL < RowsA; ++rL )
+    for( int32 rL = 0; rL * colsA < N; ++rL )
     {
         if( rL > 0 && inA.ascii() ) inA.expect( "," );
-        ets_readTuple( inA, readL + rL * ColsA, ColsA );
+        ets_readTuple( inA, valuesL + rL * colsA, colsA );
     }
     if( inA.ascii() ) inA.expect( ")" );
-    for( int32 iL = 0; iL < RowsA * ColsA; ++iL ) valuesA[ iL ] = readL[ iL ];
+    for( int32 iL = 0; iL < N; ++iL ) matA.*elementsA[ iL ] = valuesL[ iL ];
 }
+
+constexpr double ets_Double3DMat::* double3DS[] = {
+    &ets_Double3DMat::xxE, &ets_Double3DMat::xyE, &ets_Double3DMat::xzE, &ets_Double3DMat::yxE, &ets_Double3DMat::yyE,
+    &ets_Double3DMat::yzE, &ets_Double3DMat::zxE, &ets_Double3DMat::zyE, &ets_Double3DMat::zzE };
+constexpr float ets_Float2DMat::* float2DS[] = { &ets_Float2DMat::xxE, &ets_Float2DMat::xyE, &ets_Float2DMat::yxE,
+                                                 &ets_Float2DMat::yyE };
+constexpr float ets_Float3DMat::* float3DS[] = {
+    &ets_Float3DMat::xxE, &ets_Float3DMat::xyE, &ets_Float3DMat::xzE, &ets_Float3DMat::yxE, &ets_Float3DMat::yyE,
+    &ets_Float3DMat::yzE, &ets_Float3DMat::zxE, &ets_Float3DMat::zyE, &ets_Float3DMat::zzE };
 
 } // namespace
 
@@ -58,18 +68,13 @@ const ebs_ClassId& ets_Double3DMat::classId() const
 
 esm_OutStream& ets_Double3DMat::write( esm_OutStream& outA ) const
 {
-    const double valuesL[] = { xxE, xyE, xzE, yxE, yyE, yzE, zxE, zyE, zzE };
-    writeRows( outA, valuesL, 3, 3 );
+    writeRows( outA, *this, double3DS, 3 );
     return outA;
 }
 
 esm_InStream& ets_Double3DMat::read( esm_InStream& inA )
 {
-    double valuesL[ 9 ] = { xxE, xyE, xzE, yxE, yyE, yzE, zxE, zyE, zzE };
-    readRows< double, 3, 3 >( inA, valuesL );
-    xxE = valuesL[ 0 ], xyE = valuesL[ 1 ], xzE = valuesL[ 2 ];
-    yxE = valuesL[ 3 ], yyE = valuesL[ 4 ], yzE = valuesL[ 5 ];
-    zxE = valuesL[ 6 ], zyE = valuesL[ 7 ], zzE = valuesL[ 8 ];
+    readRows( inA, *this, double3DS, 3 );
     return inA;
 }
 
@@ -108,18 +113,14 @@ ets_VectorMap2D& ets_Float2DMat::operator=( const ets_VectorMap2D& mapA )
 esm_OutStream& ets_Float2DMat::write( esm_OutStream& outA ) const
 {
     ebs_Object::write( outA );
-    const float valuesL[] = { xxE, xyE, yxE, yyE };
-    writeRows( outA, valuesL, 2, 2 );
+    writeRows( outA, *this, float2DS, 2 );
     return outA;
 }
 
 esm_InStream& ets_Float2DMat::read( esm_InStream& inA )
 {
     ebs_Object::read( inA );
-    float valuesL[ 4 ] = { xxE, xyE, yxE, yyE };
-    readRows< float, 2, 2 >( inA, valuesL );
-    xxE = valuesL[ 0 ], xyE = valuesL[ 1 ];
-    yxE = valuesL[ 2 ], yyE = valuesL[ 3 ];
+    readRows( inA, *this, float2DS, 2 );
     return inA;
 }
 
@@ -203,8 +204,7 @@ ets_Float3DMat& ets_Float3DMat::operator=( const ets_Float3DMat& matA )
 esm_OutStream& ets_Float3DMat::write( esm_OutStream& outA ) const
 {
     ebs_Object::write( outA );
-    const float valuesL[] = { xxE, xyE, xzE, yxE, yyE, yzE, zxE, zyE, zzE };
-    writeRows( outA, valuesL, 3, 3 );
+    writeRows( outA, *this, float3DS, 3 );
     return outA;
 }
 
@@ -212,11 +212,7 @@ esm_InStream& ets_Float3DMat::read( esm_InStream& inA )
 {
     ebs_ClassId headerL;
     if( headerL.peek( inA ).id() != 0 ) ebs_Object::read( inA );
-    float valuesL[ 9 ] = { xxE, xyE, xzE, yxE, yyE, yzE, zxE, zyE, zzE };
-    readRows< float, 3, 3 >( inA, valuesL );
-    xxE = valuesL[ 0 ], xyE = valuesL[ 1 ], xzE = valuesL[ 2 ];
-    yxE = valuesL[ 3 ], yyE = valuesL[ 4 ], yzE = valuesL[ 5 ];
-    zxE = valuesL[ 6 ], zyE = valuesL[ 7 ], zzE = valuesL[ 8 ];
+    readRows( inA, *this, float3DS, 3 );
     return inA;
 }
 

@@ -1,83 +1,25 @@
 #include "Tensor/VecArr.h"
 
-#include "Basic/OutStream.h"
+#include <type_traits>
 
 namespace
 {
 
-// The fewest bytes one stored element takes: text "(0,0)" and the like,
-// binary the raw coordinates.
-template< class T >
-struct ElementBytes;
-template<>
-struct ElementBytes< ets_Float2DVec >
-{
-    static constexpr int64 text = 5, binary = 8;
-};
-template<>
-struct ElementBytes< ets_Float3DVec >
-{
-    static constexpr int64 text = 7, binary = 12;
-};
-template<>
-struct ElementBytes< ets_Int2DVec >
-{
-    static constexpr int64 text = 5, binary = 8;
-};
-template<>
-struct ElementBytes< ets_Int3DVec >
-{
-    static constexpr int64 text = 7, binary = 12;
-};
-// A matrix may come without its class header.
-template<>
-struct ElementBytes< ets_Float3DMat >
-{
-    static constexpr int64 text = 25, binary = 36;
-};
-
+// The fewest bytes one stored element takes: text "(0,0)" or "(0,0,0)",
+// binary the raw 4-byte coordinates; a matrix may come without its class
+// header.
 template< class T >
 int64 elementBytes( const esm_InStream& inA )
 {
-    return inA.ascii() ? ElementBytes< T >::text : ElementBytes< T >::binary;
-}
-
-// "size = " n " ( " p ", " p " )" and then endA; binary n and the points.
-template< class T >
-void writePoints( esm_OutStream& outA, const ert_TmplArr< T >& arrA, const char* endA )
-{
-    const int32 nL = arrA.size();
-    if( !outA.ascii() )
+    if constexpr( std::is_same_v< T, ets_Float3DMat > )
     {
-        outA.write( nL );
-        for( const T& pointL : arrA ) outA << pointL;
-        return;
+        return inA.ascii() ? 25 : 36;
     }
-    outA.write( "size = " );
-    outA.write( nL );
-    outA.write( " ( " );
-    for( int32 iL = 0; iL < nL; ++iL )
+    else
     {
-        if( iL > 0 ) outA.write( ", " );
-        outA << arrA[ iL ];
+        constexpr int64 dimensionsL = std::is_same_v< T, ets_Float3DVec > || std::is_same_v< T, ets_Int3DVec > ? 3 : 2;
+        return inA.ascii() ? 2 * dimensionsL + 1 : 4 * dimensionsL;
     }
-    outA.write( " )" );
-    outA.write( endA );
-}
-
-// n "(" p "," p ")" in text (after whatever introduces the count); binary n
-// and the points.
-template< class T >
-void readPoints( esm_InStream& inA, ert_TmplArr< T >& arrA, const char* signatureA )
-{
-    int32 nL = 0;
-    inA.read( nL );
-    if( inA.ascii() ) inA.expect( "(" );
-    ets_readElements( inA, arrA, nL, elementBytes< T >( inA ), signatureA, [ &inA ]( T& pointA, int32 indexA ) {
-        if( indexA > 0 && inA.ascii() ) inA.expect( "," );
-        inA >> pointA;
-    } );
-    if( inA.ascii() ) inA.expect( ")" );
 }
 
 // The class header and "size =", or the legacy form without header: text
@@ -110,6 +52,31 @@ void readIntArrHead( esm_InStream& inA, ebs_Object& arrA, const char* legacyWord
 
 } // namespace
 
+// ================================================================ ets_PointArrBase
+
+template< class D, class T, auto IdA >
+esm_OutStream& ets_PointArrBase< D, T, IdA >::write( esm_OutStream& outA ) const
+{
+    ebs_Object::write( outA );
+    ets_writeCounted( outA, *this, " ( ", ", ", D::closeMark );
+    return outA;
+}
+
+template< class D, class T, auto IdA >
+esm_InStream& ets_PointArrBase< D, T, IdA >::read( esm_InStream& inA )
+{
+    ebs_Object::read( inA );
+    if( inA.ascii() ) inA.expect( "size =" );
+    ets_readCounted( inA, *this, elementBytes< T >( inA ), D::readSignature );
+    return inA;
+}
+
+template class ets_PointArrBase< ets_Float2DVecArr, ets_Float2DVec, ets_ID_FLOAT_2D_VEC_ARR >;
+template class ets_PointArrBase< ets_Float3DVecArr, ets_Float3DVec, ets_ID_FLOAT_3D_VEC_ARR >;
+template class ets_PointArrBase< ets_Int2DVecArr, ets_Int2DVec, ets_ID_INT_2D_VEC_ARR >;
+template class ets_PointArrBase< ets_Int3DVecArr, ets_Int3DVec, ets_ID_INT_3D_VEC_ARR >;
+template class ets_PointArrBase< ets_Float3DMatArr, ets_Float3DMat, ets_ID_FLOAT_3D_MAT_ARR >;
+
 // ================================================================ ets_Float2DVecArr
 
 ebs_Object& ets_Float2DVecArr::operator=( const ebs_Object& objectA )
@@ -128,67 +95,21 @@ ebs_Object& ets_Float2DVecArr::operator=( const ebs_Object& objectA )
     return *this;
 }
 
-esm_OutStream& ets_Float2DVecArr::write( esm_OutStream& outA ) const
-{
-    ebs_Object::write( outA );
-    writePoints( outA, *this, "" );
-    return outA;
-}
-
-esm_InStream& ets_Float2DVecArr::read( esm_InStream& inA )
-{
-    ebs_Object::read( inA );
-    if( inA.ascii() ) inA.expect( "size =" );
-    readPoints( inA, *this, "esm_InStream& ets_Float2DVecArr::read( esm_InStream& inA )" );
-    return inA;
-}
-
-// ================================================================ ets_Float3DVecArr
-
-esm_OutStream& ets_Float3DVecArr::write( esm_OutStream& outA ) const
-{
-    ebs_Object::write( outA );
-    writePoints( outA, *this, "\n" );
-    return outA;
-}
-
-esm_InStream& ets_Float3DVecArr::read( esm_InStream& inA )
-{
-    ebs_Object::read( inA );
-    if( inA.ascii() ) inA.expect( "size =" );
-    readPoints( inA, *this, "esm_InStream& ets_Float3DVecArr::read( esm_InStream& inA )" );
-    return inA;
-}
-
 // ================================================================ ets_Int2DVecArr
-
-esm_OutStream& ets_Int2DVecArr::write( esm_OutStream& outA ) const
-{
-    ebs_Object::write( outA );
-    writePoints( outA, *this, "" );
-    return outA;
-}
 
 esm_InStream& ets_Int2DVecArr::read( esm_InStream& inA )
 {
     readIntArrHead( inA, *this, "Int2DVec", "Int2DVec array size =" );
-    readPoints( inA, *this, "esm_InStream& ets_Int2DVecArr::read( esm_InStream& inA )" );
+    ets_readCounted( inA, *this, elementBytes< ets_Int2DVec >( inA ), readSignature );
     return inA;
 }
 
 // ================================================================ ets_Int3DVecArr
 
-esm_OutStream& ets_Int3DVecArr::write( esm_OutStream& outA ) const
-{
-    ebs_Object::write( outA );
-    writePoints( outA, *this, "" );
-    return outA;
-}
-
 esm_InStream& ets_Int3DVecArr::read( esm_InStream& inA )
 {
     readIntArrHead( inA, *this, "Int3DVec", "Int3DVec array size =" );
-    readPoints( inA, *this, "esm_InStream& ets_Int3DVecArr::read( esm_InStream& inA )" );
+    ets_readCounted( inA, *this, elementBytes< ets_Int3DVec >( inA ), readSignature );
     return inA;
 }
 
@@ -221,8 +142,7 @@ esm_InStream& ets_Float3DMatArr::read( esm_InStream& inA )
     if( inA.ascii() ) inA.expect( "size =" );
     int32 nL = 0;
     inA.read( nL );
-    ets_readElements( inA, *this, nL, elementBytes< ets_Float3DMat >( inA ),
-                      "esm_InStream& ets_Float3DMatArr::read( esm_InStream& inA )",
+    ets_readElements( inA, *this, nL, elementBytes< ets_Float3DMat >( inA ), readSignature,
                       [ &inA ]( ets_Float3DMat& matA, int32 ) { inA >> matA; } );
     return inA;
 }

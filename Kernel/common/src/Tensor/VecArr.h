@@ -3,6 +3,7 @@
 
 #include "Basic/InStream.h"
 #include "Basic/Object.h"
+#include "Basic/OutStream.h"
 #include "Basic/StreamLimits.h"
 #include "Basic/TmplArr.h"
 #include "Tensor/ClassRegistry.h"
@@ -41,12 +42,54 @@ void ets_readElements( esm_InStream& inA, ert_TmplArr< T >& arrA, int32 countA, 
     }
 }
 
+// The counted list form: text "size = " n, openA, the elements separated by
+// separatorA, and closeA; binary the int32 count and the elements. Elements
+// go through their stream operators.
+template< class T >
+void ets_writeCounted( esm_OutStream& outA, const ert_TmplArr< T >& arrA, const char* openA, const char* separatorA,
+                       const char* closeA )
+{
+    const int32 nL = arrA.size();
+    if( !outA.ascii() )
+    {
+        outA.write( nL );
+        for( const T& elementL : arrA ) outA << elementL;
+        return;
+    }
+    outA.write( "size = " );
+    outA.write( nL );
+    outA.write( openA );
+    for( int32 iL = 0; iL < nL; ++iL )
+    {
+        if( iL > 0 ) outA.write( separatorA );
+        outA << arrA[ iL ];
+    }
+    outA.write( closeA );
+}
+
+// Reads that form from the count on (whatever introduces the count is read
+// by the caller): text n "(" elements separated by "," ")", binary the count
+// and the elements; the count is checked as by ets_readElements.
+template< class T >
+void ets_readCounted( esm_InStream& inA, ert_TmplArr< T >& arrA, int64 minBytesA, const char* signatureA )
+{
+    int32 nL = 0;
+    inA.read( nL );
+    if( inA.ascii() ) inA.expect( "(" );
+    ets_readElements( inA, arrA, nL, minBytesA, signatureA, [ &inA ]( T& elementA, int32 indexA ) {
+        if( indexA > 0 && inA.ascii() ) inA.expect( "," );
+        inA >> elementA;
+    } );
+    if( inA.ascii() ) inA.expect( ")" );
+}
+
 // The point and matrix arrays: the array part first, the object part
 // second. Stored as the class header (no version), then
 // - text "size = " n " ( " the points separated by ", " " )" (matrices: see
 //   ets_Float3DMatArr);
 // - binary the int32 count and the points' raw coordinates.
-// An empty array is "size = 0 (  )" and reads back empty.
+// An empty array is "size = 0 (  )" and reads back empty. Derived names its
+// closing mark (closeMark) and its reader's signature (readSignature).
 template< class Derived, class T, auto IdA >
 class ets_PointArrBase : public ert_TmplArr< T >, public ebs_Class< Derived, IdA >
 {
@@ -61,6 +104,9 @@ public:
     }
     using ebs_Class< Derived, IdA >::operator=;
 
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    // The class header, "size =" and the points.
+    esm_InStream& read( esm_InStream& inA ) override;
     // Releases the elements.
     void free() override { this->release(); }
 
@@ -85,6 +131,8 @@ class ets_Float2DVecArr : public ets_PointArrBase< ets_Float2DVecArr, ets_Float2
 {
 public:
     static constexpr const char* assignSignature = "ebs_Object& ets_Float2DVecArr::operator=( const ebs_Object& objectA ):";
+    static constexpr const char* readSignature = "esm_InStream& ets_Float2DVecArr::read( esm_InStream& inA )";
+    static constexpr const char* closeMark = " )";
     using ets_PointArrBase::operator=;
 
     ets_Float2DVecArr() = default;
@@ -94,23 +142,20 @@ public:
     // Copies a 2D point array; converts an integer one (int32 to float);
     // takes (x, y) of every point of a 3D one; anything else raises.
     ebs_Object& operator=( const ebs_Object& objectA ) override;
-    esm_OutStream& write( esm_OutStream& outA ) const override;
-    esm_InStream& read( esm_InStream& inA ) override;
 };
 
+// The text form ends with a line feed.
 class ets_Float3DVecArr : public ets_PointArrBase< ets_Float3DVecArr, ets_Float3DVec, ets_ID_FLOAT_3D_VEC_ARR >
 {
 public:
     static constexpr const char* assignSignature = "ebs_Object& ets_Float3DVecArr::operator=( const ebs_Object& objectA ):";
+    static constexpr const char* readSignature = "esm_InStream& ets_Float3DVecArr::read( esm_InStream& inA )";
+    static constexpr const char* closeMark = " )\n";
     using ets_PointArrBase::operator=;
 
     ets_Float3DVecArr() = default;
     ets_Float3DVecArr( const ets_Float3DVecArr& ) = default;
     ets_Float3DVecArr& operator=( const ets_Float3DVecArr& ) = default;
-
-    // The text form ends with a line feed.
-    esm_OutStream& write( esm_OutStream& outA ) const override;
-    esm_InStream& read( esm_InStream& inA ) override;
 };
 
 // Also reads the legacy forms without class header: text starting with
@@ -119,13 +164,14 @@ class ets_Int2DVecArr : public ets_PointArrBase< ets_Int2DVecArr, ets_Int2DVec, 
 {
 public:
     static constexpr const char* assignSignature = "ebs_Object& ets_Int2DVecArr::operator=( const ebs_Object& objectA ):";
+    static constexpr const char* readSignature = "esm_InStream& ets_Int2DVecArr::read( esm_InStream& inA )";
+    static constexpr const char* closeMark = " )";
     using ets_PointArrBase::operator=;
 
     ets_Int2DVecArr() = default;
     ets_Int2DVecArr( const ets_Int2DVecArr& ) = default;
     ets_Int2DVecArr& operator=( const ets_Int2DVecArr& ) = default;
 
-    esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
 };
 
@@ -134,13 +180,14 @@ class ets_Int3DVecArr : public ets_PointArrBase< ets_Int3DVecArr, ets_Int3DVec, 
 {
 public:
     static constexpr const char* assignSignature = "ebs_Object& ets_Int3DVecArr::operator=( const ebs_Object& objectA ):";
+    static constexpr const char* readSignature = "esm_InStream& ets_Int3DVecArr::read( esm_InStream& inA )";
+    static constexpr const char* closeMark = " )";
     using ets_PointArrBase::operator=;
 
     ets_Int3DVecArr() = default;
     ets_Int3DVecArr( const ets_Int3DVecArr& ) = default;
     ets_Int3DVecArr& operator=( const ets_Int3DVecArr& ) = default;
 
-    esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
 };
 
@@ -150,6 +197,8 @@ class ets_Float3DMatArr : public ets_PointArrBase< ets_Float3DMatArr, ets_Float3
 {
 public:
     static constexpr const char* assignSignature = "ebs_Object& ets_Float3DMatArr::operator=( const ebs_Object& objectA ):";
+    static constexpr const char* readSignature = "esm_InStream& ets_Float3DMatArr::read( esm_InStream& inA )";
+    static constexpr const char* closeMark = "";
     using ets_PointArrBase::operator=;
 
     ets_Float3DMatArr() = default;
@@ -159,6 +208,13 @@ public:
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
 };
+
+// The arrays are instantiated once, in VecArr.cpp.
+extern template class ets_PointArrBase< ets_Float2DVecArr, ets_Float2DVec, ets_ID_FLOAT_2D_VEC_ARR >;
+extern template class ets_PointArrBase< ets_Float3DVecArr, ets_Float3DVec, ets_ID_FLOAT_3D_VEC_ARR >;
+extern template class ets_PointArrBase< ets_Int2DVecArr, ets_Int2DVec, ets_ID_INT_2D_VEC_ARR >;
+extern template class ets_PointArrBase< ets_Int3DVecArr, ets_Int3DVec, ets_ID_INT_3D_VEC_ARR >;
+extern template class ets_PointArrBase< ets_Float3DMatArr, ets_Float3DMat, ets_ID_FLOAT_3D_MAT_ARR >;
 
 // Polygons: point arrays under their own class ids, assigned like their base
 // arrays. Not created by id.

@@ -9,15 +9,12 @@
 #include "support/Bytes.h"
 #include "support/ErrorText.h"
 #include "support/MemStreams.h"
+#include "TensorTest.h"
 
 namespace
 {
 
-class AltTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { ets_init(); }
-};
+using AltTest = TensorTest;
 
 ets_Float3DAlt alt3( std::initializer_list< float > matA, const ets_Float3DVec& vecA )
 {
@@ -26,11 +23,6 @@ ets_Float3DAlt alt3( std::initializer_list< float > matA, const ets_Float3DVec& 
     altL.matE = ets_Float3DMat( mL[ 0 ], mL[ 1 ], mL[ 2 ], mL[ 3 ], mL[ 4 ], mL[ 5 ], mL[ 6 ], mL[ 7 ], mL[ 8 ] );
     altL.vecE = vecA;
     return altL;
-}
-
-const ebs_Object& asObject( const ebs_Object& objectA )
-{
-    return objectA;
 }
 
 } // namespace

@@ -14,22 +14,12 @@
 #include "support/Bytes.h"
 #include "support/ErrorText.h"
 #include "support/MemStreams.h"
+#include "TensorTest.h"
 
 namespace
 {
 
-class FloatMatTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { ets_init(); }
-};
-
-constexpr double unitRoundoff = 1.0 / 16777216.0;
-
-const ebs_Object& asObject( const ebs_Object& objectA )
-{
-    return objectA;
-}
+using FloatMatTest = TensorTest;
 
 ets_FloatVec vec( std::initializer_list< float > valuesA )
 {
@@ -61,16 +51,6 @@ ets_FloatMat mat( int32 rowsA, int32 colsA, const float* valuesA )
     for( int32 iL = 0; iL < rowsA; ++iL )
         for( int32 jL = 0; jL < colsA; ++jL ) mL[ iL ][ jL ] = valuesA[ iL * colsA + jL ];
     return mL;
-}
-
-void readThroughRef( ebs_Object& objectA, const std::string& dataA, esm_IOType ioTypeA )
-{
-    esm_InMemStream memL( dataA.data(), int64( dataA.size() ), ioTypeA );
-    esm_InStreamRef refL;
-    refL.setStream( &memL );
-    refL.setIOType( ioTypeA );
-    refL >> objectA;
-    refL.setStream( nullptr );
 }
 
 } // namespace
@@ -386,10 +366,9 @@ TEST_F( FloatMatTest, ProductsAgainstLapack )
         const ets_FloatMat productL = mat( cL.m, cL.k, cL.a ) * mat( cL.k, cL.n, cL.b );
         ASSERT_EQ( productL.height(), cL.m );
         ASSERT_EQ( productL.width(), cL.n );
-        const double gammaL = cL.k * unitRoundoff / ( 1 - cL.k * unitRoundoff );
         for( int32 iL = 0; iL < cL.m; ++iL )
             for( int32 jL = 0; jL < cL.n; ++jL )
-                EXPECT_NEAR( productL[ iL ][ jL ], cL.c[ iL * cL.n + jL ], gammaL * cL.scale[ iL * cL.n + jL ] + 1e-300 )
+                EXPECT_NEAR( productL[ iL ][ jL ], cL.c[ iL * cL.n + jL ], gamma( cL.k ) * cL.scale[ iL * cL.n + jL ] + 1e-300 )
                     << cL.m << "x" << cL.k << "x" << cL.n << " (" << iL << ", " << jL << ")";
         // The matrix times a vector is the same dot product.
         ets_FloatVec columnL = mat( cL.k, cL.n, cL.b ).column( 0 );
@@ -541,8 +520,7 @@ TEST_F( FloatMatTest, SolveAndInverseAgainstLapack )
         bool successL = false;
         const ets_FloatVec xL = aL.solve( bL, &successL );
         ASSERT_TRUE( successL );
-        const double gamma3nL = 3 * nL * unitRoundoff / ( 1 - 3 * nL * unitRoundoff );
-        const double boundL = 2 * gamma3nL * nL * cL.cond;
+        const double boundL = 2 * gamma( 3 * nL ) * nL * cL.cond;
         double xNormL = 0;
         for( int32 iL = 0; iL < nL; ++iL ) xNormL = std::max( xNormL, std::fabs( cL.x[ iL ] ) );
         for( int32 iL = 0; iL < nL; ++iL ) EXPECT_NEAR( xL[ iL ], cL.x[ iL ], boundL * xNormL ) << "n = " << nL;

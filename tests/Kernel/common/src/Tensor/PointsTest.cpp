@@ -15,19 +15,12 @@
 #include "support/Bytes.h"
 #include "support/ErrorText.h"
 #include "support/MemStreams.h"
+#include "TensorTest.h"
 
 namespace
 {
 
-class PointsTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { ets_init(); }
-};
-
-// The unit roundoff of float: every float operation is exact up to a factor
-// (1 + d) with |d| <= u.
-constexpr double unitRoundoff = 1.0 / 16777216.0;
+using PointsTest = TensorTest;
 
 template< class T >
 T readValue( const std::string& dataA, esm_IOType ioTypeA )
@@ -282,14 +275,13 @@ TEST_F( PointsTest, DeterminantsAgainstLapack )
     // Each term is a product of at most three floats and the terms are added
     // and subtracted one by one: at most 2 + 5 roundings along any path, so
     // |det - exact| <= gamma_7 * sum |term| (gamma_k = k u / (1 - k u)).
-    const double gamma7L = 7 * unitRoundoff / ( 1 - 7 * unitRoundoff );
     for( const linalg::DetCase& cL : linalg::detCases )
     {
         const float* aL = cL.a;
         const float detL = cL.n == 2 ? ets_Float2DMat( aL[ 0 ], aL[ 1 ], aL[ 2 ], aL[ 3 ] ).det()
                                      : mat3( { aL[ 0 ], aL[ 1 ], aL[ 2 ], aL[ 3 ], aL[ 4 ], aL[ 5 ], aL[ 6 ], aL[ 7 ], aL[ 8 ] } ).det();
         // LAPACK's own error in double is below 1e-14 of the scale.
-        EXPECT_NEAR( detL, cL.det, gamma7L * cL.scale + 1e-14 * cL.scale ) << cL.n << "x" << cL.n;
+        EXPECT_NEAR( detL, cL.det, gamma( 7 ) * cL.scale + 1e-14 * cL.scale ) << cL.n << "x" << cL.n;
     }
 }
 

@@ -8,15 +8,12 @@
 #include "Basic/ClassRegistry.h"
 #include "Basic/ObjectPtr.h"
 #include "support/ErrorText.h"
+#include "TensorTest.h"
 
 namespace
 {
 
-class TensorRegistryTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { ets_init(); }
-};
+using TensorRegistryTest = TensorTest;
 
 struct Row
 {

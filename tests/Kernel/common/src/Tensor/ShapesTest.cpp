@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 #include "Basic/MemStream.h"
 #include "Basic/ObjectPtr.h"
@@ -15,33 +16,17 @@
 #include "support/Bytes.h"
 #include "support/ErrorText.h"
 #include "support/MemStreams.h"
+#include "TensorTest.h"
 
 namespace
 {
 
-class ShapesTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { ets_init(); }
-};
-
-const ebs_Object& asObject( const ebs_Object& objectA )
-{
-    return objectA;
-}
+using ShapesTest = TensorTest;
 
 void expectRect( const ets_IntRect& rectA, int32 minXA, int32 minYA, int32 maxXA, int32 maxYA )
 {
     EXPECT_EQ( rectA.vecMinE, ets_Int2DVec( minXA, minYA ) );
     EXPECT_EQ( rectA.vecMaxE, ets_Int2DVec( maxXA, maxYA ) );
-}
-
-ebs_ObjectPtr loadFrom( const std::string& dataA )
-{
-    esm_InMemStream inL( dataA.data(), int64( dataA.size() ), esm_IO_AUTO );
-    ebs_ObjectPtr objectL;
-    objectL.load( inL );
-    return objectL;
 }
 
 template< class A >
@@ -52,17 +37,6 @@ A pointsOf( std::initializer_list< typename A::ElementType > pointsA )
     int32 iL = 0;
     for( const auto& pL : pointsA ) arrL[ iL++ ] = pL;
     return arrL;
-}
-
-// Reads through a stream that cannot tell how many bytes it has left.
-void readThroughRef( ebs_Object& objectA, const std::string& dataA, esm_IOType ioTypeA )
-{
-    esm_InMemStream memL( dataA.data(), int64( dataA.size() ), ioTypeA );
-    esm_InStreamRef refL;
-    refL.setStream( &memL );
-    refL.setIOType( ioTypeA );
-    refL >> objectA;
-    refL.setStream( nullptr );
 }
 
 } // namespace
@@ -199,23 +173,28 @@ TEST_F( ShapesTest, PointArrayStoredForms )
     // cannot tell its length.
     const ets_Int2DVecArr intsL = pointsOf< ets_Int2DVecArr >( { { 1, 2 }, { 3, 4 }, { -5, 6 } } );
     const ets_Float3DVecArr points3L = pointsOf< ets_Float3DVecArr >( { { 1, 2, 3 }, { 0.25f, 0, -1 } } );
+    const auto roundTripL = []( const auto& arrA, esm_IOType modeA ) {
+        for( bool throughRefL : { false, true } )
+        {
+            std::remove_cvref_t< decltype( arrA ) > backL;
+            const std::string dataL = writeToString( arrA, modeA );
+            if( throughRefL )
+                readThroughRef( backL, dataL, modeA );
+            else
+                readInto( backL, dataL, modeA );
+            EXPECT_TRUE( backL == arrA ) << dataL;
+        }
+    };
     for( esm_IOType modeL : { esm_IO_ASCII, esm_IO_BINARY } )
     {
-        ets_Float2DVecArr back2L;
-        readThroughRef( back2L, writeToString( arrL, modeL ), modeL );
-        EXPECT_TRUE( back2L == arrL );
-        ets_Int2DVecArr backIntL;
-        readInto( backIntL, writeToString( intsL, modeL ), modeL );
-        EXPECT_TRUE( backIntL == intsL );
-        ets_Float3DVecArr back3L;
-        readThroughRef( back3L, writeToString( points3L, modeL ), modeL );
-        EXPECT_TRUE( back3L == points3L );
-        ets_Float3DMatArr backMatsL;
-        readInto( backMatsL, writeToString( matsL, modeL ), modeL );
-        EXPECT_TRUE( backMatsL == matsL );
-        ets_Float2DVecArr emptyL = arrL;
-        readInto( emptyL, writeToString( ets_Float2DVecArr(), modeL ), modeL );
-        EXPECT_EQ( emptyL.size(), 0 );
+        roundTripL( arrL, modeL );
+        roundTripL( intsL, modeL );
+        roundTripL( points3L, modeL );
+        roundTripL( matsL, modeL );
+        roundTripL( ets_Float2DVecArr(), modeL );
+        ets_Float2DVecArr emptiedL = arrL;
+        readInto( emptiedL, writeToString( ets_Float2DVecArr(), modeL ), modeL );
+        EXPECT_EQ( emptiedL.size(), 0 );
     }
     // The matrix elements may come without their class names.
     ets_Float3DMatArr bareL;
