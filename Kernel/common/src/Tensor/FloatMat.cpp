@@ -329,12 +329,18 @@ void ets_FloatMat::multiply( const ets_FloatVec& floatVecA, ets_FloatVec& outA, 
     checkRows( signatureA );
     if( floatVecA.size() < width() )
         throw ert_Error( "%s:\nthe vector holds %i elements, the matrix is %i wide", signatureA, floatVecA.size(), width() );
-    // floatVecA may be outA itself.
-    ets_FloatVec resultL;
-    resultL.size( height() );
+    if( &floatVecA == &outA )
+    {
+        ets_FloatVec resultL;
+        multiply( floatVecA, resultL, signatureA );
+        outA = std::move( resultL );
+        return;
+    }
+    // An output that is large enough keeps its block: mapping into the same
+    // vector again allocates nothing.
+    outA.size( height() );
     for( int32 iL = 0; iL < height(); ++iL )
-        resultL[ iL ] = ebs_dotFloat( ( *this )[ iL ].data(), floatVecA.data(), ( *this )[ iL ].size() );
-    outA = std::move( resultL );
+        outA[ iL ] = ebs_dotFloat( ( *this )[ iL ].data(), floatVecA.data(), ( *this )[ iL ].size() );
 }
 
 ets_FloatVec ets_FloatMat::operator*( const ets_FloatVec& floatVecA ) const

@@ -49,17 +49,19 @@ constexpr float ets_Float3DMat::* float3DS[] = {
     &ets_Float3DMat::xxE, &ets_Float3DMat::xyE, &ets_Float3DMat::xzE, &ets_Float3DMat::yxE, &ets_Float3DMat::yyE,
     &ets_Float3DMat::yzE, &ets_Float3DMat::zxE, &ets_Float3DMat::zyE, &ets_Float3DMat::zzE };
 
+// All elements named by the member pointers equal by equalA.
+template< class M, class T, int32 N, class Equal >
+bool equalElements( const M& aA, const M& bA, T M::* const ( &elementsA )[ N ], Equal equalA )
+{
+    for( int32 iL = 0; iL < N; ++iL )
+        if( !equalA( aA.*elementsA[ iL ], bA.*elementsA[ iL ] ) ) return false;
+    return true;
+}
+
 } // namespace
 
 // ================================================================ ets_Double3DMat
 
-ets_Double3DMat& ets_Double3DMat::operator=( const ets_Double3DMat& matA )
-{
-    xxE = matA.xxE, xyE = matA.xyE, xzE = matA.xzE;
-    yxE = matA.yxE, yyE = matA.yyE, yzE = matA.yzE;
-    zxE = matA.zxE, zyE = matA.zyE, zzE = matA.zzE;
-    return *this;
-}
 
 const ebs_ClassId& ets_Double3DMat::classId() const
 {
@@ -80,9 +82,7 @@ esm_InStream& ets_Double3DMat::read( esm_InStream& inA )
 
 bool ets_Double3DMat::operator==( const ets_Double3DMat& matA ) const
 {
-    return ets_doubleEqual( xxE, matA.xxE ) && ets_doubleEqual( xyE, matA.xyE ) && ets_doubleEqual( xzE, matA.xzE ) &&
-           ets_doubleEqual( yxE, matA.yxE ) && ets_doubleEqual( yyE, matA.yyE ) && ets_doubleEqual( yzE, matA.yzE ) &&
-           ets_doubleEqual( zxE, matA.zxE ) && ets_doubleEqual( zyE, matA.zyE ) && ets_doubleEqual( zzE, matA.zzE );
+    return equalElements( *this, matA, double3DS, ets_doubleEqual );
 }
 
 esm_OutStream& operator<<( esm_OutStream& outA, const ets_Double3DMat& matA )
@@ -97,12 +97,6 @@ esm_InStream& operator>>( esm_InStream& inA, ets_Double3DMat& matA )
 
 // ================================================================ ets_Float2DMat
 
-ets_Float2DMat& ets_Float2DMat::operator=( const ets_Float2DMat& matA )
-{
-    xxE = matA.xxE, xyE = matA.xyE;
-    yxE = matA.yxE, yyE = matA.yyE;
-    return *this;
-}
 
 ets_VectorMap2D& ets_Float2DMat::operator=( const ets_VectorMap2D& mapA )
 {
@@ -153,7 +147,7 @@ ets_Float2DMat& ets_Float2DMat::operator*=( float factorA )
 
 bool ets_Float2DMat::operator==( const ets_Float2DMat& matA ) const
 {
-    return xxE == matA.xxE && xyE == matA.xyE && yxE == matA.yxE && yyE == matA.yyE;
+    return equalElements( *this, matA, float2DS, []( float aA, float bA ) { return aA == bA; } );
 }
 
 float ets_Float2DMat::det() const
@@ -193,13 +187,6 @@ ets_Float3DMat::ets_Float3DMat( float xxA, float xyA, float xzA, float yxA, floa
 {
 }
 
-ets_Float3DMat& ets_Float3DMat::operator=( const ets_Float3DMat& matA )
-{
-    xxE = matA.xxE, xyE = matA.xyE, xzE = matA.xzE;
-    yxE = matA.yxE, yyE = matA.yyE, yzE = matA.yzE;
-    zxE = matA.zxE, zyE = matA.zyE, zzE = matA.zzE;
-    return *this;
-}
 
 esm_OutStream& ets_Float3DMat::write( esm_OutStream& outA ) const
 {
@@ -246,9 +233,7 @@ ets_Float3DMat ets_Float3DMat::operator*( const ets_Float3DMat& matA ) const
 
 bool ets_Float3DMat::operator==( const ets_Float3DMat& matA ) const
 {
-    return ebs_floatEqual( xxE, matA.xxE ) && ebs_floatEqual( xyE, matA.xyE ) && ebs_floatEqual( xzE, matA.xzE ) &&
-           ebs_floatEqual( yxE, matA.yxE ) && ebs_floatEqual( yyE, matA.yyE ) && ebs_floatEqual( yzE, matA.yzE ) &&
-           ebs_floatEqual( zxE, matA.zxE ) && ebs_floatEqual( zyE, matA.zyE ) && ebs_floatEqual( zzE, matA.zzE );
+    return equalElements( *this, matA, float3DS, ebs_floatEqual );
 }
 
 float ets_Float3DMat::det() const

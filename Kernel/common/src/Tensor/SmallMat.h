@@ -17,7 +17,7 @@ class ets_Double3DMat : public ert_RefCounter
 public:
     ets_Double3DMat() = default;
     ets_Double3DMat( const ets_Double3DMat& ) = default;
-    ets_Double3DMat& operator=( const ets_Double3DMat& matA );
+    ets_Double3DMat& operator=( const ets_Double3DMat& ) = default;
 
     virtual const ebs_ClassId& classId() const;
     virtual esm_OutStream& write( esm_OutStream& outA ) const;
@@ -44,7 +44,7 @@ public:
     ets_Float2DMat() = default;
     ets_Float2DMat( float xxA, float xyA, float yxA, float yyA ) : xxE( xxA ), xyE( xyA ), yxE( yxA ), yyE( yyA ) {}
     ets_Float2DMat( const ets_Float2DMat& ) = default;
-    ets_Float2DMat& operator=( const ets_Float2DMat& matA );
+    ets_Float2DMat& operator=( const ets_Float2DMat& ) = default;
     // The object copy (a foreign map raises "cannot convert class").
     ets_VectorMap2D& operator=( const ets_VectorMap2D& mapA ) override;
 
@@ -88,7 +88,7 @@ public:
     // The nine elements in row order.
     ets_Float3DMat( float xxA, float xyA, float xzA, float yxA, float yyA, float yzA, float zxA, float zyA, float zzA );
     ets_Float3DMat( const ets_Float3DMat& ) = default;
-    ets_Float3DMat& operator=( const ets_Float3DMat& matA );
+    ets_Float3DMat& operator=( const ets_Float3DMat& ) = default;
 
     esm_OutStream& write( esm_OutStream& outA ) const override;
     // Reads the class header when one is there (peeked), then the elements.

@@ -343,6 +343,13 @@ TEST_F( FloatMatTest, ProductsNeedMatchingSizes )
     ets_FloatVec inPlaceL = vec( { 1, 1, 1 } );
     twoByThreeL.map( inPlaceL, inPlaceL );
     EXPECT_EQ( elements( inPlaceL ), ( std::vector< float >{ 6, 15 } ) );
+    // Mapping into the same output again keeps its block.
+    ets_FloatVec reusedL;
+    twoByThreeL.map( vec( { 1, 1, 1 } ), reusedL );
+    const float* blockL = reusedL.data();
+    twoByThreeL.map( vec( { 0, 0, 2 } ), reusedL );
+    EXPECT_EQ( reusedL.data(), blockL );
+    EXPECT_EQ( elements( reusedL ), ( std::vector< float >{ 6, 12 } ) );
     EXPECT_EQ( elements( static_cast< const ets_VectorMap& >( twoByThreeL ).map( vec( { 0, 1, 0 } ) ) ),
                ( std::vector< float >{ 2, 5 } ) );
     // An empty matrix maps anything to the empty vector.
