@@ -172,6 +172,11 @@ TEST_F( FloatMatTest, VectorArraysAndTheirEquality )
     EXPECT_EQ( errorText( [ & ] { twoL = asObject( ets_FloatVec() ); } ),
                "ert_Error ebs_Object& ets_FloatVecArr::operator=( const ebs_Object& objectA ): cannot convert class "
                "'ets_FloatVec&' into 'ets_FloatVecArr&'" );
+    // Through the map interface the assignment copies (with the class check).
+    ets_FloatVecArr viaMapL;
+    ets_VectorMap& asMapL = viaMapL;
+    asMapL = static_cast< const ets_VectorMap& >( twoL );
+    EXPECT_TRUE( asObject( viaMapL ) == asObject( twoL ) );
     // A vector map compares equal to every vector map.
     ets_FloatMat matL;
     EXPECT_TRUE( asObject( matL ) == asObject( matL ) );
