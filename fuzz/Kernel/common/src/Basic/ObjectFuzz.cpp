@@ -4,7 +4,10 @@
 // writing it again gives the same bytes; a text form reads back (text keeps
 // six digits of a float and reads tiny values through pow, so it is not
 // byte-stable for every value). Every bad input must end in an ert_Error.
-// Each class becomes reachable through its library's registry.
+// Each class becomes reachable through its library's registry; classes that
+// model data holds as members but that are not created by id (polygons), and
+// the value types of the vector library (points, lines, the double matrix),
+// are selected by a class header naming them and read directly.
 
 #include <cerrno>
 #include <cstdarg>
@@ -25,6 +28,10 @@
 #include "FuzzSupport.h"
 
 extern "C" int __real_open( const char* pathA, int flagsA, ... );
+#include "Tensor/ClassRegistry.h"
+#include "Tensor/Line.h"
+#include "Tensor/SmallMat.h"
+#include "Tensor/VecArr.h"
 
 namespace
 {
@@ -88,32 +95,112 @@ bool setUp()
             std::fputs( fileL.content, fL );
             std::fclose( fL );
         }
-    ebs_init();
+    // ets_init initialises the kernel first.
+    ets_init();
     ert_setWarningSink( []( const char* ) {} );
     return true;
 }
 
 
-std::string written( const ebs_Object& objectA, esm_IOType modeA )
+template< class T >
+std::string written( const T& valueA, esm_IOType modeA )
 {
     esm_OutMemStream outL( modeA );
-    outL << objectA;
+    valueA.write( outL );
     return std::string( reinterpret_cast< const char* >( outL.data() ), size_t( outL.size() ) );
+}
+
+// Objects that stored data holds but that their library does not create by
+// id; null for every other class.
+ebs_Object* makeMember( uint32 idA )
+{
+    switch( idA )
+    {
+    case ets_ID_FLOAT_POLYGON: return new ets_FloatPolygon();
+    case ets_ID_INT_POLYGON: return new ets_IntPolygon();
+    default: return nullptr;
+    }
 }
 
 ebs_ObjectPtr readBack( const std::string& bytesA )
 {
     esm_InMemStream inL( bytesA.data(), int64( bytesA.size() ), esm_IO_AUTO );
     ebs_ObjectPtr objectL;
+    ebs_ClassId headerL;
+    if( ebs_Object* memberL = makeMember( headerL.peek( inL ).id() ) )
+    {
+        objectL.adopt( memberL );
+        inL >> *objectL;
+        return objectL;
+    }
     objectL.load( inL );
     return objectL;
 }
 
-[[noreturn]] void finding( const char* whatA, const ebs_Object& objectA, const std::string& firstA, const std::string& secondA )
+[[noreturn]] void finding( const char* whatA, const char* classA, const std::string& firstA, const std::string& secondA )
 {
-    std::fprintf( stderr, "%s (%s):\n--- first (%zu bytes)\n%s\n--- second (%zu bytes)\n%s\n", whatA, objectA.classId().name(),
+    std::fprintf( stderr, "%s (%s):\n--- first (%zu bytes)\n%s\n--- second (%zu bytes)\n%s\n", whatA, classA,
                   firstA.size(), firstA.c_str(), secondA.size(), secondA.c_str() );
     std::abort();
+}
+
+// A value type after its class header: read it, then write it in every mode
+// and read that back; a binary form must read back and write the same bytes.
+template< class V >
+void checkValue( esm_InStream& inA )
+{
+    V valueL;
+    valueL.read( inA );
+    for( esm_IOType modeL : { esm_IO_ASCII, esm_IO_BINARY, esm_IO_BINARY_2 } )
+    {
+        const std::string firstL = written( valueL, modeL );
+        V backL;
+        try
+        {
+            esm_InMemStream inL( firstL.data(), int64( firstL.size() ), modeL );
+            backL.read( inL );
+        }
+        catch( const ert_Error& errorL )
+        {
+            fuzzExpectBadInput( errorL );
+            if( modeL == esm_IO_ASCII ) continue;
+            std::fprintf( stderr, "binary form does not read back: %s\n", errorL.message() );
+            finding( "binary read-back failed", valueL.classId().name(), firstL, "" );
+        }
+        const std::string secondL = written( backL, modeL );
+        if( modeL != esm_IO_ASCII && secondL != firstL )
+            finding( "binary is no fixed point", valueL.classId().name(), firstL, secondL );
+    }
+}
+
+struct ValueReader
+{
+    uint32 id;
+    void ( *check )( esm_InStream& );
+};
+
+const ValueReader valueReadersS[] = {
+    { ets_ID_FLOAT_2D_VEC, checkValue< ets_Float2DVec > }, { ets_ID_FLOAT_3D_VEC, checkValue< ets_Float3DVec > },
+    { ets_ID_INT_2D_VEC, checkValue< ets_Int2DVec > },     { ets_ID_INT_3D_VEC, checkValue< ets_Int3DVec > },
+    { ets_ID_DOUBLE_2D_VEC, checkValue< ets_Double2DVec > }, { ets_ID_DOUBLE_3D_MAT, checkValue< ets_Double3DMat > },
+    { ets_ID_LINE, checkValue< ets_Line > },
+};
+
+// True when the input starts with the class header of a value type; that
+// value is then checked.
+bool checkedAsValue( const uint8_t* dataA, size_t sizeA )
+{
+    esm_InMemStream inL( dataA, int64( sizeA ), esm_IO_AUTO );
+    ebs_ClassId headerL;
+    headerL.peek( inL );
+    for( const ValueReader& readerL : valueReadersS )
+    {
+        if( readerL.id != headerL.id() ) continue;
+        headerL.read( inL );
+        readerL.check( inL );
+        return true;
+    }
+    return false;
 }
 
 // A written form that the object cannot produce (a string its form cannot
@@ -148,15 +235,16 @@ void checkFixedPoint( const ebs_Object& objectA, esm_IOType modeA )
         if( modeA != esm_IO_ASCII )
         {
             std::fprintf( stderr, "binary form does not read back: %s\n", errorL.message() );
-            finding( "binary read-back failed", objectA, firstL, "" );
+            finding( "binary read-back failed", objectA.classId().name(), firstL, "" );
         }
         return;
     }
-    if( backL.isNull() ) finding( "read back as nothing", objectA, firstL, "" );
+    if( backL.isNull() ) finding( "read back as nothing", objectA.classId().name(), firstL, "" );
     std::string secondL;
-    if( !tryWrite( *backL, modeA, secondL ) ) finding( "read-back object cannot be written", objectA, firstL, "" );
+    if( !tryWrite( *backL, modeA, secondL ) )
+        finding( "read-back object cannot be written", objectA.classId().name(), firstL, "" );
     if( modeA == esm_IO_ASCII ) return;
-    if( secondL != firstL ) finding( "binary is no fixed point", objectA, firstL, secondL );
+    if( secondL != firstL ) finding( "binary is no fixed point", objectA.classId().name(), firstL, secondL );
 }
 
 } // namespace
@@ -177,6 +265,15 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t* dataA, size_t sizeA )
 {
     static const bool setUpS = setUp();
     (void)setUpS;
+    try
+    {
+        if( checkedAsValue( dataA, sizeA ) ) return 0;
+    }
+    catch( const ert_Error& errorL )
+    {
+        fuzzExpectBadInput( errorL );
+        return 0;
+    }
     ebs_ObjectPtr objectL;
     try
     {

@@ -1,0 +1,34 @@
+#ifndef ETS_VECTOR_MAP_H
+#define ETS_VECTOR_MAP_H
+
+#include "Basic/Object.h"
+#include "Tensor/ClassRegistry.h"
+#include "Tensor/FloatVec.h"
+
+// The interface of every mapping from a float vector to a float vector
+// (matrices, affine, sparse and compact maps, chains, network layers).
+// Abstract; no fields; stored as the class header only.
+class ets_VectorMap : public ebs_Class< ets_VectorMap, ets_ID_VECTOR_MAP >
+{
+public:
+    static constexpr const char* assignSignature = "ebs_Object& ets_VectorMap::operator=( const ebs_Object& objectA ):";
+
+    // Accepts any vector map and calls the typed assignment with it;
+    // anything else raises "cannot convert class".
+    ebs_Object& operator=( const ebs_Object& objectA ) override;
+    // True for any vector map: no field is compared.
+    bool operator==( const ebs_Object& objectA ) const override;
+
+    // Typed assignment; does nothing here.
+    virtual ets_VectorMap& operator=( const ets_VectorMap& mapA );
+    // A new vector filled by the two-argument map.
+    virtual ets_FloatVec map( const ets_FloatVec& inVecA ) const;
+    // Writes the image of inVecA into outVecA.
+    virtual const ets_VectorMap& map( const ets_FloatVec& inVecA, ets_FloatVec& outVecA ) const = 0;
+
+protected:
+    ets_VectorMap() = default;
+    ets_VectorMap( const ets_VectorMap& ) = default;
+};
+
+#endif
