@@ -48,7 +48,7 @@ public:
     ebs_Object& operator=( const ebs_Object& objectA ) override;
     ets_VectorMap2D& operator=( const ets_VectorMap2D& mapA ) override;
     // Equal class ids, tolerantly equal vectors and exactly equal matrices.
-    bool operator==( const ebs_Object& objectA ) const override;
+    EBS_DECLARE_EQUALITY( ets_Float2DAlt )
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
 
@@ -88,7 +88,7 @@ public:
     // anything else raises "cannot convert class".
     ebs_Object& operator=( const ebs_Object& objectA ) override;
     // Equal class ids, tolerantly equal vectors and matrices.
-    bool operator==( const ebs_Object& objectA ) const override;
+    EBS_DECLARE_EQUALITY( ets_Float3DAlt )
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
 

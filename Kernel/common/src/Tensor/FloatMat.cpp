@@ -404,7 +404,7 @@ ets_FloatMat& ets_FloatMat::invert( bool* successPtrA )
     return *this;
 }
 
-bool ets_FloatMat::operator==( const ets_FloatMat& matA ) const
+bool ets_FloatMat::sameElements( const ets_FloatMat& matA ) const
 {
     return equalVectors< ert_TmplArr< ets_FloatVec > >( *this, matA );
 }

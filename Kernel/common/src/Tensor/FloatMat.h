@@ -36,7 +36,7 @@ public:
 
     // The other is an array of this class (or derived) with as many vectors,
     // each tolerantly equal to its counterpart.
-    bool operator==( const ebs_Object& objectA ) const override;
+    EBS_DECLARE_EQUALITY( ets_VecArrBase )
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
     // Releases the vectors.
@@ -129,9 +129,8 @@ public:
     // this matrix is unchanged.
     ets_FloatMat& invert( bool* successPtrA = nullptr );
 
-    using ets_FloatVecArr::operator==;
     // The same number of rows, every row tolerantly equal.
-    bool operator==( const ets_FloatMat& matA ) const;
+    bool sameElements( const ets_FloatMat& matA ) const;
 
     // Raises ert_Error naming signatureA when a row's length differs from
     // row 0's.

@@ -72,9 +72,8 @@ public:
     esm_OutStream& writeFields( esm_OutStream& outA ) const;
     esm_InStream& readFields( esm_InStream& inA );
 
-    using ebs_Object::operator==;
     // Both corners by the tolerant float rule.
-    bool operator==( const ets_FloatRect& rectA ) const { return vecMinE == rectA.vecMinE && vecMaxE == rectA.vecMaxE; }
+    bool sameElements( const ets_FloatRect& rectA ) const { return vecMinE == rectA.vecMinE && vecMaxE == rectA.vecMaxE; }
 
     ets_Float2DVec vecMinE;
     ets_Float2DVec vecMaxE;

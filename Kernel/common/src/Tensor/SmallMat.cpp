@@ -145,7 +145,7 @@ ets_Float2DMat& ets_Float2DMat::operator*=( float factorA )
     return *this;
 }
 
-bool ets_Float2DMat::operator==( const ets_Float2DMat& matA ) const
+bool ets_Float2DMat::sameElements( const ets_Float2DMat& matA ) const
 {
     return equalElements( *this, matA, float2DS, []( float aA, float bA ) { return aA == bA; } );
 }
@@ -231,7 +231,7 @@ ets_Float3DMat ets_Float3DMat::operator*( const ets_Float3DMat& matA ) const
                            zxE * bL.xzE + zyE * bL.yzE + zzE * bL.zzE );
 }
 
-bool ets_Float3DMat::operator==( const ets_Float3DMat& matA ) const
+bool ets_Float3DMat::sameElements( const ets_Float3DMat& matA ) const
 {
     return equalElements( *this, matA, float3DS, ebs_floatEqual );
 }

@@ -59,9 +59,8 @@ public:
     // The product this * matA.
     ets_Float2DMat operator*( const ets_Float2DMat& matA ) const;
     ets_Float2DMat& operator*=( float factorA );
-    using ebs_Object::operator==;
     // Exact comparison of the four elements.
-    bool operator==( const ets_Float2DMat& matA ) const;
+    bool sameElements( const ets_Float2DMat& matA ) const;
 
     // xx yy - xy yx.
     float det() const;
@@ -100,9 +99,8 @@ public:
 
     // The product this * matA.
     ets_Float3DMat operator*( const ets_Float3DMat& matA ) const;
-    using ebs_Object::operator==;
     // All nine elements by the tolerant float rule.
-    bool operator==( const ets_Float3DMat& matA ) const;
+    bool sameElements( const ets_Float3DMat& matA ) const;
 
     // The rule of Sarrus, in float.
     float det() const;

@@ -23,7 +23,7 @@ public:
     virtual ets_Triangle3D& operator=( const ets_Triangle3D& triangleA );
 
     // The other is a triangle with the three points tolerantly equal.
-    bool operator==( const ebs_Object& objectA ) const override;
+    EBS_DECLARE_EQUALITY( ets_Triangle3D )
     esm_OutStream& write( esm_OutStream& outA ) const override;
     // A key other than p1, p2, p3 in the text block raises "'}' expected".
     esm_InStream& read( esm_InStream& inA ) override;

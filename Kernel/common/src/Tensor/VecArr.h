@@ -110,10 +110,9 @@ public:
     // Releases the elements.
     void free() override { this->release(); }
 
-    using ebs_Object::operator==;
     // Same size and every element equal by the element's own equality
     // (tolerant for float points and matrices, exact for integer points).
-    bool operator==( const Derived& arrA ) const
+    bool sameElements( const Derived& arrA ) const
     {
         if( this->size() != arrA.size() ) return false;
         for( int32 iL = 0; iL < this->size(); ++iL )

@@ -17,7 +17,7 @@ public:
     // anything else raises "cannot convert class".
     ebs_Object& operator=( const ebs_Object& objectA ) override;
     // True for any vector map: no field is compared.
-    bool operator==( const ebs_Object& objectA ) const override;
+    EBS_DECLARE_EQUALITY( ets_VectorMap )
 
     // Typed assignment; does nothing here.
     virtual ets_VectorMap& operator=( const ets_VectorMap& mapA );
