@@ -30,9 +30,10 @@ kmx_need_packages() {
 # The packages every build needs.
 KMX_BUILD_PACKAGES=(cmake ninja-build g++ gcc make binutils)
 # The packages the tests need on top; the release build also builds the
-# benchmarks.
+# benchmarks. The bitmap library's interoperability tests hand image files
+# to ImageMagick, netpbm and libtiff's tools.
 KMX_BENCH_PACKAGES=(libbenchmark-dev)
-KMX_TEST_PACKAGES=(libgtest-dev "${KMX_BENCH_PACKAGES[@]}")
+KMX_TEST_PACKAGES=(libgtest-dev imagemagick netpbm libtiff-tools "${KMX_BENCH_PACKAGES[@]}")
 # The packages the 32-bit ARMv7-A target build and its tests need on top of
 # the build packages: the cross compiler and C library, qemu's user-mode
 # emulator that runs the tests, and googletest's sources, built for the target.
