@@ -297,28 +297,13 @@ bool egr_Bitmap::operator==( const egr_Bitmap& bitmapA ) const
 
 uint32 egr_Bitmap::getPixel( int32 xA, int32 yA ) const
 {
-    const uint8* rowL = row( yA );
-    switch( bitsPerPixelE )
-    {
-        case 1: return egr_loadBit( rowL, xA );
-        case 8: return rowL[ xA ];
-        case 16: return uint32( int32( int16( egr_load16( rowL, xA ) ) ) );
-        case 32: return egr_load32( rowL, xA );
-        default: return 0;
-    }
+    const uint32 valueL = egr_loadPixel( row( yA ), xA, bitsPerPixelE );
+    return bitsPerPixelE == 16 ? uint32( int32( int16( valueL ) ) ) : valueL;
 }
 
 void egr_Bitmap::setPixel( int32 xA, int32 yA, uint32 valueA )
 {
-    uint8* rowL = row( yA );
-    switch( bitsPerPixelE )
-    {
-        case 1: egr_storeBit( rowL, xA, valueA != 0 ); break;
-        case 8: rowL[ xA ] = uint8( valueA ); break;
-        case 16: egr_store16( rowL, xA, uint16( valueA ) ); break;
-        case 32: egr_store32( rowL, xA, valueA ); break;
-        default: break;
-    }
+    egr_storePixel( row( yA ), xA, bitsPerPixelE, valueA );
 }
 
 // ---------------------------------------------------------------- conversion
@@ -419,7 +404,9 @@ void egr_Bitmap::writeText( esm_OutStream& outA ) const
     outA.write( "\nalignment exponent = " );
     outA.write( alignmentExponentE );
     outA.write( "\narray =              " );
-    for( int32 yL = 0; yL < heightE; ++yL )
+    // Rows without pixels are not written: a bitmap 0 pixels wide costs
+    // nothing however many rows it has.
+    for( int32 yL = 0; yL < heightE && widthE > 0; ++yL )
     {
         for( int32 xL = 0; xL < widthE; ++xL )
         {
@@ -465,7 +452,7 @@ void egr_Bitmap::readText( esm_InStream& inA )
     size( typeL, widthL, heightL, exponentL );
     clear();
     inA.expect( "array =" );
-    for( int32 yL = 0; yL < heightL; ++yL )
+    for( int32 yL = 0; yL < heightL && widthL > 0; ++yL )
         for( int32 xL = 0; xL < widthL; ++xL )
         {
             uint32 valueL = 0;

@@ -52,6 +52,20 @@ int32 minOf( int32 aA, int64 bA )
     return bA < aA ? int32( bA ) : aA;
 }
 
+// The rectangles' sizes with their far edges cut to their bitmaps.
+struct Cut
+{
+    int32 srcW, srcH, dstW, dstH;
+    bool empty() const { return srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0; }
+};
+
+Cut cutToBitmaps( const egr_Bitmap& dstA, int32 dstXA, int32 dstYA, int32 dstWidthA, int32 dstHeightA,
+                  const egr_Bitmap& srcA, int32 srcXA, int32 srcYA, int32 srcWidthA, int32 srcHeightA )
+{
+    return { minOf( srcWidthA, int64( srcA.width() ) - srcXA ), minOf( srcHeightA, int64( srcA.height() ) - srcYA ),
+             minOf( dstWidthA, int64( dstA.width() ) - dstXA ), minOf( dstHeightA, int64( dstA.height() ) - dstYA ) };
+}
+
 // ---------------------------------------------------------------- replication
 
 // The stored value of a destination pixel from a source pixel, for the pairs
@@ -252,11 +266,9 @@ void egr_Bitmap::stretchInterpolation( int32 dstXA, int32 dstYA, int32 dstWidthA
         copyRows( *this, 0, 0, srcA, srcXA, srcYA, srcWidthA, srcHeightA, signatureL );
         return;
     }
-    const int32 srcWL = minOf( srcWidthA, int64( srcA.widthE ) - srcXA );
-    const int32 srcHL = minOf( srcHeightA, int64( srcA.heightE ) - srcYA );
-    const int32 dstWL = minOf( dstWidthA, int64( widthE ) - dstXA );
-    const int32 dstHL = minOf( dstHeightA, int64( heightE ) - dstYA );
-    if( srcWL <= 0 || srcHL <= 0 || dstWL <= 0 || dstHL <= 0 ) return;
+    const Cut cutL = cutToBitmaps( *this, dstXA, dstYA, dstWidthA, dstHeightA, srcA, srcXA, srcYA, srcWidthA, srcHeightA );
+    if( cutL.empty() ) return;
+    const int32 srcWL = cutL.srcW, srcHL = cutL.srcH, dstWL = cutL.dstW, dstHL = cutL.dstH;
 
     egr_Bitmap convertedL;
     const egr_Bitmap* fromL = &srcA;
@@ -327,12 +339,10 @@ void egr_Bitmap::stretchPixelReplication( int32 dstXA, int32 dstYA, int32 dstWid
         copyRows( *this, dstXA, dstYA, srcA, srcXA, srcYA, srcWidthA, srcHeightA, signatureL );
         return;
     }
-    const int32 srcWL = minOf( srcWidthA, int64( srcA.widthE ) - srcXA );
-    const int32 srcHL = minOf( srcHeightA, int64( srcA.heightE ) - srcYA );
-    const int32 dstWL = minOf( dstWidthA, int64( widthE ) - dstXA );
-    const int32 dstHL = minOf( dstHeightA, int64( heightE ) - dstYA );
     // Nothing to draw, or nothing to sample.
-    if( dstWL <= 0 || dstHL <= 0 || srcWL <= 0 || srcHL <= 0 ) return;
+    const Cut cutL = cutToBitmaps( *this, dstXA, dstYA, dstWidthA, dstHeightA, srcA, srcXA, srcYA, srcWidthA, srcHeightA );
+    if( cutL.empty() ) return;
+    const int32 srcWL = cutL.srcW, srcHL = cutL.srcH, dstWL = cutL.dstW, dstHL = cutL.dstH;
     const Conversion convertL = replicationConversion( srcA.pixelTypeE, pixelTypeE );
     if( convertL == nullptr )
         throw ert_Error( "Cannot convert from %s to %s", egr_string( srcA.pixelTypeE ).cStr(), egr_string( pixelTypeE ).cStr() );

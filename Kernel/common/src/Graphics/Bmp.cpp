@@ -96,7 +96,7 @@ void egr_Bmp::write8Bit( esm_OutStream& outA, const egr_Bitmap& bitmapA )
     ert_TmplArr< unsigned char > bufferL;
     bufferL.size( int32( rowL ) );
     if( rowL > 0 ) std::memset( bufferL.data(), 0, size_t( rowL ) );
-    for( int32 yL = heightE - 1; yL >= 0; --yL )
+    for( int32 yL = heightE - 1; yL >= 0 && rowL > 0; --yL )
     {
         if( widthE > 0 ) std::memcpy( bufferL.data(), bitmapA.row( yL ), size_t( widthE ) );
         writeRow( outA, bufferL, rowL );
@@ -115,7 +115,7 @@ void egr_Bmp::write24Bit( esm_OutStream& outA, const egr_Bitmap& bitmapA )
     ert_TmplArr< unsigned char > bufferL;
     bufferL.size( int32( rowL ) );
     if( rowL > 0 ) std::memset( bufferL.data(), 0, size_t( rowL ) );
-    for( int32 yL = heightE - 1; yL >= 0; --yL )
+    for( int32 yL = heightE - 1; yL >= 0 && rowL > 0; --yL )
     {
         const uint8* srcL = bitmapA.row( yL );
         uint8* dstL = bufferL.data();
@@ -234,7 +234,8 @@ void egr_Bmp::read( esm_InStream& inA, egr_Bitmap& bitmapA )
     ert_TmplArr< unsigned char > bufferL;
     bufferL.size( int32( rowBytesL ) );
     const int32 wL = int32( widthL );
-    for( int32 iL = 0; iL < int32( heightL ); ++iL )
+    // Rows of no bytes (width 0) are neither read nor visited.
+    for( int32 iL = 0; iL < int32( heightL ) && rowBytesL > 0; ++iL )
     {
         // Bytes past the end of a stream that cannot tell its length read as 0.
         if( rowBytesL > 0 )

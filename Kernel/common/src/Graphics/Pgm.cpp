@@ -108,7 +108,7 @@ void egr_Pgm::write( esm_OutStream& outA, const egr_Bitmap& bitmapA ) const
 {
     const char* signatureL = "void egr_Pgm::write( esm_OutStream& outA, const egr_Bitmap& bitmapA ) const";
     writeHeader( outA, "P5\n#\n", bitmapA );
-    for( int32 yL = 0; yL < bitmapA.height(); ++yL ) writeBlock( outA, bitmapA.row( yL ), bitmapA.width(), signatureL );
+    for( int32 yL = 0; yL < bitmapA.height() && bitmapA.width() > 0; ++yL ) writeBlock( outA, bitmapA.row( yL ), bitmapA.width(), signatureL );
 }
 
 void egr_Pgm::read( esm_InStream& inA, egr_Bitmap& bitmapA ) const
@@ -127,7 +127,7 @@ void egr_Pgm::read( esm_InStream& inA, egr_Bitmap& bitmapA ) const
         inA.readRaw( bitmapA.data(), 1, int64( widthL ) * heightL );
         return;
     }
-    for( int32 yL = 0; yL < heightL; ++yL ) inA.readRaw( bitmapA.row( yL ), 1, widthL );
+    for( int32 yL = 0; yL < heightL && widthL > 0; ++yL ) inA.readRaw( bitmapA.row( yL ), 1, widthL );
 }
 
 // ================================================================ egr_Ppm
@@ -150,7 +150,7 @@ void egr_Ppm::write( esm_OutStream& outA, const egr_Bitmap& bitmapA ) const
     writeHeader( outA, "P6\n#\n", bitmapA );
     ert_TmplArr< unsigned char > rowL;
     rowL.size( 3 * bitmapA.width() );
-    for( int32 yL = 0; yL < bitmapA.height(); ++yL )
+    for( int32 yL = 0; yL < bitmapA.height() && bitmapA.width() > 0; ++yL )
     {
         const uint8* srcL = bitmapA.row( yL );
         for( int32 xL = 0; xL < bitmapA.width(); ++xL )

@@ -93,7 +93,7 @@ void egr_Tiff::write( esm_OutStream& outA, const egr_Bitmap& bitmapA, bool lzwA 
         writeEntry( outA, 279, longL, 1, uint32( samplesL ) );
         writeEntry( outA, 37502, longL, 1, uint32( startL + samplesL ) );
         outA.write( uint32( 0 ) );
-        for( int32 yL = 0; yL < heightL; ++yL ) writeBlock( outA, bitmapA.row( yL ), widthL );
+        for( int32 yL = 0; yL < heightL && widthL > 0; ++yL ) writeBlock( outA, bitmapA.row( yL ), widthL );
         return;
     }
     outA.write( uint16( 10 ) );
@@ -110,7 +110,7 @@ void egr_Tiff::write( esm_OutStream& outA, const egr_Bitmap& bitmapA, bool lzwA 
     outA.write( uint32( 0 ) );
     ert_TmplArr< unsigned char > rowL;
     rowL.size( 3 * widthL );
-    for( int32 yL = 0; yL < heightL; ++yL )
+    for( int32 yL = 0; yL < heightL && widthL > 0; ++yL )
     {
         const uint8* srcL = bitmapA.row( yL );
         for( int32 xL = 0; xL < widthL; ++xL )
@@ -440,6 +440,12 @@ void egr_Tiff::readStrips( egr_Bitmap& bitmapA, bool paletteA )
     {
         const int64 rowsL = rowsPerStripE < heightL - yL ? rowsPerStripE : heightL - yL;
         if( rowsL <= 0 ) continue;
+        // Rows of no bytes (width 0) need no data and no offset.
+        if( bytesL == 0 )
+        {
+            yL += int32( rowsL );
+            continue;
+        }
         memSeek( int32( stripOffsetsE[ sL ] ) );
         for( int64 iL = 0; iL < rowsL; ++iL, ++yL )
         {

@@ -361,6 +361,21 @@ TEST_F( BitmapTest, StoredFormRefusals )
     EXPECT_EQ( bitmapL.width(), 0 );
 }
 
+TEST_F( BitmapTest, BitmapsWithoutPixelsCostNothing )
+{
+    // 0 x 2^30: no bytes, so no row is visited when written or read.
+    egr_Bitmap emptyL;
+    emptyL.size( egr_BYTE_GRAY, 0, 1 << 30, 2 );
+    for( esm_IOType modeL : { esm_IO_ASCII, esm_IO_BINARY, esm_IO_BMP, esm_IO_TIFF, esm_IO_PGM } )
+    {
+        const std::string bytesL = bitmapBytes( emptyL, modeL );
+        EXPECT_LT( bytesL.size(), 1200u ) << modeL;
+        egr_Bitmap backL;
+        readBitmap( backL, bytesL, modeL );
+        EXPECT_EQ( backL.height(), 1 << 30 ) << modeL;
+    }
+}
+
 TEST_F( BitmapTest, ModesWithoutReaderOrWriter )
 {
     const egr_Bitmap rgbL = bitmapOf( egr_LONG_RGB, 1, { 1 } );
