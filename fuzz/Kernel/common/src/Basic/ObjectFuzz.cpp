@@ -4,7 +4,8 @@
 // writing it again gives the same bytes; a text form reads back (text keeps
 // six digits of a float and reads tiny values through pow, so it is not
 // byte-stable for every value). Every bad input must end in an ert_Error.
-// Each class becomes reachable through its library's registry.
+// Each class becomes reachable through its library's registry: every
+// library linked here is initialised.
 
 #include <cstdint>
 #include <cstdio>
@@ -15,11 +16,12 @@
 #include "Basic/Error.h"
 #include "Basic/MemStream.h"
 #include "Basic/ObjectPtr.h"
+#include "Graphics/ClassRegistry.h"
 
 namespace
 {
 
-bool initS = ( ebs_init(), ert_setWarningSink( []( const char* ) {} ), true );
+bool initS = ( egr_init(), ert_setWarningSink( []( const char* ) {} ), true );
 
 std::string written( const ebs_Object& objectA, esm_IOType modeA )
 {
