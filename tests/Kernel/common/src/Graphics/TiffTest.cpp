@@ -180,6 +180,24 @@ TEST_F( TiffTest, RefusalsOfThePart )
     fL.entries[ 2 ].count = 2;
     casesL.push_back(
         { "two samples", fL, "ert_Error egr_Tiff::parseEntry: unhandled number of bits per sample entries (2)" } );
+    fL = grayFile( 2, 1, "ab", false );
+    fL.entries[ 5 ].value += 1;
+    casesL.push_back( { "strip running past the data", fL,
+                        "ert_Error void egr_Tiff::readFromMemory( char* bufferA, int32 numberOfBytesA ): end of data region "
+                        "is not resolvable: \n    endPtr                 = 112\n    start of pre IFD data  = 8\n    end of "
+                        "pre IFD data   = 7\n    start of post IFD data = 110\n    end of post IFD data  = 111" } );
+    fL = grayFile( 2, 1, "ab", false );
+    fL.entries[ 4 ].value = 3;
+    fL.entries.push_back( { 320, SHORT, 767, 0 } );
+    fL.entries[ 5 ].value = fL.postStart();
+    casesL.push_back( { "short colour map", fL, "ert_Error egr_Tiff::parseEntry: wrong number of palette entries (767)" } );
+    fL = grayFile( 1, 1, "abc", false );
+    fL.entries[ 4 ].value = 2;
+    fL.entries[ 2 ] = { 258, SHORT, 3, fL.postStart() + 3 };
+    fL.post += u16le( 8 ) + u16le( 16 ) + u16le( 8 );
+    casesL.push_back( { "components", fL,
+                        "ert_Error egr_Tiff::parseEntry: different color depth in components of 24-bit bitmap, component: "
+                        "1 has color depth: 16 instead of 8" } );
     for( const Case& cL : casesL ) EXPECT_EQ( errorText( [ & ] { readTiff( cL.file.bytes() ); } ), cL.text ) << cL.name;
     egr_Bitmap bitmapL;
     EXPECT_EQ( errorText( [ & ] { readBitmap( bitmapL, std::string( "II\0\52\10\0\0\0", 8 ), esm_IO_TIFF ); } ),
