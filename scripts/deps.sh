@@ -30,10 +30,12 @@ kmx_need_packages() {
 # The packages every build needs.
 KMX_BUILD_PACKAGES=(cmake ninja-build g++ gcc make binutils)
 # The packages the tests need on top: googletest, the benchmark library (the
-# test command builds the benchmarks too) and the locales, of which the tests
-# need one with a decimal comma (kmx_need_locale).
+# test command builds the benchmarks too), the locales, of which the tests
+# need one with a decimal comma (kmx_need_locale), and ImageMagick, netpbm and
+# libtiff's tools, to which the bitmap library's interoperability tests hand
+# image files.
 KMX_BENCH_PACKAGES=(libbenchmark-dev)
-KMX_TEST_PACKAGES=(libgtest-dev "${KMX_BENCH_PACKAGES[@]}" locales)
+KMX_TEST_PACKAGES=(libgtest-dev "${KMX_BENCH_PACKAGES[@]}" locales imagemagick netpbm libtiff-tools)
 # The packages the 32-bit ARMv7-A target build and its tests need on top of
 # the build packages: the cross compiler and C library, qemu's user-mode
 # emulator that runs the tests, and googletest's sources, built for the target.

@@ -32,6 +32,7 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "Tensor/Line.h"
 #include "Tensor/SmallMat.h"
 #include "Tensor/VecArr.h"
+#include "Graphics/ClassRegistry.h"
 
 namespace
 {
@@ -95,8 +96,9 @@ bool setUp()
             std::fputs( fileL.content, fL );
             std::fclose( fL );
         }
-    // ets_init initialises the kernel first.
+    // Every library linked here; each init runs the kernel's first.
     ets_init();
+    egr_init();
     ert_setWarningSink( []( const char* ) {} );
     return true;
 }
