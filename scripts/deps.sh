@@ -27,8 +27,11 @@ kmx_need_packages() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# The packages every build needs.
-KMX_BUILD_PACKAGES=(cmake ninja-build g++ gcc make binutils)
+# The packages every build needs. Halide (with the LLVM its CMake package
+# requires) builds the generated convolution pipeline ahead of time; the
+# pipeline itself needs neither at run time.
+KMX_HALIDE_PACKAGES=(libhalide14-0-dev llvm-14-dev)
+KMX_BUILD_PACKAGES=(cmake ninja-build g++ gcc make binutils "${KMX_HALIDE_PACKAGES[@]}")
 # The packages the tests need on top: googletest, the benchmark library (the
 # test command builds the benchmarks too), the locales, of which the tests
 # need one with a decimal comma (kmx_need_locale), and ImageMagick, netpbm and
