@@ -1,0 +1,16 @@
+# Fails unless LIBRARY defines each of SYMBOLS (demangled names, CMake
+# regular expressions matched against the whole name), exported or not.
+execute_process(COMMAND ${NM} -C --defined-only ${LIBRARY} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+set(missing "")
+foreach(symbol IN LISTS SYMBOLS)
+  if(NOT out MATCHES "[0-9a-fA-F]+ [A-Za-z] ${symbol}\n")
+    list(APPEND missing "${symbol}")
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "not in ${LIBRARY}: ${missing}")
+endif()
+message(STATUS "defined: ${SYMBOLS}")

@@ -1,0 +1,11 @@
+# Fails when an object of ARCHIVE refers to one of the FORBIDDEN symbols.
+execute_process(COMMAND ${NM} --undefined-only ${ARCHIVE} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${ARCHIVE}")
+endif()
+foreach(symbol IN LISTS FORBIDDEN)
+  if(out MATCHES "U ${symbol}\n")
+    message(FATAL_ERROR "${ARCHIVE} calls ${symbol}")
+  endif()
+endforeach()
+message(STATUS "no call of: ${FORBIDDEN}")
