@@ -21,10 +21,13 @@ public:
         inputImage.dim( 0 ).set_min( 0 );
         RDom tL( 0, inputImage.dim( 0 ).extent(), "t" );
 
-        // int32 products of int16 taps, summed in int32 with wrap-around.
-        dotE( xE ) = 0;
-        dotE( xE ) += cast< int32_t >( inputImage( tL ) ) * cast< int32_t >( inputFilter( xE, tL ) );
-        result( xE ) = dotE( xE );
+        // int32 products of int16 taps (exact: at most 2^30), summed with
+        // wrap-around. Halide lets int32 sums assume they never overflow, so
+        // they add as uint32, whose wrap is defined, and come out as the
+        // same bits; the code is the same widening multiply-accumulate.
+        dotE( xE ) = cast< uint32_t >( 0 );
+        dotE( xE ) += cast< uint32_t >( cast< int32_t >( inputImage( tL ) ) * cast< int32_t >( inputFilter( xE, tL ) ) );
+        result( xE ) = reinterpret< int32_t >( dotE( xE ) );
     }
 
     void schedule()
