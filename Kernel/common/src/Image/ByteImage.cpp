@@ -59,6 +59,12 @@ inline uint8 luminance( uint32 rA, uint32 gA, uint32 bA )
     return uint8( ( 19596 * rA + 38469 * gA + 7471 * bA + 32768 ) >> 16 );
 }
 
+// The six pixel types of bitmaps, which the byte image converts from and to.
+bool knownPixelType( egr_PixelType typeA )
+{
+    return typeA >= egr_BIT_MASK && typeA <= egr_LONG_ARGB;
+}
+
 template< class T, class Convert >
 void convertPixels( const eim_Image& imageA, uint8* dstA, Convert convertA )
 {
@@ -142,19 +148,10 @@ bool eim_ByteImage::sameElements( const eim_Image& imageA ) const
 
 eim_ByteImage& eim_ByteImage::operator=( const egr_Bitmap& bitmapA )
 {
-    switch( bitmapA.pixelType() )
-    {
-        case egr_BIT_MASK:
-        case egr_BYTE_GRAY:
-        case egr_SHORT_555_RGB:
-        case egr_SHORT_565_RGB:
-        case egr_LONG_RGB:
-        case egr_LONG_ARGB: break;
-        default:
-            throw ert_NotImplementedError( "eim_ByteImage& eim_ByteImage::operator=( const egr_Bitmap& bitmapA ): import "
-                                           "of bitmaps of pixel type '%s' is not implemented",
-                                           egr_string( bitmapA.pixelType() ).cStr() );
-    }
+    if( !knownPixelType( bitmapA.pixelType() ) )
+        throw ert_NotImplementedError( "eim_ByteImage& eim_ByteImage::operator=( const egr_Bitmap& bitmapA ): import of "
+                                       "bitmaps of pixel type '%s' is not implemented",
+                                       egr_string( bitmapA.pixelType() ).cStr() );
     size( bitmapA.width(), bitmapA.height() );
     for( int32 yL = 0; yL < heightE; ++yL )
     {
@@ -194,19 +191,10 @@ eim_ByteImage& eim_ByteImage::operator=( const egr_Bitmap& bitmapA )
 
 egr_Bitmap& eim_ByteImage::convertTo( egr_Bitmap& bitmapA ) const
 {
-    switch( bitmapA.pixelType() )
-    {
-        case egr_BIT_MASK:
-        case egr_BYTE_GRAY:
-        case egr_SHORT_555_RGB:
-        case egr_SHORT_565_RGB:
-        case egr_LONG_RGB:
-        case egr_LONG_ARGB: break;
-        default:
-            throw ert_NotImplementedError( "egr_Bitmap& eim_ByteImage::convertTo( egr_Bitmap& bitmapA ) const: export of "
-                                           "image to pixeltype '%s' is not implemented",
-                                           egr_string( bitmapA.pixelType() ).cStr() );
-    }
+    if( !knownPixelType( bitmapA.pixelType() ) )
+        throw ert_NotImplementedError( "egr_Bitmap& eim_ByteImage::convertTo( egr_Bitmap& bitmapA ) const: export of image "
+                                       "to pixeltype '%s' is not implemented",
+                                       egr_string( bitmapA.pixelType() ).cStr() );
     if( bitmapA.width() != widthE || bitmapA.height() != heightE )
         bitmapA.size( bitmapA.pixelType(), widthE, heightE, bitmapA.alignmentExponent() );
     if( bitmapA.pixelType() == egr_BYTE_GRAY && bitmapA.bytesPerLine() == widthE )

@@ -56,116 +56,117 @@ const char* nameOf( const TypeName ( &tableA )[ N ], int32 valueA )
     return nullptr;
 }
 
+// The string becomes the name of the value; a value without a name raises
+// ert_Error "<signatureA>: undefined <whatA>".
 template< size_t N >
-bool valueOf( const TypeName ( &tableA )[ N ], const ebs_String& nameA, int32& valueA )
+ebs_String& nameInto( ebs_String& stringA, const TypeName ( &tableA )[ N ], int32 valueA, const char* signatureA,
+                      const char* whatA )
+{
+    const char* nameL = nameOf( tableA, valueA );
+    if( nameL == nullptr ) throw ert_Error( "%s: undefined %s", signatureA, whatA );
+    stringA = nameL;
+    return stringA;
+}
+
+// The value of an exact name; another string raises ert_Error
+// "<signatureA>: could not parse '<string>'".
+template< class E, size_t N >
+void parseName( const ebs_String& stringA, const TypeName ( &tableA )[ N ], E& valueA, const char* signatureA )
 {
     for( const TypeName& rowL : tableA )
-        if( nameA == rowL.name )
+        if( stringA == rowL.name )
         {
-            valueA = rowL.value;
-            return true;
+            valueA = E( rowL.value );
+            return;
         }
-    return false;
+    throw ert_Error( "%s: could not parse '%s'", signatureA, stringA.cStr() );
+}
+
+template< class E >
+esm_OutStream& writeName( esm_OutStream& outA, E valueA )
+{
+    eim_string( valueA ).writePlain( outA );
+    return outA;
+}
+
+template< class E >
+esm_InStream& readName( esm_InStream& inA, E& valueA )
+{
+    ebs_String wordL;
+    wordL.readWord( inA );
+    wordL >> valueA;
+    return inA;
 }
 
 } // namespace
 
 ebs_String& operator<<( ebs_String& stringA, eim_ImageType imageTypeA )
 {
-    const char* nameL = nameOf( imageTypeNamesS, imageTypeA );
-    if( nameL == nullptr )
-        throw ert_Error( "ebs_String& operator<<( ebs_String& stringA, eim_ImageType imageTypeA ): undefined image type" );
-    stringA = nameL;
-    return stringA;
+    return nameInto( stringA, imageTypeNamesS, imageTypeA,
+                     "ebs_String& operator<<( ebs_String& stringA, eim_ImageType imageTypeA )", "image type" );
 }
 
 ebs_String eim_string( eim_ImageType imageTypeA )
 {
     ebs_String stringL;
-    stringL << imageTypeA;
-    return stringL;
+    return stringL << imageTypeA;
 }
 
 ebs_String& operator<<( ebs_String& stringA, eim_PixelAvgType pixelAvgTypeA )
 {
-    const char* nameL = nameOf( pixelAvgNamesS, pixelAvgTypeA );
-    if( nameL == nullptr )
-        throw ert_Error( "ebs_String& operator<<( ebs_String& stringA, eim_PixelAvgType pixelAvgTypeA ): undefined pixel "
-                         "average type" );
-    stringA = nameL;
-    return stringA;
+    return nameInto( stringA, pixelAvgNamesS, pixelAvgTypeA,
+                     "ebs_String& operator<<( ebs_String& stringA, eim_PixelAvgType pixelAvgTypeA )", "pixel average type" );
 }
 
 ebs_String eim_string( eim_PixelAvgType pixelAvgTypeA )
 {
     ebs_String stringL;
-    stringL << pixelAvgTypeA;
-    return stringL;
+    return stringL << pixelAvgTypeA;
 }
 
 const ebs_String& operator>>( const ebs_String& stringA, eim_PixelAvgType& pixelAvgTypeA )
 {
-    int32 valueL = 0;
-    if( !valueOf( pixelAvgNamesS, stringA, valueL ) )
-        throw ert_Error( "const ebs_String& operator>>( const ebs_String& stringA, eim_PixelAvgType& pixelAvgTypeA ): "
-                         "could not parse '%s'",
-                         stringA.cStr() );
-    pixelAvgTypeA = eim_PixelAvgType( valueL );
+    parseName( stringA, pixelAvgNamesS, pixelAvgTypeA,
+               "const ebs_String& operator>>( const ebs_String& stringA, eim_PixelAvgType& pixelAvgTypeA )" );
     return stringA;
 }
 
 ebs_String& operator<<( ebs_String& stringA, eim_CompressionType compressionTypeA )
 {
-    const char* nameL = nameOf( compressionNamesS, compressionTypeA );
-    if( nameL == nullptr )
-        throw ert_Error( "ebs_String& operator<<( ebs_String& stringA, eim_CompressionType compressionTypeA ): undefined "
-                         "compression type" );
-    stringA = nameL;
-    return stringA;
+    return nameInto( stringA, compressionNamesS, compressionTypeA,
+                     "ebs_String& operator<<( ebs_String& stringA, eim_CompressionType compressionTypeA )",
+                     "compression type" );
 }
 
 ebs_String eim_string( eim_CompressionType compressionTypeA )
 {
     ebs_String stringL;
-    stringL << compressionTypeA;
-    return stringL;
+    return stringL << compressionTypeA;
 }
 
 const ebs_String& operator>>( const ebs_String& stringA, eim_CompressionType& compressionTypeA )
 {
-    int32 valueL = 0;
-    if( !valueOf( compressionNamesS, stringA, valueL ) )
-        throw ert_Error( "const ebs_String& operator>>( const ebs_String& stringA, eim_CompressionType& compressionTypeA ): "
-                         "could not parse '%s'",
-                         stringA.cStr() );
-    compressionTypeA = eim_CompressionType( valueL );
+    parseName( stringA, compressionNamesS, compressionTypeA,
+               "const ebs_String& operator>>( const ebs_String& stringA, eim_CompressionType& compressionTypeA )" );
     return stringA;
 }
 
 esm_OutStream& operator<<( esm_OutStream& outA, eim_PixelAvgType pixelAvgTypeA )
 {
-    eim_string( pixelAvgTypeA ).writePlain( outA );
-    return outA;
+    return writeName( outA, pixelAvgTypeA );
 }
 
 esm_InStream& operator>>( esm_InStream& inA, eim_PixelAvgType& pixelAvgTypeA )
 {
-    ebs_String wordL;
-    wordL.readWord( inA );
-    wordL >> pixelAvgTypeA;
-    return inA;
+    return readName( inA, pixelAvgTypeA );
 }
 
 esm_OutStream& operator<<( esm_OutStream& outA, eim_CompressionType compressionTypeA )
 {
-    eim_string( compressionTypeA ).writePlain( outA );
-    return outA;
+    return writeName( outA, compressionTypeA );
 }
 
 esm_InStream& operator>>( esm_InStream& inA, eim_CompressionType& compressionTypeA )
 {
-    ebs_String wordL;
-    wordL.readWord( inA );
-    wordL >> compressionTypeA;
-    return inA;
+    return readName( inA, compressionTypeA );
 }
