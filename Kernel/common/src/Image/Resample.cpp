@@ -6,6 +6,12 @@
 
 #include "Image/Image.h"
 
+#if defined( __x86_64__ ) || defined( __i386__ )
+#include <immintrin.h>
+#elif defined( __ARM_NEON )
+#include <arm_neon.h>
+#endif
+
 // ================================================================ section copy
 
 namespace
@@ -151,21 +157,167 @@ void eim_bilinearTaps( int32 srcSizeA, int32 dstSizeA, int32* i0A, int32* i1A, f
     }
 }
 
-void eim_bilinearRow( const uint8* rowA, const int32* x0A, const int32* x1A, const float* w0A, const float* w1A,
-                      int32 widthA, float* outA )
+int32 eim_tapBlocks( int32 srcWidthA, const int32* x0A, int32 widthA, int32* baseA, uint8* maskA )
 {
-    const uint8* __restrict rL = rowA;
-    float* __restrict oL = outA;
-    for( int32 iL = 0; iL < widthA; ++iL ) oL[ iL ] = float( rL[ x1A[ iL ] ] ) * w1A[ iL ] + float( rL[ x0A[ iL ] ] ) * w0A[ iL ];
+    if( srcWidthA < 2 ) return 0;
+    const int32 blocksL = widthA / eim_TAP_BLOCK;
+    for( int32 bL = 0; bL < blocksL; ++bL )
+    {
+        const int32* xL = x0A + bL * eim_TAP_BLOCK;
+        // The taps only grow; the block must fit 16 bytes inside the row.
+        if( int64( xL[ 0 ] ) + 16 > srcWidthA || xL[ eim_TAP_BLOCK - 1 ] + 1 - xL[ 0 ] > 15 ) return bL;
+        baseA[ bL ] = xL[ 0 ];
+        uint8* mL = maskA + 16 * bL;
+        for( int32 kL = 0; kL < eim_TAP_BLOCK; ++kL )
+        {
+            mL[ kL ] = uint8( xL[ kL ] - xL[ 0 ] );
+            mL[ eim_TAP_BLOCK + kL ] = uint8( xL[ kL ] + 1 - xL[ 0 ] );
+        }
+    }
+    return blocksL;
 }
 
-void eim_bilinearBlend( const float* row0A, const float* row1A, float w0A, float w1A, int32 widthA, uint8* dstA )
+namespace
+{
+
+// Outputs from firstA on, the plain way.
+void bilinearRowFrom( const uint8* rowA, const eim_RowTaps& tapsA, int32 firstA, uint16* pairsA, float* outA )
+{
+    const int32 widthL = tapsA.width;
+    const float* __restrict w0L = tapsA.w0;
+    const float* __restrict w1L = tapsA.w1;
+    float* __restrict oL = outA;
+    if( tapsA.srcWidth == 1 )
+    {
+        const float vL = rowA[ 0 ];
+        for( int32 iL = firstA; iL < widthL; ++iL ) oL[ iL ] = vL * w1L[ iL ] + vL * w0L[ iL ];
+        return;
+    }
+    // The gather of both taps as one 16-bit value (first tap low), then the
+    // arithmetic over contiguous arrays, which vectorises.
+    const int32* __restrict xL = tapsA.x0;
+    uint16* __restrict pL = pairsA;
+    for( int32 iL = firstA; iL < widthL; ++iL )
+    {
+        const uint8* tapL = rowA + xL[ iL ];
+        pL[ iL ] = uint16( tapL[ 0 ] | tapL[ 1 ] << 8 );
+    }
+    for( int32 iL = firstA; iL < widthL; ++iL )
+        oL[ iL ] = float( pL[ iL ] >> 8 ) * w1L[ iL ] + float( pL[ iL ] & 0xFF ) * w0L[ iL ];
+}
+
+#if defined( __x86_64__ ) || defined( __i386__ )
+
+// Each block: one unaligned 16-byte load, one byte shuffle that puts the
+// first taps into bytes 0 to 7 and the second taps into bytes 8 to 15, and
+// the same float products and sum as the plain body (no fused operations).
+__attribute__( ( target( "avx2" ) ) ) void bilinearBlocksAvx2( const uint8* rowA, const eim_RowTaps& tapsA,
+                                                                float* outA )
+{
+    for( int32 bL = 0; bL < tapsA.blocks; ++bL )
+    {
+        const int32 iL = bL * eim_TAP_BLOCK;
+        const __m128i srcL = _mm_loadu_si128( reinterpret_cast< const __m128i* >( rowA + tapsA.base[ bL ] ) );
+        const __m128i tapsL =
+            _mm_shuffle_epi8( srcL, _mm_loadu_si128( reinterpret_cast< const __m128i* >( tapsA.mask + 16 * bL ) ) );
+        const __m256 firstL = _mm256_cvtepi32_ps( _mm256_cvtepu8_epi32( tapsL ) );
+        const __m256 secondL = _mm256_cvtepi32_ps( _mm256_cvtepu8_epi32( _mm_srli_si128( tapsL, 8 ) ) );
+        const __m256 valueL = _mm256_add_ps( _mm256_mul_ps( secondL, _mm256_loadu_ps( tapsA.w1 + iL ) ),
+                                             _mm256_mul_ps( firstL, _mm256_loadu_ps( tapsA.w0 + iL ) ) );
+        _mm256_storeu_ps( outA + iL, valueL );
+    }
+}
+
+bool haveAvx2()
+{
+    static const bool haveS = __builtin_cpu_supports( "avx2" );
+    return haveS;
+}
+
+#elif defined( __ARM_NEON )
+
+// The same with NEON: a table lookup in the 16 source bytes for each half.
+// NEON flushes denormals, which these products of bytes and weights never
+// are, and rounds like the plain body otherwise.
+void bilinearBlocksNeon( const uint8* rowA, const eim_RowTaps& tapsA, float* outA )
+{
+    for( int32 bL = 0; bL < tapsA.blocks; ++bL )
+    {
+        const int32 iL = bL * eim_TAP_BLOCK;
+        const uint8* srcL = rowA + tapsA.base[ bL ];
+        const uint8x8x2_t tableL = { { vld1_u8( srcL ), vld1_u8( srcL + 8 ) } };
+        const uint16x8_t firstL = vmovl_u8( vtbl2_u8( tableL, vld1_u8( tapsA.mask + 16 * bL ) ) );
+        const uint16x8_t secondL = vmovl_u8( vtbl2_u8( tableL, vld1_u8( tapsA.mask + 16 * bL + 8 ) ) );
+        for( int32 hL = 0; hL < 2; ++hL )
+        {
+            const float32x4_t f0L = vcvtq_f32_u32( vmovl_u16( hL == 0 ? vget_low_u16( firstL ) : vget_high_u16( firstL ) ) );
+            const float32x4_t f1L =
+                vcvtq_f32_u32( vmovl_u16( hL == 0 ? vget_low_u16( secondL ) : vget_high_u16( secondL ) ) );
+            const float32x4_t valueL = vaddq_f32( vmulq_f32( f1L, vld1q_f32( tapsA.w1 + iL + 4 * hL ) ),
+                                                  vmulq_f32( f0L, vld1q_f32( tapsA.w0 + iL + 4 * hL ) ) );
+            vst1q_f32( outA + iL + 4 * hL, valueL );
+        }
+    }
+}
+
+#endif
+
+} // namespace
+
+void eim_bilinearRowPortable( const uint8* rowA, const eim_RowTaps& tapsA, uint16* pairsA, float* outA )
+{
+    bilinearRowFrom( rowA, tapsA, 0, pairsA, outA );
+}
+
+void eim_bilinearRow( const uint8* rowA, const eim_RowTaps& tapsA, uint16* pairsA, float* outA )
+{
+#if defined( __x86_64__ ) || defined( __i386__ )
+    if( tapsA.blocks > 0 && haveAvx2() )
+    {
+        bilinearBlocksAvx2( rowA, tapsA, outA );
+        bilinearRowFrom( rowA, tapsA, tapsA.blocks * eim_TAP_BLOCK, pairsA, outA );
+        return;
+    }
+#elif defined( __ARM_NEON )
+    if( tapsA.blocks > 0 )
+    {
+        bilinearBlocksNeon( rowA, tapsA, outA );
+        bilinearRowFrom( rowA, tapsA, tapsA.blocks * eim_TAP_BLOCK, pairsA, outA );
+        return;
+    }
+#endif
+    bilinearRowFrom( rowA, tapsA, 0, pairsA, outA );
+}
+
+void eim_bilinearBlendPortable( const float* row0A, const float* row1A, float w0A, float w1A, int32 widthA,
+                                uint8* dstA )
 {
     const float* __restrict r0L = row0A;
     const float* __restrict r1L = row1A;
     uint8* __restrict dL = dstA;
     // The values lie in [0, 256): the int32 truncation is the unsigned one.
     for( int32 iL = 0; iL < widthA; ++iL ) dL[ iL ] = uint8( int32( r1L[ iL ] * w1A + r0L[ iL ] * w0A ) );
+}
+
+void eim_bilinearBlend( const float* row0A, const float* row1A, float w0A, float w1A, int32 widthA, uint8* dstA )
+{
+#if defined( __ARM_NEON )
+    // The compiler leaves float loops to the scalar unit here (NEON is not
+    // IEEE for denormals, which these values never are).
+    const float32x4_t w0L = vdupq_n_f32( w0A ), w1L = vdupq_n_f32( w1A );
+    int32 iL = 0;
+    for( ; iL + 8 <= widthA; iL += 8 )
+    {
+        const uint32x4_t loL = vcvtq_u32_f32( vaddq_f32( vmulq_f32( vld1q_f32( row1A + iL ), w1L ),
+                                                        vmulq_f32( vld1q_f32( row0A + iL ), w0L ) ) );
+        const uint32x4_t hiL = vcvtq_u32_f32( vaddq_f32( vmulq_f32( vld1q_f32( row1A + iL + 4 ), w1L ),
+                                                        vmulq_f32( vld1q_f32( row0A + iL + 4 ), w0L ) ) );
+        vst1_u8( dstA + iL, vmovn_u16( vcombine_u16( vmovn_u32( loL ), vmovn_u32( hiL ) ) ) );
+    }
+    eim_bilinearBlendPortable( row0A + iL, row1A + iL, w0A, w1A, widthA - iL, dstA + iL );
+#else
+    eim_bilinearBlendPortable( row0A, row1A, w0A, w1A, widthA, dstA );
+#endif
 }
 
 void eim_bilinear( const uint8* srcA, int32 srcStrideA, int32 srcWidthA, int32 srcHeightA, uint8* dstA,
@@ -176,16 +328,26 @@ void eim_bilinear( const uint8* srcA, int32 srcStrideA, int32 srcWidthA, int32 s
     for( ert_TmplArr< float >* arrL : { &scratchA.wx0E, &scratchA.wx1E, &scratchA.row0E, &scratchA.row1E } )
         arrL->size( dstWidthA );
     for( ert_TmplArr< float >* arrL : { &scratchA.wy0E, &scratchA.wy1E } ) arrL->size( dstHeightA );
-    int32* x0L = scratchA.x0E.data();
-    int32* x1L = scratchA.x1E.data();
-    int32* y0L = scratchA.y0E.data();
-    int32* y1L = scratchA.y1E.data();
-    float* wx0L = scratchA.wx0E.data();
-    float* wx1L = scratchA.wx1E.data();
-    float* wy0L = scratchA.wy0E.data();
-    float* wy1L = scratchA.wy1E.data();
-    eim_bilinearTaps( srcWidthA, dstWidthA, x0L, x1L, wx0L, wx1L );
-    eim_bilinearTaps( srcHeightA, dstHeightA, y0L, y1L, wy0L, wy1L );
+    scratchA.pairsE.size( dstWidthA );
+    scratchA.baseE.size( dstWidthA / eim_TAP_BLOCK );
+    scratchA.maskE.size( dstWidthA / eim_TAP_BLOCK * 16 );
+    const int32* y0L = scratchA.y0E.data();
+    const int32* y1L = scratchA.y1E.data();
+    const float* wy0L = scratchA.wy0E.data();
+    const float* wy1L = scratchA.wy1E.data();
+    eim_bilinearTaps( srcWidthA, dstWidthA, scratchA.x0E.data(), scratchA.x1E.data(), scratchA.wx0E.data(),
+                      scratchA.wx1E.data() );
+    eim_bilinearTaps( srcHeightA, dstHeightA, scratchA.y0E.data(), scratchA.y1E.data(), scratchA.wy0E.data(),
+                      scratchA.wy1E.data() );
+    eim_RowTaps tapsL;
+    tapsL.srcWidth = srcWidthA;
+    tapsL.width = dstWidthA;
+    tapsL.x0 = scratchA.x0E.data();
+    tapsL.w0 = scratchA.wx0E.data();
+    tapsL.w1 = scratchA.wx1E.data();
+    tapsL.base = scratchA.baseE.data();
+    tapsL.mask = scratchA.maskE.data();
+    tapsL.blocks = eim_tapBlocks( srcWidthA, tapsL.x0, dstWidthA, scratchA.baseE.data(), scratchA.maskE.data() );
 
     // Two horizontally resampled source rows, each computed once.
     float* rowL[ 2 ] = { scratchA.row0E.data(), scratchA.row1E.data() };
@@ -196,7 +358,7 @@ void eim_bilinear( const uint8* srcA, int32 srcStrideA, int32 srcWidthA, int32 s
         // Replace the row that the next output rows no longer need: the
         // lower one (source rows only grow).
         const int32 slotL = rowOfL[ 0 ] < rowOfL[ 1 ] ? 0 : 1;
-        eim_bilinearRow( srcA + int64( srcRowA ) * srcStrideA, x0L, x1L, wx0L, wx1L, dstWidthA, rowL[ slotL ] );
+        eim_bilinearRow( srcA + int64( srcRowA ) * srcStrideA, tapsL, scratchA.pairsE.data(), rowL[ slotL ] );
         rowOfL[ slotL ] = srcRowA;
         return rowL[ slotL ];
     };

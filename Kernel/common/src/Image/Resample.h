@@ -49,23 +49,56 @@ void eim_halveBoth( const uint8* srcA, int32 srcStrideA, int32 outWidthA, int32 
 // whole; a source of one pixel uses it alone.
 void eim_bilinearTaps( int32 srcSizeA, int32 dstSizeA, int32* i0A, int32* i1A, float* w0A, float* w1A );
 
-// One row of the horizontal pass: outA[ i ] = row[ x1[ i ] ] * w1[ i ] +
-// row[ x0[ i ] ] * w0[ i ], in float.
-void eim_bilinearRow( const uint8* rowA, const int32* x0A, const int32* x1A, const float* w0A, const float* w1A,
-                      int32 widthA, float* outA );
+// The horizontal taps of a resampling, shared by every row: output i takes
+// the source pixels x0[ i ] and x0[ i ] + 1 (both 0 for a source one pixel
+// wide) with the weights w0[ i ] and w1[ i ]. For the vector bodies the
+// outputs also come in blocks of eim_TAP_BLOCK: block b reads the 16 source
+// bytes from base[ b ], and mask[ b ] holds the offsets of its first taps
+// (bytes 0 to 7) and second taps (bytes 8 to 15) in them. The leading
+// blocks whose bytes lie inside the row are listed; the rest of a row goes
+// the portable way.
+constexpr int32 eim_TAP_BLOCK = 8;
+struct eim_RowTaps
+{
+    int32 srcWidth;
+    int32 width;
+    const int32* x0;
+    const float* w0;
+    const float* w1;
+    int32 blocks;
+    const int32* base;
+    const uint8* mask;
+};
+
+// The blocks of the taps x0A (widthA outputs on a source row of srcWidthA
+// pixels) into baseA and maskA (room for widthA / eim_TAP_BLOCK blocks);
+// returns the number of leading blocks whose 16 bytes lie inside the row.
+int32 eim_tapBlocks( int32 srcWidthA, const int32* x0A, int32 widthA, int32* baseA, uint8* maskA );
+
+// One row of the horizontal pass: outA[ i ] = row[ x0[ i ] + 1 ] * w1[ i ] +
+// row[ x0[ i ] ] * w0[ i ], in float. pairsA is scratch for the width.
+// eim_bilinearRow takes a vector body where the processor has one (AVX2,
+// NEON); eim_bilinearRowPortable is the plain body, with the same results.
+void eim_bilinearRow( const uint8* rowA, const eim_RowTaps& tapsA, uint16* pairsA, float* outA );
+void eim_bilinearRowPortable( const uint8* rowA, const eim_RowTaps& tapsA, uint16* pairsA, float* outA );
 // One output row of the vertical pass: the unsigned truncation of
-// row1[ i ] * w1 + row0[ i ] * w0, in float.
+// row1[ i ] * w1 + row0[ i ] * w0, in float (NEON body where present; the
+// plain loop vectorises elsewhere).
 void eim_bilinearBlend( const float* row0A, const float* row1A, float w0A, float w1A, int32 widthA, uint8* dstA );
+void eim_bilinearBlendPortable( const float* row0A, const float* row1A, float w0A, float w1A, int32 widthA,
+                                uint8* dstA );
 
 // Scratch memory of the resampling, kept by its owner between calls so
 // that repeated calls of one size allocate nothing.
 struct eim_ResampleScratch
 {
-    // The taps of both axes.
-    ert_TmplArr< int32 > x0E, x1E, y0E, y1E;
+    // The taps of both axes and the blocks of the horizontal ones.
+    ert_TmplArr< int32 > x0E, x1E, y0E, y1E, baseE;
     ert_TmplArr< float > wx0E, wx1E, wy0E, wy1E;
-    // Two horizontally resampled rows.
+    ert_TmplArr< uint8 > maskE;
+    // Two horizontally resampled rows and the tap pairs of one.
     ert_TmplArr< float > row0E, row1E;
+    ert_TmplArr< uint16 > pairsE;
     // Intermediate images of the halving.
     ert_TmplArr< uint8 > bytesE;
 };

@@ -434,6 +434,44 @@ TEST_F( ResampleTest, BilinearTapsTakeTheLastPixelWhole )
     }
 }
 
+TEST_F( ResampleTest, VectorAndPlainBodiesAgree )
+{
+    // The vector bodies (AVX2 where the processor has it, NEON on the
+    // target) against the plain ones, over rows of many scales, the edge
+    // blocks that the vector bodies leave to the plain one included.
+    const int32 sizesL[] = { 1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 64, 100, 467, 640, 877 };
+    for( int32 srcL : sizesL )
+        for( int32 dstL : sizesL )
+        {
+            const Grey rowL = noise( srcL, 1, uint32( srcL * 1000 + dstL ) );
+            const size_t nL = size_t( dstL );
+            std::vector< int32 > x0L( nL ), x1L( nL ), baseL( nL );
+            std::vector< float > w0L( nL ), w1L( nL ), fastL( nL ), plainL( nL );
+            std::vector< uint8 > maskL( nL * 2 + 16 );
+            std::vector< uint16 > pairsL( nL );
+            eim_bilinearTaps( srcL, dstL, x0L.data(), x1L.data(), w0L.data(), w1L.data() );
+            eim_RowTaps tapsL{ srcL, dstL, x0L.data(), w0L.data(), w1L.data(), 0, baseL.data(), maskL.data() };
+            tapsL.blocks = eim_tapBlocks( srcL, x0L.data(), dstL, baseL.data(), maskL.data() );
+            eim_bilinearRow( rowL.pixels.data(), tapsL, pairsL.data(), fastL.data() );
+            eim_bilinearRowPortable( rowL.pixels.data(), tapsL, pairsL.data(), plainL.data() );
+            ASSERT_EQ( fastL, plainL ) << srcL << " to " << dstL;
+            // Rows of 16 pixels and more at scales the halving leaves (more
+            // than half the width) reach the vector body.
+            if( srcL >= 16 && dstL >= eim_TAP_BLOCK && 2 * dstL > srcL )
+            {
+                EXPECT_GT( tapsL.blocks, 0 ) << srcL << " to " << dstL;
+            }
+
+            std::vector< uint8 > blendFastL( nL ), blendPlainL( nL );
+            for( float wL : { 0.0f, 0.25f, 0.3333f, 0.999f, 1.0f } )
+            {
+                eim_bilinearBlend( plainL.data(), fastL.data(), 1.0f - wL, wL, dstL, blendFastL.data() );
+                eim_bilinearBlendPortable( plainL.data(), fastL.data(), 1.0f - wL, wL, dstL, blendPlainL.data() );
+                ASSERT_EQ( blendFastL, blendPlainL ) << srcL << " to " << dstL;
+            }
+        }
+}
+
 // ---------------------------------------------------------------- rotation
 
 TEST_F( ResampleTest, QuarterTurnsMatchRot90 )
