@@ -88,14 +88,22 @@ class RatioReporter : public benchmark::ConsoleReporter
 public:
     void ReportRuns( const std::vector< Run >& runsA ) override
     {
+        // The median of repetitions where there are some, else the run.
         for( const Run& runL : runsA )
-            if( runL.run_type == Run::RT_Iteration && !runL.error_occurred )
-                timesE[ runL.benchmark_name() ] = runL.GetAdjustedRealTime();
+        {
+            if( runL.error_occurred ) continue;
+            const std::string nameL = runL.run_name.str();
+            if( runL.run_type == Run::RT_Aggregate && runL.aggregate_name == "median" )
+                medianE[ nameL ] = runL.GetAdjustedRealTime();
+            else if( runL.run_type == Run::RT_Iteration )
+                timesE[ nameL ] = runL.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns( runsA );
     }
 
-    void printRatios() const
+    void printRatios()
     {
+        for( const auto& medianL : medianE ) timesE[ medianL.first ] = medianL.second;
         std::printf( "\nrescale of a %i x %i frame, ours / OpenCV's (single thread):\n", frameWidthS, frameHeightS );
         for( const Case& caseL : casesS )
         {
@@ -110,6 +118,7 @@ public:
 
 private:
     std::map< std::string, double > timesE;
+    std::map< std::string, double > medianE;
 };
 
 } // namespace

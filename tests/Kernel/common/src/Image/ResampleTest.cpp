@@ -309,6 +309,12 @@ TEST_F( ResampleTest, RescaleEdgeCasesByHand )
     // truncated.
     imageL.rescale( byteImage( 2, { 0, 101, 200, 51 } ), 3, 3 );
     EXPECT_EQ( pixelsOf( imageL ), ( std::vector< int >{ 0, 50, 101, 100, 88, 76, 200, 125, 51 } ) );
+    // The halving rounds each pair average, the width first: the block
+    // 1, 0 / 0, 0 gives 1 where the rounded mean of the four would give 0.
+    imageL.rescale( byteImage( 2, { 1, 0, 0, 0 } ), 1, 1 );
+    EXPECT_EQ( pixelsOf( imageL ), ( std::vector< int >{ 1 } ) );
+    imageL.rescale( byteImage( 2, { 1, 0, 1, 0 } ), 1, 1 );
+    EXPECT_EQ( pixelsOf( imageL ), ( std::vector< int >{ 1 } ) );
     // A source one pixel wide (or high) uses that pixel alone.
     imageL.rescale( byteImage( 1, { 77 } ), 3, 2 );
     EXPECT_EQ( pixelsOf( imageL ), std::vector< int >( 6, 77 ) );
