@@ -53,12 +53,6 @@ eim_ByteImage& eim_ByteImage::workImage()
 namespace
 {
 
-// The luminance of a colour, the same everywhere in the image library.
-inline uint8 luminance( uint32 rA, uint32 gA, uint32 bA )
-{
-    return uint8( ( 19596 * rA + 38469 * gA + 7471 * bA + 32768 ) >> 16 );
-}
-
 // The six pixel types of bitmaps, which the byte image converts from and to.
 bool knownPixelType( egr_PixelType typeA )
 {
@@ -131,7 +125,7 @@ eim_Image& eim_ByteImage::operator=( const eim_Image& imageA )
             break;
         case eim_RGB_BYTE_IMAGE:
             convertPixels< ebs_RGBByte >( imageA, dstL,
-                                          []( const ebs_RGBByte& pA ) { return luminance( pA.rE, pA.gE, pA.bE ); } );
+                                          []( const ebs_RGBByte& pA ) { return eim_luminance( pA.rE, pA.gE, pA.bE ); } );
             break;
         case eim_INT_IMAGE: convertPixels< int32 >( imageA, dstL, []( int32 vA ) { return uint8( vA ); } ); break;
         case eim_SHORT_IMAGE: convertPixels< int16 >( imageA, dstL, []( int16 vA ) { return uint8( vA ); } ); break;
@@ -167,21 +161,21 @@ eim_ByteImage& eim_ByteImage::operator=( const egr_Bitmap& bitmapA )
                 for( int32 xL = 0; xL < widthE; ++xL )
                 {
                     const uint32 pL = egr_load16( srcL, xL );
-                    dstL[ xL ] = luminance( ( pL & 0x7C00 ) >> 7, ( pL & 0x3E0 ) >> 2, ( pL * 8 ) & 255 );
+                    dstL[ xL ] = eim_luminance( ( pL & 0x7C00 ) >> 7, ( pL & 0x3E0 ) >> 2, ( pL * 8 ) & 255 );
                 }
                 break;
             case egr_SHORT_565_RGB:
                 for( int32 xL = 0; xL < widthE; ++xL )
                 {
                     const uint32 pL = egr_load16( srcL, xL );
-                    dstL[ xL ] = luminance( ( pL & 0xF800 ) >> 8, ( pL & 0x7E0 ) >> 3, ( pL * 8 ) & 255 );
+                    dstL[ xL ] = eim_luminance( ( pL & 0xF800 ) >> 8, ( pL & 0x7E0 ) >> 3, ( pL * 8 ) & 255 );
                 }
                 break;
             default:
                 for( int32 xL = 0; xL < widthE; ++xL )
                 {
                     const uint32 pL = egr_load32( srcL, xL );
-                    dstL[ xL ] = luminance( ( pL >> 16 ) & 255, ( pL >> 8 ) & 255, pL & 255 );
+                    dstL[ xL ] = eim_luminance( ( pL >> 16 ) & 255, ( pL >> 8 ) & 255, pL & 255 );
                 }
                 break;
         }
@@ -564,7 +558,9 @@ void eim_ByteImage::rotate( const eim_Image& imageA, float angleA, int32 xA, int
     // A quarter turn given as the float nearest to it leaves a cosine or
     // sine within one unit in the last place of the angle from 0; taken as
     // 0, quarter turns move pixels exactly instead of blending neighbours.
-    const float ulpL = std::nextafter( std::fabs( angleA ), INFINITY ) - std::fabs( angleA );
+    // Only for angles of a few turns, whose last place is small.
+    const float magnitudeL = std::fabs( angleA );
+    const float ulpL = magnitudeL <= 64.0f ? std::nextafter( magnitudeL, INFINITY ) - magnitudeL : 0.0f;
     if( std::fabs( cL ) <= ulpL )
     {
         cL = 0.0f;

@@ -110,7 +110,8 @@ public:
 
     // This image becomes the byte image imageA rotated by angleA (radians)
     // about the centre, clamped into the source, with the source repeated
-    // periodically beyond its edges; same size as the source.
+    // periodically beyond its edges; same size as the source. A quarter turn
+    // given as the float nearest to it moves the pixels exactly.
     void rotate( const eim_Image& imageA, float angleA, int32 xA, int32 yA ) override;
     void rotate( const eim_Image& imageA, float angleA, const ets_Int2DVec& centerA ) override;
 

@@ -41,6 +41,12 @@ inline uint32 eim_unsignedTruncation( double valueA )
     return valueA < 4294967296.0 ? uint32( valueA ) : 0xFFFFFFFFu;
 }
 
+// The grey value of a colour, the same everywhere in the image library.
+inline uint8 eim_luminance( uint32 redA, uint32 greenA, uint32 blueA )
+{
+    return uint8( ( 19596 * redA + 38469 * greenA + 7471 * blueA + 32768 ) >> 16 );
+}
+
 // ---------------------------------------------------------------- interface
 
 // The interface of every image, whatever its pixel type. The operations come
