@@ -37,7 +37,7 @@ KMX_BUILD_PACKAGES=(cmake ninja-build g++ gcc make binutils "${KMX_HALIDE_PACKAG
 # need one with a decimal comma (kmx_need_locale), and ImageMagick, netpbm and
 # libtiff's tools, to which the bitmap library's interoperability tests hand
 # image files.
-KMX_BENCH_PACKAGES=(libbenchmark-dev)
+KMX_BENCH_PACKAGES=(libbenchmark-dev libopencv-dev)
 KMX_TEST_PACKAGES=(libgtest-dev "${KMX_BENCH_PACKAGES[@]}" locales imagemagick netpbm libtiff-tools)
 # The packages the 32-bit ARMv7-A target build and its tests need on top of
 # the build packages: the cross compiler and C library, qemu's user-mode

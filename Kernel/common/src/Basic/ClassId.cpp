@@ -8,6 +8,7 @@
 #include "Basic/InStream.h"
 #include "Basic/Once.h"
 #include "Basic/OutStream.h"
+#include "Basic/Path.h"
 
 namespace
 {
@@ -441,7 +442,13 @@ ebs_ClassId& ebs_ClassId::peek( esm_InStream& inA )
 {
     uint32 idL = 0;
     bool foundL = false;
-    if( inA.ascii() )
+    if( inA.ioType() >= esm_IO_TIFF && inA.ioType() <= esm_IO_PPM )
+    {
+        // An image file holds no class header: its mode names the image class
+        // that reads it, known once the image library is registered.
+        foundL = ebs_findClassId( ebs_classNameFromIOType( inA.ioType() ), &idL );
+    }
+    else if( inA.ascii() )
     {
         inA.skipSpaceAndComments();
         char wordL[ classWordSize ];

@@ -77,6 +77,16 @@ const char* ebs_classNameFromExtension( const ert_String& extensionA )
     return noClassNameS;
 }
 
+const char* ebs_classNameFromIOType( esm_IOType ioTypeA )
+{
+    // The extension of each image-file mode, esm_IO_TIFF to esm_IO_PPM.
+    static const char* const extensionsS[] = { "tif", "bmp", "jpg", "tif", "gif", "pcx",
+                                               "tga", "pnm", "png", "pgm", "ppm" };
+    static_assert( sizeof( extensionsS ) / sizeof( extensionsS[ 0 ] ) == esm_IO_PPM - esm_IO_TIFF + 1 );
+    if( ioTypeA < esm_IO_TIFF || ioTypeA > esm_IO_PPM ) return noClassNameS;
+    return ebs_classNameFromExtension( ebs_String( extensionsS[ ioTypeA - esm_IO_TIFF ] ) );
+}
+
 ebs_String& ebs_findFile( ebs_String& resultA, const char* fileA, const char* envNameA, int32 accessModeA,
                           bool* foundA )
 {

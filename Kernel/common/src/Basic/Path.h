@@ -1,6 +1,7 @@
 #ifndef EBS_PATH_H
 #define EBS_PATH_H
 
+#include "Basic/IOType.h"
 #include "Basic/String.h"
 
 // Path operations for file names in model files.
@@ -17,6 +18,11 @@ ebs_String ebs_fileExtension( const ert_String& pathA );
 // The class to load a file of that extension as (case-insensitive):
 // "eim_RGBByteImage", "eim_ByteImage", "ebs_ObjectFList" or "ebs_NoClass".
 const char* ebs_classNameFromExtension( const ert_String& extensionA );
+// The class that reads an image file of an image-file stream mode: the class
+// of the extension the mode stands for ("eim_ByteImage" for esm_IO_PGM,
+// "eim_RGBByteImage" for the other image-file modes); "ebs_NoClass" for the
+// modes that are no image files.
+const char* ebs_classNameFromIOType( esm_IOType ioTypeA );
 // The file that a name in a model file stands for, the same for every form
 // that names files (references, file references, file lists, "load" lines):
 // a name starting with "./" or ".\" resolves against directoryA, the

@@ -33,6 +33,7 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "Tensor/SmallMat.h"
 #include "Tensor/VecArr.h"
 #include "Graphics/ClassRegistry.h"
+#include "Image/ClassRegistry.h"
 
 namespace
 {
@@ -86,6 +87,8 @@ bool setUp()
         { "a.txt", "ebs_IntArr size = 2 ( 1, 2 )\n" },
         { "names.lst", "a.txt\n./a.txt\n" },
         { "empty.txt", "" },
+        // An image file, read by the image class its extension names.
+        { "face.pgm", "P5\n2 2\n255\n\x01\x02\x03\x04" },
     };
     std::filesystem::create_directory( "d" );
     for( const auto& fileL : filesL )
@@ -96,9 +99,9 @@ bool setUp()
             std::fputs( fileL.content, fL );
             std::fclose( fL );
         }
-    // Every library linked here; each init runs the kernel's first.
-    ets_init();
-    egr_init();
+    // Every library linked here: the image library's init runs those of
+    // the bitmap, vector and kernel libraries first.
+    eim_init();
     ert_setWarningSink( []( const char* ) {} );
     return true;
 }

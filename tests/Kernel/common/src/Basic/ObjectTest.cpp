@@ -202,6 +202,13 @@ TEST_F( ObjectTest, PeekLeavesThePositionUnchanged )
     cidL.peek( shortInL );
     EXPECT_EQ( cidL.id(), 0u );
     EXPECT_EQ( shortInL.tellg(), 0 );
+
+    // An image file holds no class header: without the image library, whose
+    // classes read image files, its mode names no class, whatever the bytes.
+    esm_InMemStream imageInL( binL.data(), int64( binL.size() ), esm_IO_PGM );
+    cidL.peek( imageInL );
+    EXPECT_EQ( cidL.id(), 0u );
+    EXPECT_EQ( imageInL.tellg(), 0 );
 }
 
 TEST_F( ObjectTest, ReadWrapsHeaderErrorsAndRefusesNonObjects )

@@ -92,6 +92,17 @@ TEST( PathTest, FileExtensionAndClassName )
     }
 }
 
+TEST( PathTest, ClassOfAnImageFileMode )
+{
+    EXPECT_STREQ( ebs_classNameFromIOType( esm_IO_PGM ), "eim_ByteImage" );
+    for( esm_IOType modeL : { esm_IO_TIFF, esm_IO_BMP, esm_IO_JPEG, esm_IO_TIFF_LZW, esm_IO_GIF, esm_IO_PCX, esm_IO_TGA,
+                              esm_IO_PNM, esm_IO_PNG, esm_IO_PPM } )
+        EXPECT_STREQ( ebs_classNameFromIOType( modeL ), "eim_RGBByteImage" ) << modeL;
+    for( esm_IOType modeL : { esm_IO_AUTO, esm_IO_ASCII, esm_IO_BINARY, esm_IO_BINARY_2, esm_IO_BINARY_3, esm_IOType( 0 ),
+                              esm_IOType( 17 ) } )
+        EXPECT_STREQ( ebs_classNameFromIOType( modeL ), "ebs_NoClass" ) << modeL;
+}
+
 TEST( PathTest, NormalizePathRemovesDotComponents )
 {
     WarningCapture warningsL;

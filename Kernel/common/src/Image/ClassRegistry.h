@@ -1,0 +1,68 @@
+#ifndef EIM_CLASS_REGISTRY_H
+#define EIM_CLASS_REGISTRY_H
+
+#include "Basic/ClassId.h"
+
+// The image library's classes (branch 0, library 4), one row each: class
+// number, enumerator (the class id, 16384 + number), name, base-class name,
+// and the class built by eim_create (ebs_NotCreatable: not created by id).
+// Rows named eim_NoClass and the reserved rows 14 and 20 only keep their ids.
+// Image kinds and tools that are not built yet keep their rows, so that
+// stored data naming them is recognised, and cannot be created.
+#define EIM_CLASSES( X ) \
+    X(  0, eim_ID_NO_CLASS, "eim_NoClass", "eim_NoClass", ebs_NotCreatable ) \
+    X(  1, eim_ID_ABS_PHASE_IMAGE, "eim_AbsPhaseImage", "eim_Image", ebs_NotCreatable ) \
+    X(  2, eim_ID_ABS_PHS_IMG_ARR, "eim_AbsPhsImgArr", "eim_ImgPtrArr", ebs_NotCreatable ) \
+    X(  3, eim_ID_BACKGR_SUPPR, "eim_BackgrSuppr", "ebs_Object", ebs_NotCreatable ) \
+    X(  4, eim_ID_IMAGE_TRAFO, "eim_ImageTrafo", "ebs_Object", ebs_NotCreatable ) \
+    X(  5, eim_ID_BYTE_IMAGE, "eim_ByteImage", "eim_Image", eim_ByteImage ) \
+    X(  6, eim_ID_CAMERA, "eim_Camera", "ebs_Object", ebs_NotCreatable ) \
+    X(  7, eim_ID_CMPL_IMG_ARR, "eim_CmplImgArr", "eim_ImgPtrArr", ebs_NotCreatable ) \
+    X(  8, eim_ID_COMPLEX_IMAGE, "eim_ComplexImage", "eim_Image", ebs_NotCreatable ) \
+    X(  9, eim_ID_FLOAT_IMAGE, "eim_FloatImage", "eim_Image", ebs_NotCreatable ) \
+    X( 10, eim_ID_FLT_IMG_ARR, "eim_FltImgArr", "eim_ImgPtrArr", ebs_NotCreatable ) \
+    X( 11, eim_ID_HIST_EQUALIZATION, "eim_HistEqualization", "eim_ImageTrafo", ebs_NotCreatable ) \
+    X( 12, eim_ID_IMAGE, "eim_Image", "ebs_Object", ebs_NotCreatable ) \
+    X( 13, eim_ID_IMAGE_INFO, "eim_ImageInfo", "ebs_Object", ebs_NotCreatable ) \
+    X( 14, eim_ID_RESERVED_14, "eim_Reserved14", "eim_NoClass", ebs_NotCreatable ) \
+    X( 15, eim_ID_IMG_PTR_ARR, "eim_ImgPtrArr", "eim_NoClass", ebs_NotCreatable ) \
+    X( 16, eim_ID_INT_IMAGE, "eim_IntImage", "eim_Image", ebs_NotCreatable ) \
+    X( 17, eim_ID_NO_CLASS_17, "eim_NoClass", "eim_NoClass", ebs_NotCreatable ) \
+    X( 18, eim_ID_PYRAMIDAL_IMAGE, "eim_PyramidalImage", "eim_Image", ebs_NotCreatable ) \
+    X( 19, eim_ID_RGB_BYTE_IMAGE, "eim_RGBByteImage", "eim_Image", ebs_NotCreatable ) \
+    X( 20, eim_ID_RESERVED_20, "eim_Reserved20", "eim_NoClass", ebs_NotCreatable ) \
+    X( 21, eim_ID_SEGM_LC_BYTE_IMAGE, "eim_SegmLCByteImage", "eim_Image", ebs_NotCreatable ) \
+    X( 22, eim_ID_SHORT_IMAGE, "eim_ShortImage", "eim_Image", ebs_NotCreatable ) \
+    X( 23, eim_ID_STEREO_IMAGE, "eim_StereoImage", "eim_Image", ebs_NotCreatable ) \
+    X( 24, eim_ID_NO_CLASS_24, "eim_NoClass", "eim_NoClass", ebs_NotCreatable ) \
+    X( 25, eim_ID_TONE_DOWN_BCK_SPP, "eim_ToneDownBckSpp", "eim_BackgrSuppr", ebs_NotCreatable ) \
+    X( 26, eim_ID_UV_BYTE_IMAGE, "eim_UVByteImage", "eim_Image", ebs_NotCreatable ) \
+    X( 27, eim_ID_NO_CLASS_27, "eim_NoClass", "eim_NoClass", ebs_NotCreatable ) \
+    X( 28, eim_ID_BOUNDARY_EXTRACTOR, "eim_BoundaryExtractor", "ebs_Object", ebs_NotCreatable ) \
+    X( 29, eim_ID_SEP_2D_CONVOLUTION, "eim_Sep2DConvolution", "eim_ImageTrafo", ebs_NotCreatable ) \
+    X( 30, eim_ID_IMAGE_VEC_MAP, "eim_ImageVecMap", "ebs_Object", ebs_NotCreatable ) \
+    X( 31, eim_ID_PRE_IMAGE, "eim_PreImage", "ebs_Object", ebs_NotCreatable ) \
+    X( 32, eim_ID_PRE_IMAGE_CREATOR, "eim_PreImageCreator", "ebs_Object", ebs_NotCreatable )
+
+enum eim_ClassNumber : uint32
+{
+#define EIM_ENUM_ROW( numberA, idA, nameA, baseA, typeA ) idA = ebs_classIdOf( 0, 4, numberA ),
+    EIM_CLASSES( EIM_ENUM_ROW )
+#undef EIM_ENUM_ROW
+};
+constexpr int32 eim_CLASS_COUNT = 0 EIM_CLASSES( EBS_CLASS_COUNT_ROW );
+
+// The image library's row of a class (valid before registration too).
+const ebs_ClassId& ebs_classRow( eim_ClassNumber numberA );
+
+// The image library's create function: a new empty object of a creatable
+// class (for images the pointer to their ebs_Object part); other ids raise
+// the registry's creation errors.
+ebs_Object* eim_create( uint32 classIdA );
+
+// Image library initialisation, once per process and safe to call from
+// several threads at once: the vector and bitmap libraries, then its own
+// registration.
+void eim_init();
+
+#endif

@@ -1,0 +1,77 @@
+#ifndef TESTS_IMAGE_SUPPORT_H
+#define TESTS_IMAGE_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "Basic/UVByte.h"
+#include "Image/ByteImage.h"
+#include "Image/ClassRegistry.h"
+#include "Image/Image.h"
+#include "support/ErrorText.h"
+#include "support/MemStreams.h"
+
+// Images built pixel by pixel, and stand-ins for the image kinds that the
+// library does not build yet.
+
+class ImageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { eim_init(); }
+};
+
+// A byte image of the given width whose rows hold the pixels.
+inline eim_ByteImage byteImage( int32 widthA, std::initializer_list< int > pixelsA )
+{
+    eim_ByteImage imageL;
+    imageL.size( widthA, widthA > 0 ? int32( pixelsA.size() ) / widthA : 0 );
+    int32 iL = 0;
+    for( int vL : pixelsA ) imageL.data()[ iL++ ] = uint8( vL );
+    return imageL;
+}
+
+// The pixels row by row.
+inline std::vector< int > pixelsOf( const eim_ByteImage& imageA )
+{
+    return std::vector< int >( imageA.data(), imageA.data() + imageA.size() );
+}
+
+// A template image of pixel type T that reports the image type and class of
+// an image kind built elsewhere: the byte image reaches other kinds through
+// their pixel arrays, so a stand-in of the same layout shows its
+// conversions. Every operation it does not provide is the interface's
+// default.
+template< class T, eim_ImageType TypeA, eim_ClassNumber IdA >
+class StandIn : public eim_TmplImage< T >, public eim_Image
+{
+public:
+    StandIn( int32 widthA, std::initializer_list< T > pixelsA )
+    {
+        eim_TmplImage< T >::size( widthA, widthA > 0 ? int32( pixelsA.size() ) / widthA : 0 );
+        int32 iL = 0;
+        for( const T& vL : pixelsA ) this->data()[ iL++ ] = vL;
+    }
+    const ebs_ClassId& classId() const override { return ebs_classRow( IdA ); }
+    int32 width() const override { return this->widthE; }
+    int32 height() const override { return this->heightE; }
+    bool ownData() const override { return this->ownsData(); }
+    bool exactSize() const override { return eim_TmplImage< T >::exactSize(); }
+    int32 allocatedSize() const override { return this->capacity(); }
+    int32 size() const override { return eim_TmplImage< T >::size(); }
+    eim_ImageType imageType() const override { return TypeA; }
+    void size( int32 widthA, int32 heightA ) override { eim_TmplImage< T >::size( widthA, heightA ); }
+    void exactSize( bool exactA ) override { eim_TmplImage< T >::exactSize( exactA ); }
+};
+
+typedef StandIn< float, eim_FLOAT_IMAGE, eim_ID_FLOAT_IMAGE > FloatStandIn;
+typedef StandIn< int32, eim_INT_IMAGE, eim_ID_INT_IMAGE > IntStandIn;
+typedef StandIn< int16, eim_SHORT_IMAGE, eim_ID_SHORT_IMAGE > ShortStandIn;
+typedef StandIn< ebs_RGBByte, eim_RGB_BYTE_IMAGE, eim_ID_RGB_BYTE_IMAGE > RGBStandIn;
+typedef StandIn< ebs_Complex, eim_COMPLEX_IMAGE, eim_ID_COMPLEX_IMAGE > ComplexStandIn;
+typedef StandIn< ebs_AbsPhase, eim_ABS_PHASE_IMAGE, eim_ID_ABS_PHASE_IMAGE > AbsPhaseStandIn;
+typedef StandIn< ebs_UVByte, eim_UV_BYTE_IMAGE, eim_ID_UV_BYTE_IMAGE > UVStandIn;
+
+#endif
