@@ -5,6 +5,7 @@
 #include "Basic/ClassRegistry.h"
 #include "Basic/Once.h"
 #include "Tensor/Alt.h"
+#include "Tensor/CompactVec.h"
 #include "Tensor/FloatMat.h"
 #include "Tensor/FloatVec.h"
 #include "Tensor/Rect.h"

@@ -48,7 +48,7 @@
     X( 35, ets_ID_VECTOR_MAP, "ets_VectorMap", "ebs_Object", ebs_NotCreatable ) \
     X( 36, ets_ID_SPARSE_MAT, "ets_SparseMat", "ets_VectorMap", ebs_NotCreatable ) \
     X( 37, ets_ID_SPARSE_ALT, "ets_SparseAlt", "ets_VectorMap", ebs_NotCreatable ) \
-    X( 38, ets_ID_COMPACT_VEC, "ets_CompactVec", "ebs_Object", ebs_NotCreatable ) \
+    X( 38, ets_ID_COMPACT_VEC, "ets_CompactVec", "ebs_Object", ets_CompactVec ) \
     X( 39, ets_ID_COMPACT_MAT, "ets_CompactMat", "ets_VectorMap", ebs_NotCreatable ) \
     X( 40, ets_ID_COMPACT_ALT, "ets_CompactAlt", "ets_VectorMap", ebs_NotCreatable ) \
     X( 41, ets_ID_SCALAR_RELATION, "ets_ScalarRelation", "ebs_Object", ebs_NotCreatable ) \

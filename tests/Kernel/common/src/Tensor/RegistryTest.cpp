@@ -44,7 +44,7 @@ const Row rowsS[] = {
     { "ets_Float3DAlt", "ets_VectorMap3D", true }, { "ets_VectorMap2D", "ebs_Object", false },
     { "ets_VectorMap3D", "ebs_Object", false },    { "ets_VectorMap", "ebs_Object", false },
     { "ets_SparseMat", "ets_VectorMap", false },   { "ets_SparseAlt", "ets_VectorMap", false },
-    { "ets_CompactVec", "ebs_Object", false },     { "ets_CompactMat", "ets_VectorMap", false },
+    { "ets_CompactVec", "ebs_Object", true },     { "ets_CompactMat", "ets_VectorMap", false },
     { "ets_CompactAlt", "ets_VectorMap", false },  { "ets_ScalarRelation", "ebs_Object", false },
     { "ets_Normalizer", "ets_VectorMap", false },  { "ets_VectorMapArr", "ets_VectorMap", false },
     { "ets_VectorMap2DArr", "ets_VectorMap2D", false }, { "ets_ScalarMap", "ebs_Object", false },
