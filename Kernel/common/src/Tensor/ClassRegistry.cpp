@@ -10,6 +10,7 @@
 #include "Tensor/FloatVec.h"
 #include "Tensor/Rect.h"
 #include "Tensor/SmallMat.h"
+#include "Tensor/SparseMat.h"
 #include "Tensor/Triangle3D.h"
 #include "Tensor/VecArr.h"
 

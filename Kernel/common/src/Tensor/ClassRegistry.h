@@ -46,10 +46,10 @@
     X( 33, ets_ID_VECTOR_MAP_2D, "ets_VectorMap2D", "ebs_Object", ebs_NotCreatable ) \
     X( 34, ets_ID_VECTOR_MAP_3D, "ets_VectorMap3D", "ebs_Object", ebs_NotCreatable ) \
     X( 35, ets_ID_VECTOR_MAP, "ets_VectorMap", "ebs_Object", ebs_NotCreatable ) \
-    X( 36, ets_ID_SPARSE_MAT, "ets_SparseMat", "ets_VectorMap", ebs_NotCreatable ) \
+    X( 36, ets_ID_SPARSE_MAT, "ets_SparseMat", "ets_VectorMap", ets_SparseMat ) \
     X( 37, ets_ID_SPARSE_ALT, "ets_SparseAlt", "ets_VectorMap", ebs_NotCreatable ) \
     X( 38, ets_ID_COMPACT_VEC, "ets_CompactVec", "ebs_Object", ets_CompactVec ) \
-    X( 39, ets_ID_COMPACT_MAT, "ets_CompactMat", "ets_VectorMap", ebs_NotCreatable ) \
+    X( 39, ets_ID_COMPACT_MAT, "ets_CompactMat", "ets_VectorMap", ets_CompactMat ) \
     X( 40, ets_ID_COMPACT_ALT, "ets_CompactAlt", "ets_VectorMap", ebs_NotCreatable ) \
     X( 41, ets_ID_SCALAR_RELATION, "ets_ScalarRelation", "ebs_Object", ebs_NotCreatable ) \
     X( 42, ets_ID_NORMALIZER, "ets_Normalizer", "ets_VectorMap", ebs_NotCreatable ) \
