@@ -6,6 +6,7 @@
 #include "Basic/Once.h"
 #include "Tensor/Alt.h"
 #include "Tensor/CompactVec.h"
+#include "Tensor/FloatAlt.h"
 #include "Tensor/FloatMat.h"
 #include "Tensor/FloatVec.h"
 #include "Tensor/Rect.h"
