@@ -14,6 +14,8 @@
 #include "Tensor/SparseMat.h"
 #include "Tensor/Triangle3D.h"
 #include "Tensor/VecArr.h"
+#include "Tensor/VectorMap.h"
+#include "Tensor/VectorMapArr.h"
 
 namespace
 {

@@ -52,9 +52,9 @@
     X( 39, ets_ID_COMPACT_MAT, "ets_CompactMat", "ets_VectorMap", ets_CompactMat ) \
     X( 40, ets_ID_COMPACT_ALT, "ets_CompactAlt", "ets_VectorMap", ets_CompactAlt ) \
     X( 41, ets_ID_SCALAR_RELATION, "ets_ScalarRelation", "ebs_Object", ebs_NotCreatable ) \
-    X( 42, ets_ID_NORMALIZER, "ets_Normalizer", "ets_VectorMap", ebs_NotCreatable ) \
-    X( 43, ets_ID_VECTOR_MAP_ARR, "ets_VectorMapArr", "ets_VectorMap", ebs_NotCreatable ) \
-    X( 44, ets_ID_VECTOR_MAP_2D_ARR, "ets_VectorMap2DArr", "ets_VectorMap2D", ebs_NotCreatable ) \
+    X( 42, ets_ID_NORMALIZER, "ets_Normalizer", "ets_VectorMap", ets_Normalizer ) \
+    X( 43, ets_ID_VECTOR_MAP_ARR, "ets_VectorMapArr", "ets_VectorMap", ets_VectorMapArr ) \
+    X( 44, ets_ID_VECTOR_MAP_2D_ARR, "ets_VectorMap2DArr", "ets_VectorMap2D", ets_VectorMap2DArr ) \
     X( 45, ets_ID_SCALAR_MAP, "ets_ScalarMap", "ebs_Object", ebs_NotCreatable ) \
     X( 46, ets_ID_VECTOR_RELATION, "ets_VectorRelation", "ebs_Object", ebs_NotCreatable ) \
     X( 47, ets_ID_DOUBLE_VEC_ARR, "ets_DoubleVecArr", "ebs_Object", ets_DoubleVecArr ) \
