@@ -1,6 +1,7 @@
 #include "Tensor/CompactDot.h"
 
 #include <bit>
+#include <cstring>
 
 #include "Basic/Error.h"
 
@@ -53,6 +54,28 @@ inline void unpackGroup( const uint16* wordsA, int16* valuesA )
     {
 #pragma GCC unroll 16
         for( int32 kL = 0; kL < groupSize; ++kL ) valuesA[ kL ] = fieldAt( wordsA, kL, BitsA );
+    }
+}
+
+// Sixteen fields of 9 to 15 bits, most of which straddle two words, out of
+// 64-bit windows read straight from the words: up to three words past the
+// group are read, which the caller guarantees to exist.
+template< int32 BitsA >
+inline void unpackGroupWide( const uint16* wordsA, int16* valuesA )
+{
+    constexpr int32 windowsL = ( 2 * BitsA + 7 ) / 8;
+    uint64 windowL[ windowsL + 1 ];
+    for( int32 wL = 0; wL < windowsL; ++wL )
+        std::memcpy( &windowL[ wL ], reinterpret_cast< const unsigned char* >( wordsA ) + 8 * wL, 8 );
+    windowL[ windowsL ] = 0;
+#pragma GCC unroll 16
+    for( int32 kL = 0; kL < groupSize; ++kL )
+    {
+        const int32 bitL = kL * BitsA;
+        const int32 shiftL = bitL & 63;
+        uint64 rawL = windowL[ bitL >> 6 ] >> shiftL;
+        if( shiftL + BitsA > 64 ) rawL |= windowL[ ( bitL >> 6 ) + 1 ] << ( 64 - shiftL );
+        valuesA[ kL ] = int16( uint16( uint32( rawL ) << ( 16 - BitsA ) ) );
     }
 }
 
@@ -142,8 +165,17 @@ double dotWordWise( const uint16* wordsA, int32 sizeA, const float* xA )
     for( int32 countL = tileCount( sizeA, iL ); countL > 0; iL += countL, countL = tileCount( sizeA, iL ) )
     {
         const uint16* tileWordsL = wordsA + int64( iL / groupSize ) * BitsA;
+        constexpr bool wideL = BitsA > 8 && BitsA < 16;
+        // Groups followed by at least three more words of the vector.
+        const int64 wordsL = ( int64( sizeA ) * BitsA + 15 ) / 16;
         for( int32 gL = 0; gL < countL / groupSize; ++gL )
-            unpackGroup< BitsA >( tileWordsL + gL * BitsA, valuesL + gL * groupSize );
+        {
+            const int64 endL = int64( iL / groupSize + gL + 1 ) * BitsA;
+            if( wideL && endL + 3 <= wordsL )
+                unpackGroupWide< BitsA >( tileWordsL + gL * BitsA, valuesL + gL * groupSize );
+            else
+                unpackGroup< BitsA >( tileWordsL + gL * BitsA, valuesL + gL * groupSize );
+        }
         addTile( sumsL, valuesL, xA + iL, countL );
     }
     unpackGeneric( wordsA, iL, sizeA - iL, BitsA, valuesL );
