@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,7 +33,7 @@ public:
             const auto elementsL = runL.counters.find( "elements" );
             if( elementsL == runL.counters.end() || elementsL->second.value <= 0 ) continue;
             const double nsL = runL.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier( runL.time_unit ) * 1e9;
-            nsPerElementE[ runL.benchmark_name() ] = nsL / elementsL->second.value;
+            nsPerElementE.emplace_back( runL.benchmark_name(), nsL / elementsL->second.value );
         }
     }
 
@@ -48,16 +47,18 @@ public:
                 if( nameL.compare( 0, subjectL.size(), subjectL ) != 0 ) continue;
                 const std::string restL = nameL.substr( subjectL.size() );
                 if( !restL.empty() && restL[ 0 ] != '/' ) continue;
-                const auto peerRunL = nsPerElementE.find( peerL + restL );
-                if( peerRunL == nsPerElementE.end() ) continue;
-                std::printf( "%-40s %12.4f %12.4f %8.3f\n", ( nameL + " / " + peerL ).c_str(), nsL, peerRunL->second,
-                             nsL / peerRunL->second );
+                const std::string peerNameL = peerL + restL;
+                for( const auto& [ otherL, peerNsL ] : nsPerElementE )
+                    if( otherL == peerNameL )
+                        std::printf( "%-40s %12.4f %12.4f %8.3f\n", ( nameL + " / " + peerL ).c_str(), nsL, peerNsL,
+                                     nsL / peerNsL );
             }
     }
 
 private:
     std::vector< std::pair< std::string, std::string > > pairsE;
-    std::map< std::string, double > nsPerElementE;
+    // In the order of the run.
+    std::vector< std::pair< std::string, double > > nsPerElementE;
 };
 
 // The main of a benchmark executable built with kmx_bench( ... OWN_MAIN ).
