@@ -16,8 +16,8 @@
 // "data arr =   " the words as a complete ebs_ShortArr, each on its own
 // line; binary int32 size, int32 bits, float factor and the words object.
 // A stored vector whose width is outside 2 to 16, whose size is negative or
-// whose words cannot hold its fields is refused; so is a vector that is
-// not finite on quantisation. Every vector is therefore safe to evaluate.
+// whose words cannot hold its fields is refused, so every vector is safe to
+// evaluate; quantising refuses elements that are not finite.
 class ets_CompactVec : public ebs_Class< ets_CompactVec, ets_ID_COMPACT_VEC >
 {
 public:
