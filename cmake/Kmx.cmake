@@ -153,15 +153,17 @@ endfunction()
 
 # ---- benchmarks (KMX_BUILD_BENCH)
 
-# kmx_bench(<target> SOURCES ... LIBS ... [OWN_MAIN])
-# One Google Benchmark executable per library, with the library's main
-# (OWN_MAIN: the sources bring their own, to report beyond the table).
+# kmx_bench(<target> [OWN_MAIN] SOURCES ... LIBS ...)
+# One Google Benchmark executable per library, with the library's main, or
+# with a main among its sources (OWN_MAIN; bench/BenchRatios.h has one that
+# also prints ratios against peers).
 function(kmx_bench target)
   cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark)
-  if(NOT ARG_OWN_MAIN)
-    target_link_libraries(${target} PRIVATE benchmark::benchmark_main)
+  if(ARG_OWN_MAIN)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  else()
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
   endif()
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/bench")
 endfunction()

@@ -2,6 +2,7 @@
 
 #include "Basic/InStream.h"
 #include "Basic/OutStream.h"
+#include "Tensor/VecArr.h"
 
 namespace
 {
@@ -10,28 +11,6 @@ const char* const altTypeNamesS[] = { "ets_IDENTITY", "ets_TRANS",         "ets_
                                       "ets_RIGID",    "ets_LINEAR",        "ets_TRANS_SCALE_XYZ",
                                       "ets_RIGID_MIRROR", "ets_RIGID_L2", "ets_RIGID_MIRROR_L2" };
 constexpr int32 altTypeCount = int32( sizeof( altTypeNamesS ) / sizeof( altTypeNamesS[ 0 ] ) );
-
-// The fields of an affine map after its class header: text "mat = " and the
-// matrix object, a line feed, "vec = " and the vector, a line feed; binary
-// the matrix object and the raw vector.
-template< class M, class V >
-void writeAffine( esm_OutStream& outA, const M& matA, const V& vecA )
-{
-    if( outA.ascii() ) outA.write( "mat = " );
-    outA << matA;
-    if( outA.ascii() ) outA.write( "\nvec = " );
-    outA << vecA;
-    if( outA.ascii() ) outA.write( "\n" );
-}
-
-template< class M, class V >
-void readAffine( esm_InStream& inA, M& matA, V& vecA )
-{
-    if( inA.ascii() ) inA.expect( "mat =" );
-    inA >> matA;
-    if( inA.ascii() ) inA.expect( "vec =" );
-    inA >> vecA;
-}
 
 } // namespace
 
@@ -104,14 +83,14 @@ bool ets_Float2DAlt::operator==( const ebs_Object& objectA ) const
 esm_OutStream& ets_Float2DAlt::write( esm_OutStream& outA ) const
 {
     ebs_Object::write( outA );
-    writeAffine( outA, matE, vecE );
+    ets_writeAffine( outA, matE, vecE );
     return outA;
 }
 
 esm_InStream& ets_Float2DAlt::read( esm_InStream& inA )
 {
     ebs_Object::read( inA );
-    readAffine( inA, matE, vecE );
+    ets_readAffine( inA, matE, vecE );
     return inA;
 }
 
@@ -196,7 +175,7 @@ bool ets_Float3DAlt::operator==( const ebs_Object& objectA ) const
 esm_OutStream& ets_Float3DAlt::write( esm_OutStream& outA ) const
 {
     ebs_Object::write( outA );
-    writeAffine( outA, matE, vecE );
+    ets_writeAffine( outA, matE, vecE );
     return outA;
 }
 
@@ -215,7 +194,7 @@ esm_InStream& ets_Float3DAlt::read( esm_InStream& inA )
         vecE = centerL - matE.map( centerL );
         return inA;
     }
-    readAffine( inA, matE, vecE );
+    ets_readAffine( inA, matE, vecE );
     return inA;
 }
 

@@ -5,12 +5,17 @@
 #include "Basic/ClassRegistry.h"
 #include "Basic/Once.h"
 #include "Tensor/Alt.h"
+#include "Tensor/CompactVec.h"
+#include "Tensor/FloatAlt.h"
 #include "Tensor/FloatMat.h"
 #include "Tensor/FloatVec.h"
 #include "Tensor/Rect.h"
 #include "Tensor/SmallMat.h"
+#include "Tensor/SparseMat.h"
 #include "Tensor/Triangle3D.h"
 #include "Tensor/VecArr.h"
+#include "Tensor/VectorMap.h"
+#include "Tensor/VectorMapArr.h"
 
 namespace
 {

@@ -37,7 +37,7 @@
     X( 24, ets_ID_INT_3D_VEC_ARR, "ets_Int3DVecArr", "ebs_Object", ets_Int3DVecArr ) \
     X( 25, ets_ID_INT_POLYGON, "ets_IntPolygon", "ets_Int2DVecArr", ebs_NotCreatable ) \
     X( 26, ets_ID_INT_RECT, "ets_IntRect", "ebs_Object", ets_IntRect ) \
-    X( 27, ets_ID_FLOAT_ALT, "ets_FloatAlt", "ets_VectorMap", ebs_NotCreatable ) \
+    X( 27, ets_ID_FLOAT_ALT, "ets_FloatAlt", "ets_VectorMap", ets_FloatAlt ) \
     X( 28, ets_ID_LINE, "ets_Line", "ets_NoClass", ebs_NotCreatable ) \
     X( 29, ets_ID_FLOAT_VEC_ARR, "ets_FloatVecArr", "ets_VectorMap", ets_FloatVecArr ) \
     X( 30, ets_ID_FLOAT_RECT_OBJ, "ets_FloatRectObj", "ebs_Object", ets_FloatRectObj ) \
@@ -46,15 +46,15 @@
     X( 33, ets_ID_VECTOR_MAP_2D, "ets_VectorMap2D", "ebs_Object", ebs_NotCreatable ) \
     X( 34, ets_ID_VECTOR_MAP_3D, "ets_VectorMap3D", "ebs_Object", ebs_NotCreatable ) \
     X( 35, ets_ID_VECTOR_MAP, "ets_VectorMap", "ebs_Object", ebs_NotCreatable ) \
-    X( 36, ets_ID_SPARSE_MAT, "ets_SparseMat", "ets_VectorMap", ebs_NotCreatable ) \
-    X( 37, ets_ID_SPARSE_ALT, "ets_SparseAlt", "ets_VectorMap", ebs_NotCreatable ) \
-    X( 38, ets_ID_COMPACT_VEC, "ets_CompactVec", "ebs_Object", ebs_NotCreatable ) \
-    X( 39, ets_ID_COMPACT_MAT, "ets_CompactMat", "ets_VectorMap", ebs_NotCreatable ) \
-    X( 40, ets_ID_COMPACT_ALT, "ets_CompactAlt", "ets_VectorMap", ebs_NotCreatable ) \
+    X( 36, ets_ID_SPARSE_MAT, "ets_SparseMat", "ets_VectorMap", ets_SparseMat ) \
+    X( 37, ets_ID_SPARSE_ALT, "ets_SparseAlt", "ets_VectorMap", ets_SparseAlt ) \
+    X( 38, ets_ID_COMPACT_VEC, "ets_CompactVec", "ebs_Object", ets_CompactVec ) \
+    X( 39, ets_ID_COMPACT_MAT, "ets_CompactMat", "ets_VectorMap", ets_CompactMat ) \
+    X( 40, ets_ID_COMPACT_ALT, "ets_CompactAlt", "ets_VectorMap", ets_CompactAlt ) \
     X( 41, ets_ID_SCALAR_RELATION, "ets_ScalarRelation", "ebs_Object", ebs_NotCreatable ) \
-    X( 42, ets_ID_NORMALIZER, "ets_Normalizer", "ets_VectorMap", ebs_NotCreatable ) \
-    X( 43, ets_ID_VECTOR_MAP_ARR, "ets_VectorMapArr", "ets_VectorMap", ebs_NotCreatable ) \
-    X( 44, ets_ID_VECTOR_MAP_2D_ARR, "ets_VectorMap2DArr", "ets_VectorMap2D", ebs_NotCreatable ) \
+    X( 42, ets_ID_NORMALIZER, "ets_Normalizer", "ets_VectorMap", ets_Normalizer ) \
+    X( 43, ets_ID_VECTOR_MAP_ARR, "ets_VectorMapArr", "ets_VectorMap", ets_VectorMapArr ) \
+    X( 44, ets_ID_VECTOR_MAP_2D_ARR, "ets_VectorMap2DArr", "ets_VectorMap2D", ets_VectorMap2DArr ) \
     X( 45, ets_ID_SCALAR_MAP, "ets_ScalarMap", "ebs_Object", ebs_NotCreatable ) \
     X( 46, ets_ID_VECTOR_RELATION, "ets_VectorRelation", "ebs_Object", ebs_NotCreatable ) \
     X( 47, ets_ID_DOUBLE_VEC_ARR, "ets_DoubleVecArr", "ebs_Object", ets_DoubleVecArr ) \

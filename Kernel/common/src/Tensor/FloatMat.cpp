@@ -7,6 +7,7 @@
 #include "Basic/Dot.h"
 #include "Basic/InStream.h"
 #include "Basic/OutStream.h"
+#include "Tensor/SparseMat.h"
 #include "Tensor/VecArr.h"
 
 namespace
@@ -241,6 +242,8 @@ ebs_Object& ets_FloatMat::operator=( const ebs_Object& objectA )
         matL->checkRows( assignSignature );
         return operator=( *matL );
     }
+    if( const ets_SparseMat* sparseL = ebs_cast< ets_SparseMat >( &objectA ) ) return *this = sparseL->dense();
+    if( const ets_CompactMat* compactL = ebs_cast< ets_CompactMat >( &objectA ) ) return *this = compactL->dense();
     const ets_DoubleMat* doubleL = ebs_cast< ets_DoubleMat >( &objectA );
     if( doubleL == nullptr ) conversionError( assignSignature, objectA );
     doubleL->checkRows( assignSignature );

@@ -83,8 +83,9 @@ public:
     ets_FloatMat( const ets_FloatMat& ) = default;
     ets_FloatMat& operator=( const ets_FloatMat& ) = default;
 
-    // Accepts ets_FloatMat (copy) and ets_DoubleMat (converted to float);
-    // rows of unequal length and anything else raise.
+    // Accepts ets_FloatMat (copy), ets_SparseMat and ets_CompactMat (their
+    // dense form) and ets_DoubleMat (converted to float); rows of unequal
+    // length and anything else raise.
     ebs_Object& operator=( const ebs_Object& objectA ) override;
     // Reads the full form when the class header names ets_FloatMat, else the
     // bare form.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Basic/Dot.h"
+#include "Tensor/CompactVec.h"
 
 // ================================================================ ets_FloatVec
 
@@ -24,6 +25,8 @@ ebs_Object& ets_FloatVec::operator=( const ebs_Object& objectA )
         import( *complexL );
     else if( const ets_AbsPhaseVec* absPhaseL = ebs_cast< ets_AbsPhaseVec >( &objectA ) )
         import( *absPhaseL );
+    else if( const ets_CompactVec* compactL = ebs_cast< ets_CompactVec >( &objectA ) )
+        compactL->decode( *this );
     else
         conversionError( assignSignature, objectA );
     return *this;

@@ -36,8 +36,9 @@ public:
     }
 
     // Accepts ets_FloatVec (copy), ets_DoubleVec (rounded to float),
-    // ets_ComplexVec (magnitudes), ets_AbsPhaseVec (amplitudes); anything
-    // else raises "cannot convert class".
+    // ets_ComplexVec (magnitudes), ets_AbsPhaseVec (amplitudes),
+    // ets_CompactVec (its decoded elements); anything else raises "cannot
+    // convert class".
     ebs_Object& operator=( const ebs_Object& objectA ) override;
 
     // Element-wise. An empty argument changes nothing; an empty target

@@ -83,6 +83,29 @@ void ets_readCounted( esm_InStream& inA, ert_TmplArr< T >& arrA, int64 minBytesA
     if( inA.ascii() ) inA.expect( ")" );
 }
 
+// The fields of every affine map after its class header (and version):
+// text "mat = " and the matrix, a line feed, "vec = " and the vector, a line
+// feed; binary the matrix and the vector. Each goes through its own stream
+// operator (objects with their headers, points as raw coordinates).
+template< class M, class V >
+void ets_writeAffine( esm_OutStream& outA, const M& matA, const V& vecA )
+{
+    if( outA.ascii() ) outA.write( "mat = " );
+    outA << matA;
+    if( outA.ascii() ) outA.write( "\nvec = " );
+    outA << vecA;
+    if( outA.ascii() ) outA.write( "\n" );
+}
+
+template< class M, class V >
+void ets_readAffine( esm_InStream& inA, M& matA, V& vecA )
+{
+    if( inA.ascii() ) inA.expect( "mat =" );
+    inA >> matA;
+    if( inA.ascii() ) inA.expect( "vec =" );
+    inA >> vecA;
+}
+
 // The point and matrix arrays: the array part first, the object part
 // second. Stored as the class header (no version), then
 // - text "size = " n " ( " the points separated by ", " " )" (matrices: see

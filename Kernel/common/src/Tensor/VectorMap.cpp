@@ -1,5 +1,17 @@
 #include "Tensor/VectorMap.h"
 
+#include "Basic/InStream.h"
+#include "Basic/OutStream.h"
+
+namespace
+{
+
+constexpr int32 normalizerVersion = 100;
+
+} // namespace
+
+// ================================================================ ets_VectorMap
+
 ebs_Object& ets_VectorMap::operator=( const ebs_Object& objectA )
 {
     const ets_VectorMap* mapL = ebs_cast< ets_VectorMap >( &objectA );
@@ -25,4 +37,33 @@ ets_FloatVec ets_VectorMap::map( const ets_FloatVec& inVecA ) const
     ets_FloatVec outL;
     map( inVecA, outL );
     return outL;
+}
+
+// ================================================================ ets_Normalizer
+
+ets_VectorMap& ets_Normalizer::operator=( const ets_VectorMap& mapA )
+{
+    copy( mapA );
+    return *this;
+}
+
+esm_OutStream& ets_Normalizer::write( esm_OutStream& outA ) const
+{
+    ebs_Object::write( outA );
+    ebs_writeVersion( outA, classId(), normalizerVersion );
+    return outA;
+}
+
+esm_InStream& ets_Normalizer::read( esm_InStream& inA )
+{
+    ebs_Object::read( inA );
+    ebs_version( inA, classId(), normalizerVersion );
+    return inA;
+}
+
+const ets_VectorMap& ets_Normalizer::map( const ets_FloatVec& inVecA, ets_FloatVec& outVecA ) const
+{
+    outVecA = inVecA;
+    outVecA.normalize();
+    return *this;
 }

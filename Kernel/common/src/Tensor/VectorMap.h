@@ -31,4 +31,26 @@ protected:
     ets_VectorMap( const ets_VectorMap& ) = default;
 };
 
+// Maps a vector to its direction: a copy normalised to Euclidean length 1
+// (ets_FloatVec::normalize; a zero vector stays zero). Stored as the class
+// header and version 1.00.
+class ets_Normalizer : public ebs_Class< ets_Normalizer, ets_ID_NORMALIZER, ets_VectorMap >
+{
+public:
+    static constexpr const char* assignSignature = "ebs_Object& ets_Normalizer::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+
+    ets_Normalizer() = default;
+    ets_Normalizer( const ets_Normalizer& ) = default;
+    ets_Normalizer& operator=( const ets_Normalizer& ) = default;
+    // The object copy (a foreign map raises "cannot convert class").
+    ets_VectorMap& operator=( const ets_VectorMap& mapA ) override;
+
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    esm_InStream& read( esm_InStream& inA ) override;
+
+    using ets_VectorMap::map;
+    const ets_VectorMap& map( const ets_FloatVec& inVecA, ets_FloatVec& outVecA ) const override;
+};
+
 #endif

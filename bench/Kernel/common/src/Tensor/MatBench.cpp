@@ -43,6 +43,7 @@ void BM_FloatMatMap( benchmark::State& stateA )
         matL.map( inL, outL );
         benchmark::DoNotOptimize( outL.data() );
     }
+    stateA.counters[ "elements" ] = double( int64( widthL ) * heightS );
     stateA.SetItemsProcessed( stateA.iterations() * int64( widthL ) * heightS );
 }
 BENCHMARK( BM_FloatMatMap )->RangeMultiplier( 4 )->Range( 16, 1024 );
@@ -67,6 +68,7 @@ void BM_PlainMatVec( benchmark::State& stateA )
         }
         benchmark::DoNotOptimize( outL.data() );
     }
+    stateA.counters[ "elements" ] = double( int64( widthL ) * heightS );
     stateA.SetItemsProcessed( stateA.iterations() * int64( widthL ) * heightS );
 }
 BENCHMARK( BM_PlainMatVec )->RangeMultiplier( 4 )->Range( 16, 1024 );

@@ -7,7 +7,8 @@
 // Each class becomes reachable through its library's registry; classes that
 // model data holds as members but that are not created by id (polygons), and
 // the value types of the vector library (points, lines, the double matrix),
-// are selected by a class header naming them and read directly.
+// are selected by a class header naming them and read directly. Vector maps
+// and compact vectors that were read are also evaluated.
 
 #include <cerrno>
 #include <cstdarg>
@@ -29,9 +30,13 @@
 
 extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "Tensor/ClassRegistry.h"
+#include "Tensor/CompactVec.h"
+#include "Tensor/FloatAlt.h"
 #include "Tensor/Line.h"
 #include "Tensor/SmallMat.h"
+#include "Tensor/SparseMat.h"
 #include "Tensor/VecArr.h"
+#include "Tensor/VectorMapArr.h"
 #include "Graphics/ClassRegistry.h"
 #include "Image/ClassRegistry.h"
 
@@ -252,6 +257,69 @@ void checkFixedPoint( const ebs_Object& objectA, esm_IOType modeA )
     if( secondL != firstL ) finding( "binary is no fixed point", objectA.classId().name(), firstL, secondL );
 }
 
+// The input size a vector map reads, as far as its class tells; -1 when it
+// does not.
+int32 mapWidth( const ebs_Object& objectA )
+{
+    if( const ets_FloatMat* matL = ebs_cast< ets_FloatMat >( &objectA ) ) return matL->width();
+    if( const ets_SparseMat* sparseL = ebs_cast< ets_SparseMat >( &objectA ) ) return sparseL->width();
+    if( const ets_CompactMat* compactL = ebs_cast< ets_CompactMat >( &objectA ) ) return compactL->width();
+    if( const ets_FloatAlt* altL = ebs_cast< ets_FloatAlt >( &objectA ) ) return altL->matE.width();
+    if( const ets_SparseAlt* altL = ebs_cast< ets_SparseAlt >( &objectA ) ) return altL->matE.width();
+    if( const ets_CompactAlt* altL = ebs_cast< ets_CompactAlt >( &objectA ) ) return altL->matE.width();
+    if( const ets_VectorMapArr* chainL = ebs_cast< ets_VectorMapArr >( &objectA ) )
+        return chainL->mapCount() > 0 ? mapWidth( chainL->maps()->object( 0 ) ) : 3;
+    return -1;
+}
+
+// Maps and compact vectors read from the input are evaluated as well: the
+// checks of their readers must make every stored one safe to run.
+void evaluate( const ebs_Object& objectA )
+{
+    constexpr int32 largestL = 1 << 16; // input vectors the harness is willing to build
+    try
+    {
+        if( const ets_CompactVec* compactL = ebs_cast< ets_CompactVec >( &objectA ) )
+        {
+            if( compactL->size() > largestL ) return;
+            ets_FloatVec xL;
+            xL.size( compactL->size() );
+            xL.fill( 0.25f );
+            compactL->dot( xL.data() );
+            ets_FloatVec decodedL;
+            decodedL = objectA;
+            return;
+        }
+        if( const ets_VectorMap2D* map2L = ebs_cast< ets_VectorMap2D >( &objectA ) )
+        {
+            map2L->map( ets_Float2DVec( 0.5f, -2 ) );
+            return;
+        }
+        const ets_VectorMap* mapL = ebs_cast< ets_VectorMap >( &objectA );
+        if( mapL == nullptr ) return;
+        const int32 widthL = mapWidth( objectA );
+        for( int32 sizeL : { widthL, 0, 3 } )
+        {
+            if( sizeL < 0 || sizeL > largestL ) continue;
+            ets_FloatVec inL;
+            inL.size( sizeL );
+            inL.fill( 0.5f );
+            try
+            {
+                mapL->map( inL );
+            }
+            catch( const ert_Error& errorL )
+            {
+                fuzzExpectBadInput( errorL );
+            }
+        }
+    }
+    catch( const ert_Error& errorL )
+    {
+        fuzzExpectBadInput( errorL );
+    }
+}
+
 } // namespace
 
 extern "C" int __wrap_open( const char* pathA, int flagsA, ... )
@@ -301,5 +369,6 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t* dataA, size_t sizeA )
         return 0;
     }
     for( esm_IOType modeL : { esm_IO_ASCII, esm_IO_BINARY, esm_IO_BINARY_2 } ) checkFixedPoint( *objectL, modeL );
+    evaluate( *objectL );
     return 0;
 }

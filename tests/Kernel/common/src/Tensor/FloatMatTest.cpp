@@ -21,19 +21,6 @@ namespace
 
 using FloatMatTest = TensorTest;
 
-ets_FloatVec vec( std::initializer_list< float > valuesA )
-{
-    ets_FloatVec vL;
-    vL.size( int32( valuesA.size() ) );
-    std::copy( valuesA.begin(), valuesA.end(), vL.begin() );
-    return vL;
-}
-
-std::vector< float > elements( const ebs_FloatArr& arrA )
-{
-    return std::vector< float >( arrA.begin(), arrA.end() );
-}
-
 // A matrix from its rows.
 ets_FloatMat mat( std::initializer_list< std::initializer_list< float > > rowsA )
 {

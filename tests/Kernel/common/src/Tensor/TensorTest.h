@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Basic/MemStream.h"
 #include "Basic/ObjectPtr.h"
 #include "Basic/StreamRef.h"
 #include "Tensor/ClassRegistry.h"
+#include "Tensor/FloatVec.h"
 
 // Shared pieces of the vector library's tests.
 
@@ -27,6 +29,21 @@ constexpr double unitRoundoff = 1.0 / 16777216.0;
 constexpr double gamma( int kA )
 {
     return kA * unitRoundoff / ( 1 - kA * unitRoundoff );
+}
+
+// A float vector of the values.
+inline ets_FloatVec vec( const std::vector< float >& valuesA )
+{
+    ets_FloatVec vL;
+    vL.size( int32( valuesA.size() ) );
+    for( int32 iL = 0; iL < vL.size(); ++iL ) vL[ iL ] = valuesA[ size_t( iL ) ];
+    return vL;
+}
+
+// The elements of a float array, for comparisons that print them.
+inline std::vector< float > elements( const ebs_FloatArr& arrA )
+{
+    return std::vector< float >( arrA.begin(), arrA.end() );
 }
 
 // Comparison through the base on both sides.
