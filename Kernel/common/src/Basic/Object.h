@@ -221,7 +221,7 @@ public:
 
 // Marks a file as being loaded on the calling thread while it lives; loading
 // a file that is already being loaded (a file that references itself, or a
-// cycle of files) raises ert_Error naming the file.
+// cycle of files) raises ert_Error naming the file. fileA must outlive it.
 class ebs_FileLoading
 {
 public:
@@ -231,6 +231,12 @@ public:
     ebs_FileLoading& operator=( const ebs_FileLoading& ) = delete;
 
 private:
+    // The file as the cycle test compares it: its real path, or the name.
+    const char* key() const { return realPathE != nullptr ? realPathE : nameE; }
+
+    const char* nameE;
+    char* realPathE;
+    ebs_FileLoading* outerE;
     int32 depthE;
 };
 
