@@ -132,6 +132,9 @@ public:
     // A '-' gives 0 and leaves the digits; a negative exponent gives 0.
     uint64 readUInt64Ascii();
     int64 readInt64Ascii();
+    // The same; exactA tells whether the value is the number the text
+    // writes (no digit wrapped, nothing beyond the int64 range).
+    int64 readInt64Ascii( bool* exactA );
     double readDoubleAscii();
 
     // The next byte, or -1 at the end of the data (nothing consumed then).

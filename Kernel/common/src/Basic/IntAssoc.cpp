@@ -196,9 +196,7 @@ void ebs_IntAssoc::readPairs( esm_InStream& inA )
 {
     if( !inA.ascii() )
     {
-        int32 countL = 0;
-        inA.read( countL );
-        esm_checkCount( inA, countL, minBinaryPairBytes, readSignatureS );
+        const int32 countL = esm_readCount( inA, minBinaryPairBytes, readSignatureS );
         for( int32 iL = 0; iL < countL; ++iL )
         {
             ebs_String stringL;
@@ -228,9 +226,7 @@ void ebs_IntAssoc::readPairs( esm_InStream& inA )
 
     if( inA.accept( "numberOfAssocs =" ) )
     {
-        int32 countL = 0;
-        inA.read( countL );
-        esm_checkCount( inA, countL, minTextPairBytes, readSignatureS );
+        const int32 countL = esm_readCount( inA, minTextPairBytes, readSignatureS );
         for( int32 iL = 0; iL < countL; ++iL )
         {
             const int32 keyL = readKeyL( iL );

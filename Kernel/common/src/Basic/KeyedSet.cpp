@@ -17,10 +17,6 @@
 namespace
 {
 
-// When the stream cannot tell how much is left, a stored count reserves at
-// most this many entries; more grow while they are read.
-constexpr int32 maxUncheckedReserve = 4096;
-
 // The key's object as the class T, made when it is missing or of another
 // class (object( key, class ) gives exactly that class).
 template< class T, class Set, class Key >
@@ -566,8 +562,7 @@ void ebs_KeyedSet< KT >::readBody( esm_InStream& inA )
 template< class KT >
 void ebs_KeyedSet< KT >::readFillMergeSize( esm_InStream& inA )
 {
-    int32 sizeL = 0;
-    inA.read( sizeL );
+    const int32 sizeL = esm_readSize( inA, "fill merge size", KT::readSignature );
     if( sizeL < 0 ) inA.parseError( "%s:\nnegative fill merge size %i", KT::readSignature, sizeL );
     fillMergeSizeE = sizeL;
 }
@@ -585,16 +580,13 @@ void ebs_KeyedSet< KT >::reserve( int32 capacityA )
 template< class KT >
 void ebs_KeyedSet< KT >::readBlocks( esm_InStream& inA )
 {
-    int32 blockL = 0;
-    int32 countL = 0;
-    inA.read( blockL );
+    const int32 blockL = esm_readSize( inA, "block size", KT::readSignature );
     if( inA.ascii() ) inA.expect( "size =" );
-    inA.read( countL );
-    esm_checkCount( inA, countL, KT::minEntryBytes( inA.ascii() ), KT::readSignature );
+    const int32 countL = esm_readCount( inA, KT::minEntryBytes( inA.ascii() ), KT::readSignature );
     if( blockL < 0 || blockL > countL )
         inA.parseError( "%s:\nblock size %i is outside [0, %i]", KT::readSignature, blockL, countL );
     free();
-    reserve( inA.bytesLeft() >= 0 || countL < maxUncheckedReserve ? countL : maxUncheckedReserve );
+    reserve( esm_firstBlock( inA, countL, int64( sizeof( Element ) + sizeof( ebs_ObjectRef ) ) ) );
     for( int32 iL = 0; iL < countL; ++iL )
     {
         const Key keyL = KT::read( inA );

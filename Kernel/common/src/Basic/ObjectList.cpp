@@ -108,9 +108,7 @@ void ebs_RefList< D, I, R >::readElements( esm_InStream& inA, const char* termin
 {
     if( !inA.ascii() )
     {
-        int32 countL = 0;
-        inA.read( countL );
-        esm_checkCount( inA, countL, 1, signatureA );
+        const int32 countL = esm_readCount( inA, 1, signatureA );
         for( int32 iL = 0; iL < countL; ++iL ) append().read( inA );
         return;
     }
