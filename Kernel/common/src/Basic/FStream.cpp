@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Basic/Functions.h"
+#include "Basic/ReadBudget.h"
 
 // Files beyond 2 GiB on the 32-bit target: the build sets _FILE_OFFSET_BITS
 // to 64, so positions are int64 everywhere.
@@ -165,6 +166,7 @@ void esm_InFStream::open( const ert_String& fileA, esm_IOType ioTypeA )
     sequentialE = false;
     sequentialEndE = false;
     lengthE = endL;
+    ebs_ReadBudget::fileOpened( int64( statL.st_dev ), int64( statL.st_ino ), endL );
     setIOType( ioTypeA );
 }
 

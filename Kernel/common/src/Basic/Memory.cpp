@@ -14,6 +14,8 @@ constinit std::atomic< int64 > peakBytesS{ 0 };
 // Blocks left before failures begin; negative: no failures.
 constinit std::atomic< int64 > failAfterS{ -1 };
 
+thread_local ert_BlockMeter* meterS = nullptr;
+
 void countIn( void* blockA ) noexcept
 {
     const int64 sizeL = int64( malloc_usable_size( blockA ) );
@@ -75,4 +77,20 @@ void ert_resetPeakBlockBytes() noexcept
 void ert_failBlocksAfter( int64 countA ) noexcept
 {
     failAfterS.store( countA < 0 ? -1 : countA, std::memory_order_relaxed );
+}
+
+ert_BlockMeter* ert_blockMeter() noexcept
+{
+    return meterS;
+}
+
+void ert_setBlockMeter( ert_BlockMeter* meterA ) noexcept
+{
+    meterS = meterA;
+}
+
+void* ert_takeBlock( size_t bytesA, size_t alignA )
+{
+    if( meterS != nullptr ) meterS->charge( bytesA > size_t( INT64_MAX ) ? INT64_MAX : int64( bytesA ) );
+    return ert_allocateBlock( bytesA, alignA );
 }

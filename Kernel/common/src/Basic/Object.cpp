@@ -102,6 +102,7 @@ void ebs_Object::readFile( const char* fileA )
 {
     ebs_FileLoading loadingL( fileA );
     esm_InFStream inL( fileA, esm_IO_AUTO );
+    ebs_ReadScope scopeL( inL );
     read( inL );
 }
 
@@ -123,7 +124,7 @@ esm_InStream& operator>>( esm_InStream& inA, ebs_Object& objectA )
 
 // ================================================================ guards
 
-ebs_ReadNesting::ebs_ReadNesting( esm_InStream& inA )
+ebs_ReadNesting::ebs_ReadNesting( esm_InStream& inA ) : scopeE( inA )
 {
     if( readDepthS >= ebs_MAX_READ_DEPTH )
         inA.parseError( "%s:\nobjects are nested deeper than %i levels", "ebs_ReadNesting::ebs_ReadNesting( esm_InStream& inA )",

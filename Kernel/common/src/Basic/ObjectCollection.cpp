@@ -211,6 +211,7 @@ ebs_Object& ebs_ObjectArr::copy( const ebs_Object& objectA )
 
 void ebs_ObjectArr::embed()
 {
+    ebs_ReadScope scopeL; // the files loaded are one read
     for( int32 iL = 0; iL < size(); ++iL )
         if( ebs_Object* objectL = ( *this )[ iL ].objectPtr() ) objectL->embed();
 }

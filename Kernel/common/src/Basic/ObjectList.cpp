@@ -228,6 +228,7 @@ ebs_Object& ebs_ObjectList::copy( const ebs_Object& objectA )
 
 void ebs_ObjectList::embed()
 {
+    ebs_ReadScope scopeL; // the files loaded are one read
     for( int32 iL = 0; iL < count(); ++iL )
         if( ebs_Object* objectL = ( *this )[ iL ].objectPtr() ) objectL->embed();
 }
@@ -361,6 +362,7 @@ ebs_Object& ebs_ObjectFList::copy( const ebs_Object& objectA )
 
 void ebs_ObjectFList::embed()
 {
+    ebs_ReadScope scopeL; // the files loaded are one read
     for( int32 iL = 0; iL < count(); ++iL ) ( *this )[ iL ].frPtr().embed();
 }
 

@@ -163,6 +163,7 @@ ebs_Object& ebs_ObjectSet::copy( const ebs_Object& objectA )
 
 void ebs_ObjectSet::embed()
 {
+    ebs_ReadScope scopeL; // the files loaded are one read
     for( int32 iL = 0; iL < count(); ++iL )
         if( ebs_Object* objectL = ( *this )[ iL ].objectPtr() ) objectL->embed();
 }

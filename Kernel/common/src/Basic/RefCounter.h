@@ -12,7 +12,7 @@
 // A reference count, 1 at construction. The creator owns that first count;
 // counting pointers add to it and take away from it. Counts are plain
 // integers: an object and its pointers stay on one thread at a time.
-// Counted things created with new take their memory from ert_allocateBlock; when
+// Counted things created with new take their memory from ert_takeBlock; when
 // it is not there, new raises ert_Error ("Failed to allocate"), never
 // std::bad_alloc.
 class ert_RefCounter
@@ -29,10 +29,10 @@ public:
     // Lowers the count and returns the new value; deletes nothing.
     int32 decRefCount() { return --refCountE; }
 
-    static void* operator new( size_t sizeA ) { return checked( ert_allocateBlock( sizeA ), sizeA ); }
+    static void* operator new( size_t sizeA ) { return checked( ert_takeBlock( sizeA ), sizeA ); }
     static void* operator new( size_t sizeA, std::align_val_t alignA )
     {
-        return checked( ert_allocateBlock( sizeA, size_t( alignA ) ), sizeA );
+        return checked( ert_takeBlock( sizeA, size_t( alignA ) ), sizeA );
     }
     static void* operator new( size_t sizeA, const std::nothrow_t& ) noexcept { return ert_allocateBlock( sizeA ); }
     static void* operator new( size_t, void* placeA ) noexcept { return placeA; }

@@ -25,7 +25,7 @@ public:
     // when it is not there, ert_Error ("Failed to allocate").
     static void* operator new( size_t sizeA )
     {
-        if( void* blockL = ert_allocateBlock( sizeA ) ) return blockL;
+        if( void* blockL = ert_takeBlock( sizeA ) ) return blockL;
         throw ert_Error( "%s:\nFailed to allocate %i units of %i bytes\n",
                          "static void* ert_TmplListElement<Type>::operator new( size_t sizeA )", 1, int32( sizeA ) );
     }

@@ -18,6 +18,7 @@
 #include "Basic/ObjectPtr.h"
 #include "Basic/ObjectSet.h"
 #include "Basic/ObjectStack.h"
+#include "Basic/ReadBudget.h"
 #include "Basic/TypedArr.h"
 #include "Basic/ValueObj.h"
 #include "support/MemStreams.h"
@@ -91,7 +92,7 @@ TEST_F( MemoryTest, BlockBytesFollowTheBlocksInUse )
 {
     const int64 beforeL = ert_blockBytes();
     const int64 countL = ert_blockAllocations();
-    void* blockL = ert_allocateBlock( 100000 );
+    void* blockL = ert_takeBlock( 100000 );
     ASSERT_NE( blockL, nullptr );
     EXPECT_GE( ert_blockBytes() - beforeL, 100000 );
     EXPECT_GE( ert_peakBlockBytes(), ert_blockBytes() );
@@ -108,6 +109,7 @@ TEST_F( MemoryTest, FailingBlocksAreNull )
     void* firstL = ert_allocateBlock( 16 );
     EXPECT_NE( firstL, nullptr );
     EXPECT_EQ( ert_allocateBlock( 16 ), nullptr );
+    EXPECT_EQ( ert_takeBlock( 16 ), nullptr );
     ert_failBlocksAfter( -1 );
     void* againL = ert_allocateBlock( 16 );
     EXPECT_NE( againL, nullptr );
@@ -169,7 +171,7 @@ TEST_F( MemoryTest, UnderAnAddressSpaceLimitNoStdBadAllocLeavesTheLibrary )
     GTEST_SKIP() << "no address-space limit under the sanitizer or the emulator";
 #else
     auto childL = [] {
-        // Copies of copies that want gigabytes.
+        // Copies of copies that want gigabytes, with the budget out of the way.
         std::string textL = "1";
         for( int dL = 0; dL < 4; ++dL )
         {
@@ -177,6 +179,7 @@ TEST_F( MemoryTest, UnderAnAddressSpaceLimitNoStdBadAllocLeavesTheLibrary )
             for( int iL = 0; iL < 60; ++iL ) levelL += "\"" + std::to_string( iL ) + "\" = 'a'\n";
             textL = levelL + "}";
         }
+        ebs_setReadLimits( ebs_ReadLimits::standard().scaled( 1 << 20 ) );
         static void* heldS[ 1 << 16 ];
         static char longS[ 5001 ];
         std::memset( longS, 'x', 5000 );
