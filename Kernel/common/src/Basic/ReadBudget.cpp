@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "Basic/Error.h"
+#include "Basic/Functions.h"
 #include "Basic/InStream.h"
 
 namespace
@@ -34,7 +35,7 @@ int64 limit( Limit whichA )
     return limitsS[ whichA ].load( std::memory_order_relaxed );
 }
 
-// Distinct files remembered; beyond, files add nothing to what was read.
+// Distinct files remembered; beyond, they add nothing to what was read.
 constexpr int32 maxSeenFiles = 65536;
 
 const char checkSignature[] = "void ebs_ReadBudget::check()";
@@ -106,24 +107,10 @@ void ebs_ReadBudget::fileOpened( int64 deviceA, int64 inodeA, int64 sizeA )
     ebs_ReadBudget* budgetL = currentS;
     if( budgetL == nullptr ) return;
     budgetL->safePoint();
-    ert_TmplArr< int64 >& seenL = budgetL->seenFilesE;
-    bool seenBeforeL = false;
-    for( int32 iL = 0; iL + 1 < seenL.size() && !seenBeforeL; iL += 2 )
-        seenBeforeL = seenL[ iL ] == deviceA && seenL[ iL + 1 ] == inodeA;
-    if( !seenBeforeL && seenL.size() < 2 * maxSeenFiles )
-    {
-        const int32 sizeL = seenL.size();
-        if( sizeL + 2 > seenL.capacity() )
-            seenL.reserve( ert_grownCapacity( seenL.capacity(), int64( sizeL ) + 2, 16, checkSignature ) );
-        seenL.size( sizeL + 2 );
-        seenL[ sizeL ] = deviceA;
-        seenL[ sizeL + 1 ] = inodeA;
-        if( sizeA > 0 ) budgetL->fileBytesE = budgetL->fileBytesE > INT64_MAX - sizeA ? INT64_MAX : budgetL->fileBytesE + sizeA;
-    }
+    if( !budgetL->seenBefore( deviceA, inodeA ) && sizeA > 0 )
+        budgetL->fileBytesE = ebs_saturatedAdd( budgetL->fileBytesE, sizeA );
     // Each load reads the whole file again: its bytes count each time.
-    if( sizeA > 0 )
-        budgetL->fileBytesLoadedE =
-            budgetL->fileBytesLoadedE > INT64_MAX - sizeA ? INT64_MAX : budgetL->fileBytesLoadedE + sizeA;
+    if( sizeA > 0 ) budgetL->fileBytesLoadedE = ebs_saturatedAdd( budgetL->fileBytesLoadedE, sizeA );
     ++budgetL->filesE;
     if( budgetL->filesE <= budgetL->filesCheckAtE && budgetL->fileBytesLoadedE <= budgetL->fileBytesCheckAtE ) return;
     budgetL->update();
@@ -135,6 +122,30 @@ void ebs_ReadBudget::fileOpened( int64 deviceA, int64 inodeA, int64 sizeA )
     budgetL->fileBytesCheckAtE = allowedBytesL;
 }
 
+bool ebs_ReadBudget::seenBefore( int64 deviceA, int64 inodeA )
+{
+    // Entry e is the file of seenFilesE[ 2e ] (device) and [ 2e + 1 ] (inode).
+    const ert_TmplArr< int64 >& seenL = seenFilesE;
+    auto compareL = [ &seenL ]( int32 entryA, int64 otherDeviceA, int64 otherInodeA ) {
+        const int64 deviceL = seenL[ 2 * entryA ];
+        const int64 inodeL = seenL[ 2 * entryA + 1 ];
+        if( deviceL != otherDeviceA ) return deviceL < otherDeviceA ? -1 : 1;
+        return inodeL < otherInodeA ? -1 : ( inodeL > otherInodeA ? 1 : 0 );
+    };
+    if( seenRunsE.find( [ & ]( int32 entryA ) { return compareL( entryA, deviceA, inodeA ); } ) >= 0 ) return true;
+    if( seenRunsE.count() >= maxSeenFiles ) return true;
+    const int32 sizeL = seenFilesE.size();
+    if( sizeL + 2 > seenFilesE.capacity() )
+        seenFilesE.reserve( ert_grownCapacity( seenFilesE.capacity(), int64( sizeL ) + 2, 16, checkSignature ) );
+    seenRunsE.reserveOneMore();
+    seenFilesE.size( sizeL + 2 );
+    seenFilesE[ sizeL ] = deviceA;
+    seenFilesE[ sizeL + 1 ] = inodeA;
+    seenRunsE.add(
+        [ & ]( int32 aA, int32 bA ) { return compareL( aA, seenL[ 2 * bA ], seenL[ 2 * bA + 1 ] ) < 0; } );
+    return false;
+}
+
 void ebs_ReadBudget::reset( int64 positionA )
 {
     bytesE = checkAtE = 0;
@@ -143,6 +154,7 @@ void ebs_ReadBudget::reset( int64 positionA )
     fileBytesLoadedE = fileBytesCheckAtE = 0;
     fileBytesE = 0;
     seenFilesE.size( 0 );
+    seenRunsE.clear();
     firstPositionE = furthestE = positionA;
 }
 

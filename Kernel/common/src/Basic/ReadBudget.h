@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Basic/Memory.h"
+#include "Basic/SortedRuns.h"
 #include "Basic/TmplArr.h"
 #include "Basic/Types.h"
 
@@ -99,26 +100,34 @@ private:
     void reset( int64 positionA );
     // Takes in how far the stream has been read.
     void update();
+    // Whether the file was loaded before in this read; remembers it if not
+    // (up to a limit, beyond which every file counts as seen).
+    bool seenBefore( int64 deviceA, int64 inodeA );
     void check() override;
     [[noreturn]] void refuse( const char* measureA, int64 budgetA ) const;
     // A floor plus perByteA for every bytesPerA bytes that have been read.
     int64 allowed( int64 floorA, int64 perByteA, int64 bytesPerA ) const;
 
-    // Where the next charge of objects or files needs a look at the limits.
-    int64 objectsCheckAtE = 0;
-    int64 filesCheckAtE = 0;
+    // The stream the read began on (null for loads no stream asked for),
+    // where it began, how far it got, and where the last read began.
     esm_InStream* streamE = nullptr;
     bool begunE = false;
     int64 firstPositionE = 0;
     int64 furthestE = 0;
     int64 lastBeginE = 0;
+    // The bytes of the distinct files loaded (they count as read).
     int64 fileBytesE = 0;
+    // What has been spent (the bytes allocated are the meter's), and where
+    // the next charge needs a look at the limits.
     int64 objectsE = 0;
+    int64 objectsCheckAtE = 0;
     int64 filesE = 0;
+    int64 filesCheckAtE = 0;
     int64 fileBytesLoadedE = 0;
     int64 fileBytesCheckAtE = 0;
-    // Device and inode of every distinct file loaded.
+    // Device and inode of every distinct file loaded, found through runs.
     ert_TmplArr< int64 > seenFilesE;
+    ebs_SortedRuns seenRunsE;
 };
 
 // Marks a read in progress on the calling thread while it lives. The first

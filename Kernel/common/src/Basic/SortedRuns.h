@@ -19,6 +19,8 @@ class ebs_SortedRuns
 {
 public:
     int32 count() const { return entriesE.size(); }
+    // No entries (the memory stays).
+    void clear() { entriesE.size( 0 ); }
 
     // Room for one more entry, so that the next add takes no memory and
     // cannot fail: readers reserve first and change nothing when that fails.
