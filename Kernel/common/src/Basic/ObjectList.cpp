@@ -188,6 +188,8 @@ ebs_Object& ebs_ObjectList::operator=( const ebs_Object& objectA )
 
 esm_InStream& ebs_ObjectList::read( esm_InStream& inA )
 {
+    // A file of names loads every file it names: they count against inA.
+    ebs_ReadScope scopeL( inA );
     ebs_ClassId cidL;
     cidL.peek( inA );
     if( cidL.id() == 0 )
@@ -310,6 +312,7 @@ void ebs_ObjectFList::readNames( esm_InStream& inA )
 
 esm_InStream& ebs_ObjectFList::read( esm_InStream& inA )
 {
+    ebs_ReadScope scopeL( inA );
     ebs_ClassId cidL;
     cidL.peek( inA );
     if( cidL.id() == 0 )

@@ -124,6 +124,13 @@ TEST_F( ReadBudgetTest, FilesThatNameFilesManyTimesAreBounded )
     const std::string messageL = loadError( topL );
     EXPECT_EQ( measureOf( messageL ), "files loaded" ) << messageL;
     EXPECT_EQ( messageL.substr( 0, refusal.size() + 19 ), refusal + "20 files loaded for" );
+
+    // A plain text of names read directly loads each file within one read.
+    std::string namesL;
+    for( int iL = 0; iL < 10; ++iL ) namesL += dirL.name( "x1.txt" ) + "\n";
+    esm_InMemStream namesInL( namesL.data(), int64( namesL.size() ), esm_IO_ASCII );
+    ebs_ObjectList listL;
+    EXPECT_EQ( measureOf( errorText( [ & ] { listL.read( namesInL ); } ) ), "files loaded" );
 }
 
 TEST_F( ReadBudgetTest, AFileLoadedAgainCountsItsBytesAgain )
