@@ -148,8 +148,9 @@ void egr_Ppm::write( esm_OutStream& outA, const egr_Bitmap& bitmapA ) const
     if( bitmapA.alignmentExponent() != 2 )
         throw ert_NotImplementedError( "%s: Handling of alignment exponents != 2 not implemented", signatureL );
     writeHeader( outA, "P6\n#\n", bitmapA );
+    // No row buffer for a bitmap without rows, whatever its width.
     ert_TmplArr< unsigned char > rowL;
-    rowL.size( 3 * bitmapA.width() );
+    rowL.size( bitmapA.height() > 0 ? 3 * bitmapA.width() : 0 );
     for( int32 yL = 0; yL < bitmapA.height() && bitmapA.width() > 0; ++yL )
     {
         const uint8* srcL = bitmapA.row( yL );

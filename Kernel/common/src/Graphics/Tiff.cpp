@@ -108,8 +108,9 @@ void egr_Tiff::write( esm_OutStream& outA, const egr_Bitmap& bitmapA, bool lzwA 
     writeEntry( outA, 279, longL, 1, uint32( samplesL ) );
     writeEntry( outA, 37502, longL, 1, uint32( startL + samplesL + 6 ) );
     outA.write( uint32( 0 ) );
+    // No row buffer for a bitmap without rows, whatever its width.
     ert_TmplArr< unsigned char > rowL;
-    rowL.size( 3 * widthL );
+    rowL.size( heightL > 0 ? 3 * widthL : 0 );
     for( int32 yL = 0; yL < heightL && widthL > 0; ++yL )
     {
         const uint8* srcL = bitmapA.row( yL );

@@ -97,12 +97,14 @@ TEST_F( PgmTest, CorruptHeaders )
 
 TEST_F( PgmTest, AHugeWidthWithoutRowsTakesNoMemory )
 {
-    // 12 bytes sized a row of 481 MB for a bitmap of no rows.
+    // 12 bytes sized a row of 481 MB for a bitmap of no rows, when it was
+    // read and when it was written back.
     const int64 baseL = ert_blockBytes();
     ert_resetPeakBlockBytes();
     const egr_Bitmap bitmapL = readPnm( "P6160601663\n", esm_IO_PPM );
     EXPECT_EQ( bitmapL.width(), 160601663 );
     EXPECT_EQ( bitmapL.height(), 0 );
+    EXPECT_EQ( bitmapBytes( bitmapL, esm_IO_PPM ), "P6\n#\n160601663 0\n255\n" );
     EXPECT_LT( ert_peakBlockBytes() - baseL, 1 << 20 );
 }
 

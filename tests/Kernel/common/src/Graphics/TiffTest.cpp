@@ -217,6 +217,12 @@ TEST_F( TiffTest, AHugeWidthWithoutRowsTakesNoMemory )
     const egr_Bitmap bitmapL = readTiff( fL.bytes() );
     EXPECT_EQ( bitmapL.width(), 1937007875 );
     EXPECT_EQ( bitmapL.height(), 0 );
+    egr_Bitmap rgbL;
+    rgbL.size( egr_LONG_RGB, 500000000, 0, 2 );
+    // Written back too, in every format that takes the pixel type.
+    for( const egr_Bitmap* wideL : std::initializer_list< const egr_Bitmap* >{ &bitmapL, &rgbL } )
+        for( esm_IOType modeL : { esm_IO_TIFF, esm_IO_BMP, esm_IO_PPM } )
+            if( modeL != esm_IO_PPM || wideL == &rgbL ) bitmapBytes( *wideL, modeL );
     EXPECT_LT( ert_peakBlockBytes() - baseL, 1 << 20 );
 }
 
