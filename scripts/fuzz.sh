@@ -52,7 +52,10 @@ while IFS=$'\t' read -r name fuzzer replay; do
 
   echo "== $name: fuzzing for ${seconds} s"
   rc=0
-  "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  # Limits per input tight enough that a read which takes seconds or
+  # hundreds of megabytes is a finding (the object target checks each read
+  # against the library's own memory as well).
+  "$fuzzer" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=1024 -malloc_limit_mb=300 -print_final_stats=1 \
     -artifact_prefix="$dir/artifacts/" "$dir/corpus" </dev/null >"$dir/fuzz.log" 2>&1 || rc=$?
   if [ "$rc" -ne 0 ] || [ -n "$(ls -A "$dir/artifacts")" ]; then
     tail -n 60 "$dir/fuzz.log"

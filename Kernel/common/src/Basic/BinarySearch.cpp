@@ -2,17 +2,17 @@
 
 #include <cstring>
 
-namespace
-{
-
-// <0, 0 or >0 as a is below, equal to or above b.
-int compareStrings( const ert_String& aA, const ert_String& bA )
+int32 ebs_compareStrings( const ert_String& aA, const ert_String& bA )
 {
     const int32 commonL = aA.length() < bA.length() ? aA.length() : bA.length();
     const int cmpL = commonL > 0 ? std::memcmp( aA.cStr(), bA.cStr(), size_t( commonL ) ) : 0;
-    if( cmpL != 0 ) return cmpL;
+    if( cmpL != 0 ) return cmpL < 0 ? -1 : 1;
     return aA.length() < bA.length() ? -1 : aA.length() > bA.length() ? 1 : 0;
 }
+
+namespace
+{
+
 
 const ert_String& stringAt( const ert_TmplArr< ebs_StringPtr >& arrA, int64 indexA )
 {
@@ -28,7 +28,7 @@ int32 ebs_binarySearch( const ebs_String& valueA, const ert_TmplArr< ebs_StringP
     const int64 nL = arrA.size();
     if( nL <= 0 ) return 0;
     const int64 lastL = nL - 1;
-    const bool ascendingL = compareStrings( stringAt( arrA, 0 ), stringAt( arrA, lastL ) ) <= 0;
+    const bool ascendingL = ebs_compareStrings( stringAt( arrA, 0 ), stringAt( arrA, lastL ) ) <= 0;
 
     int64 powerL = 1;
     while( powerL <= lastL ) powerL <<= 1;
@@ -39,14 +39,14 @@ int32 ebs_binarySearch( const ebs_String& valueA, const ert_TmplArr< ebs_StringP
         if( kL > lastL ) kL &= ~bitL;
         else
         {
-            const int cmpL = compareStrings( stringAt( arrA, kL ), valueA );
+            const int cmpL = ebs_compareStrings( stringAt( arrA, kL ), valueA );
             if( ascendingL ? cmpL > 0 : cmpL < 0 ) kL &= ~bitL;
         }
         bitL /= 2;
         kL |= bitL;
     }
 
-    const int cmpL = compareStrings( valueA, stringAt( arrA, kL ) );
+    const int cmpL = ebs_compareStrings( valueA, stringAt( arrA, kL ) );
     if( ascendingL ) return int32( cmpL <= 0 ? kL : kL + 1 );
     return int32( cmpL >= 0 ? kL : kL + 1 );
 }

@@ -13,6 +13,8 @@
 // is equal the longer string is the greater. A null pointer counts as the
 // empty string.
 int32 ebs_binarySearch( const ebs_String& valueA, const ert_TmplArr< ebs_StringPtr >& arrA );
+// That order of strings: -1, 0 or 1 as aA sorts before, with or after bA.
+int32 ebs_compareStrings( const ert_String& aA, const ert_String& bA );
 
 class ebs_IntArr;
 

@@ -1,5 +1,7 @@
 #include "Basic/ClassId.h"
 
+#include "Basic/ReadBudget.h"
+
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -343,6 +345,7 @@ ebs_Object* ebs_createFromTable( uint32 classIdA, const ebs_ClassId* classTableA
     if( makerTableA[ numberL ] == nullptr )
         throw ert_Error( "%s: creation of class '%s' is disabled or not implemented", signatureA,
                          classTableA[ numberL ].name() );
+    ebs_ReadBudget::objectCreated();
     return makerTableA[ numberL ]();
 }
 

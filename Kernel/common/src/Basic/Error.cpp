@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include <unistd.h>
 
@@ -36,26 +35,35 @@ std::atomic< bool > errorModuleInitS{ false };
 // Text used when the platform cannot format a message at all.
 const char formatFailedText[] = "(message could not be formatted)";
 
+// The empty message, held without a block of its own.
+char emptyText[] = "";
+
+// Messages whose block could not be allocated are formatted here instead
+// (cut to the buffer), so that building an error never throws; a later such
+// message on the same thread replaces the text.
+thread_local char fallbackTextS[ ert_LAST_ERROR_SIZE ];
+
+// A heap copy of the text, or null when the memory is not there.
 char* copyText( const char* textA )
 {
-    size_t sizeL = std::strlen( textA ) + 1;
-    char* copyL = new char[ sizeL ];
-    std::memcpy( copyL, textA, sizeL );
+    const size_t sizeL = std::strlen( textA ) + 1;
+    char* copyL = static_cast< char* >( std::malloc( sizeL ) );
+    if( copyL != nullptr ) std::memcpy( copyL, textA, sizeL );
     return copyL;
 }
 
 } // namespace
 
-ert_Error::ert_Error() : messageE( copyText( "" ) ) {}
+ert_Error::ert_Error() : messageE( emptyText ), ownsMessageE( false ) {}
 
-ert_Error::ert_Error( NoMessage ) : messageE( copyText( "" ) ) {}
+ert_Error::ert_Error( NoMessage ) : messageE( emptyText ), ownsMessageE( false ) {}
 
-ert_Error::ert_Error( const ert_Error& errorA ) : messageE( copyText( "" ) )
+ert_Error::ert_Error( const ert_Error& errorA ) : messageE( emptyText ), ownsMessageE( false )
 {
     operator=( errorA );
 }
 
-ert_Error::ert_Error( const char* formatA, ... ) : messageE( copyText( "" ) )
+ert_Error::ert_Error( const char* formatA, ... ) : messageE( emptyText ), ownsMessageE( false )
 {
     va_list argsL;
     va_start( argsL, formatA );
@@ -65,7 +73,7 @@ ert_Error::ert_Error( const char* formatA, ... ) : messageE( copyText( "" ) )
 
 ert_Error::~ert_Error()
 {
-    delete[] messageE;
+    dropMessage();
     lastErrorTextS[ 0 ] = 0;
 }
 
@@ -80,11 +88,32 @@ const char* ert_Error::className() const
     return "ert_Error";
 }
 
+void ert_Error::dropMessage() noexcept
+{
+    if( ownsMessageE ) std::free( messageE );
+    messageE = emptyText;
+    ownsMessageE = false;
+}
+
 void ert_Error::setMessage( const char* textA )
 {
+    if( textA[ 0 ] == 0 )
+    {
+        dropMessage();
+        return;
+    }
     char* copyL = copyText( textA );
-    delete[] messageE;
+    if( copyL == nullptr )
+    {
+        // Out of memory: the fallback text, unless it already is the text.
+        if( textA != fallbackTextS ) std::snprintf( fallbackTextS, sizeof( fallbackTextS ), "%s", textA );
+        dropMessage();
+        messageE = fallbackTextS;
+        return;
+    }
+    dropMessage();
     messageE = copyL;
+    ownsMessageE = true;
 }
 
 void ert_Error::msg( const char* formatA, va_list argsA )
@@ -95,7 +124,15 @@ void ert_Error::msg( const char* formatA, va_list argsA )
     for( ;; )
     {
         if( sizeL < nameSizeL + 64 ) sizeL = nameSizeL + 64;
-        char* bufL = new char[ sizeL ];
+        char* bufL = static_cast< char* >( std::malloc( sizeL ) );
+        bool ownedL = true;
+        if( bufL == nullptr )
+        {
+            // Out of memory: the message is cut to the fallback buffer.
+            bufL = fallbackTextS;
+            sizeL = sizeof( fallbackTextS );
+            ownedL = false;
+        }
         std::memcpy( bufL, nameL, nameSizeL - 1 );
         bufL[ nameSizeL - 1 ] = ' ';
         va_list copyL;
@@ -108,14 +145,15 @@ void ert_Error::msg( const char* formatA, va_list argsA )
             // The platform reports a formatting error: doubling would never end.
             std::snprintf( bufL + nameSizeL, roomL, "%s", formatFailedText );
         }
-        else if( size_t( writtenL ) >= roomL - 1 )
+        else if( ownedL && size_t( writtenL ) >= roomL - 1 )
         {
-            delete[] bufL;
+            std::free( bufL );
             sizeL = 2 * sizeL > nameSizeL + size_t( writtenL ) + 2 ? 2 * sizeL : nameSizeL + size_t( writtenL ) + 2;
             continue;
         }
-        delete[] messageE;
+        dropMessage();
         messageE = bufL;
+        ownsMessageE = ownedL;
         ert_setLastErrorText( messageE );
         return;
     }

@@ -26,7 +26,9 @@ public:
     virtual const char* className() const;
 
     // Replaces the message with className(), a blank and the formatted text.
-    // The text is never cut; the message is also copied to the last-error text.
+    // The text is never cut, except when there is no memory for it: building
+    // an error never throws. The message is also copied to the last-error
+    // text.
     void msg( const char* formatA, va_list argsA );
 
     // The whole message; never null.
@@ -40,7 +42,10 @@ protected:
 
 private:
     void setMessage( const char* textA );
+    void dropMessage() noexcept;
     char* messageE;
+    // False for the empty text and the out-of-memory fallback.
+    bool ownsMessageE;
 };
 
 // Raised by index and range checks.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Basic/Functions.h"
+#include "Basic/ReadBudget.h"
 
 // Files beyond 2 GiB on the 32-bit target: the build sets _FILE_OFFSET_BITS
 // to 64, so positions are int64 everywhere.
@@ -26,9 +27,7 @@ int64 fileEnd( int fdA, const char* signatureA, const char* nameA )
     const off_t endL = ::lseek( fdA, 0, SEEK_END );
     if( endL >= 0 ) return int64( endL );
     if( errno == ESPIPE ) return -1;
-    const int errorL = errno;
-    ::close( fdA );
-    if( errorL == EOVERFLOW )
+    if( errno == EOVERFLOW )
         throw esm_Error( "%s: (File '%s') the file size cannot be represented", signatureA, nameA );
     throw esm_Error( "%s: (File '%s') cannot find the end of the file", signatureA, nameA );
 }
@@ -69,6 +68,42 @@ int64 readFully( int32 descriptorA, unsigned char* bufA, int64 sizeA )
 
 } // namespace
 
+// ================================================================ esm_FileDescriptor
+
+void esm_FileDescriptor::own( int32 descriptorA )
+{
+    close();
+    descriptorE = descriptorA;
+    ownsE = descriptorA != -1;
+}
+
+void esm_FileDescriptor::borrow( int32 descriptorA )
+{
+    close();
+    descriptorE = descriptorA;
+    ownsE = false;
+}
+
+void esm_FileDescriptor::take( esm_FileDescriptor& otherA )
+{
+    if( &otherA == this ) return;
+    close();
+    descriptorE = otherA.descriptorE;
+    ownsE = otherA.ownsE;
+    otherA.descriptorE = -1;
+    otherA.ownsE = false;
+}
+
+bool esm_FileDescriptor::close()
+{
+    const int32 descriptorL = descriptorE;
+    const bool ownedL = ownsE;
+    descriptorE = -1;
+    ownsE = false;
+    // EINTR leaves the descriptor closed on Linux: no failure, no retry.
+    return !ownedL || descriptorL == -1 || ::close( descriptorL ) == 0 || errno == EINTR;
+}
+
 // ================================================================ esm_InFStream
 
 esm_InFStream::esm_InFStream( int32 descriptorA, esm_IOType ioTypeA )
@@ -91,8 +126,11 @@ void esm_InFStream::open( const ert_String& fileA, esm_IOType ioTypeA )
     close();
     ebs_String nameL( fileA );
     nameL.normalisePathSeparators();
-    const int fdL = ::open( nameL.cStr(), O_RDONLY | O_CLOEXEC );
-    if( fdL < 0 )
+    // Without blocking: opening a FIFO that has no writer would wait for one.
+    // O_NONBLOCK changes nothing for the regular files that are read.
+    esm_FileDescriptor fdL;
+    fdL.own( ::open( nameL.cStr(), O_RDONLY | O_CLOEXEC | O_NONBLOCK ) );
+    if( !fdL.isOpen() )
     {
         switch( errno )
         {
@@ -107,32 +145,35 @@ void esm_InFStream::open( const ert_String& fileA, esm_IOType ioTypeA )
         }
     }
     struct stat statL;
-    if( ::fstat( fdL, &statL ) == 0 && S_ISDIR( statL.st_mode ) )
-    {
-        // Linux opens a directory for reading; it is no file to read.
-        ::close( fdL );
+    if( ::fstat( fdL.get(), &statL ) != 0 ) throw esm_Error( "%s: could not open file '%s'", inOpenSignature, nameL.cStr() );
+    // Linux opens a directory for reading; it is no file to read.
+    if( S_ISDIR( statL.st_mode ) )
         throw esm_AccessError( "%s: (File '%s') Read permission denied or given path is directory", inOpenSignature,
                                nameL.cStr() );
-    }
-    const int64 endL = fileEnd( fdL, inOpenSignature, nameL.cStr() );
+    // A FIFO, a device or a socket (standard input among them) may block or
+    // never end: a named model or image file is a regular file.
+    if( !S_ISREG( statL.st_mode ) )
+        throw esm_AccessError( "%s: (File '%s') is not a regular file", inOpenSignature, nameL.cStr() );
+    const int64 endL = fileEnd( fdL.get(), inOpenSignature, nameL.cStr() );
+    ::lseek( fdL.get(), 0, SEEK_SET );
     fileNameE = nameL;
     directoryE = directoryOf( fileNameE );
-    descriptorE = fdL;
-    ownsDescriptorE = 1;
+    // From here on the stream owns the descriptor: a failure of the mode
+    // detection below closes it with the stream (the constructor too).
+    descriptorE.take( fdL );
     windowE.size( 0 );
     windowOffsetE = windowIndexE = 0;
-    sequentialE = endL < 0;
+    sequentialE = false;
     sequentialEndE = false;
     lengthE = endL;
-    if( !sequentialE ) ::lseek( fdL, 0, SEEK_SET );
+    ebs_ReadBudget::fileOpened( int64( statL.st_dev ), int64( statL.st_ino ), endL );
     setIOType( ioTypeA );
 }
 
 void esm_InFStream::attach( int32 descriptorA, esm_IOType ioTypeA )
 {
     close();
-    descriptorE = descriptorA;
-    ownsDescriptorE = 0;
+    descriptorE.borrow( descriptorA );
     fileNameE.clear();
     directoryE.clear();
     windowE.size( 0 );
@@ -145,9 +186,8 @@ void esm_InFStream::attach( int32 descriptorA, esm_IOType ioTypeA )
 
 void esm_InFStream::close()
 {
-    if( descriptorE == -1 ) return;
-    if( ownsDescriptorE ) ::close( descriptorE );
-    descriptorE = -1;
+    if( !descriptorE.isOpen() ) return;
+    descriptorE.close();
     windowE.release();
     fileNameE.clear();
     directoryE.clear();
@@ -163,9 +203,9 @@ int64 esm_InFStream::length()
         return lengthE;
     }
     if( lengthE != -1 ) return lengthE;
-    const off_t hereL = ::lseek( descriptorE, 0, SEEK_CUR );
-    const off_t endL = ::lseek( descriptorE, 0, SEEK_END );
-    if( hereL >= 0 ) ::lseek( descriptorE, hereL, SEEK_SET );
+    const off_t hereL = ::lseek( descriptorE.get(), 0, SEEK_CUR );
+    const off_t endL = ::lseek( descriptorE.get(), 0, SEEK_END );
+    if( hereL >= 0 ) ::lseek( descriptorE.get(), hereL, SEEK_SET );
     return endL < 0 ? 0 : int64( endL );
 }
 
@@ -197,8 +237,8 @@ bool esm_InFStream::setBuffer( int64 bufOffsetA, int64 bufIndexA, int64 bufSizeA
     if( offsetL != windowOffsetE || sizeL != windowSize() )
     {
         windowE.size( int32( sizeL ) );
-        const bool placedL = ::lseek( descriptorE, off_t( offsetL ), SEEK_SET ) >= 0;
-        if( !placedL || readFully( descriptorE, windowE.data(), sizeL ) < sizeL )
+        const bool placedL = ::lseek( descriptorE.get(), off_t( offsetL ), SEEK_SET ) >= 0;
+        if( !placedL || readFully( descriptorE.get(), windowE.data(), sizeL ) < sizeL )
         {
             windowE.size( 0 );
             windowOffsetE = offsetL + indexL;
@@ -222,7 +262,7 @@ void esm_InFStream::reloadAtPosition( const char* failureA )
 
 bool esm_InFStream::fillSequential()
 {
-    if( sequentialEndE || descriptorE == -1 ) return false;
+    if( sequentialEndE || !descriptorE.isOpen() ) return false;
     // Keep up to one buffer of bytes before the read position for push-back.
     int64 dropL = windowIndexE - esm_FILE_BUFFER_SIZE;
     if( dropL > windowSize() ) dropL = windowSize();
@@ -234,13 +274,19 @@ bool esm_InFStream::fillSequential()
         windowIndexE -= dropL;
     }
     const int64 oldL = windowSize();
+    const char* signatureL = "bool esm_InFStream::fillSequential()";
     if( oldL > INT32_MAX - esm_FILE_BUFFER_SIZE )
-        throw ert_Error( "%s:\nmore than %i bytes ahead of the read position", "bool esm_InFStream::fillSequential()",
+        throw ert_Error( "%s:\nmore than %i bytes ahead of the read position", signatureL,
                          INT32_MAX - int32( esm_FILE_BUFFER_SIZE ) );
-    windowE.size( int32( oldL + esm_FILE_BUFFER_SIZE ), true );
+    // Reading far ahead (to the end, for the length) doubles the window
+    // instead of copying it once per buffer.
+    const int64 neededL = oldL + esm_FILE_BUFFER_SIZE;
+    if( neededL > windowE.capacity() )
+        windowE.reserve( ert_grownCapacity( windowE.capacity(), neededL, int32( esm_FILE_BUFFER_SIZE ), signatureL ) );
+    windowE.size( int32( neededL ) );
     ssize_t gotL;
     do
-        gotL = ::read( descriptorE, windowE.data() + oldL, size_t( esm_FILE_BUFFER_SIZE ) );
+        gotL = ::read( descriptorE.get(), windowE.data() + oldL, size_t( esm_FILE_BUFFER_SIZE ) );
     while( gotL < 0 && errno == EINTR );
     if( gotL <= 0 )
     {
@@ -300,7 +346,7 @@ void esm_InFStream::_putBack( uint8 )
 {
     if( position() <= 0 )
     {
-        if( descriptorE == -1 ) throw ert_Error( "void esm_InFStream::_putBack( uint8 /*byteA*/ ): file is closed" );
+        if( !descriptorE.isOpen() ) throw ert_Error( "void esm_InFStream::_putBack( uint8 /*byteA*/ ): file is closed" );
         if( !sequentialE && length() == 0 )
             throw ert_Error( "void esm_InFStream::_putBack( uint8 /*byteA*/ ): file length is zero" );
         return;
@@ -352,8 +398,8 @@ int64 esm_InFStream::_read( void* bufA, int64 sizeA )
         {
             // Large blocks go straight into the caller's memory.
             const int64 posL = position();
-            if( ::lseek( descriptorE, off_t( posL ), SEEK_SET ) < 0 ) break;
-            const int64 gotL = readFully( descriptorE, dstL + copiedL, missingL );
+            if( ::lseek( descriptorE.get(), off_t( posL ), SEEK_SET ) < 0 ) break;
+            const int64 gotL = readFully( descriptorE.get(), dstL + copiedL, missingL );
             if( gotL <= 0 ) break;
             copiedL += gotL;
             windowE.size( 0 );
@@ -403,7 +449,7 @@ int64 esm_InFStream::_peek( void* bufA, int64 sizeA )
 
 int64 esm_InFStream::bytesLeft()
 {
-    if( descriptorE == -1 ) return 0;
+    if( !descriptorE.isOpen() ) return 0;
     if( sequentialE && !sequentialEndE ) return -1;
     const int64 leftL = length() - position();
     return leftL < 0 ? 0 : leftL;
@@ -472,8 +518,9 @@ void esm_OutFStream::open( const ert_String& fileA, esm_IOType ioTypeA, bool tru
     close();
     ebs_String nameL( fileA );
     nameL.normalisePathSeparators();
-    const int fdL = ::open( nameL.cStr(), O_WRONLY | O_CREAT | O_CLOEXEC | ( truncateA ? O_TRUNC : 0 ), 0600 );
-    if( fdL < 0 )
+    esm_FileDescriptor fdL;
+    fdL.own( ::open( nameL.cStr(), O_WRONLY | O_CREAT | O_CLOEXEC | ( truncateA ? O_TRUNC : 0 ), 0600 ) );
+    if( !fdL.isOpen() )
     {
         switch( errno )
         {
@@ -488,23 +535,21 @@ void esm_OutFStream::open( const ert_String& fileA, esm_IOType ioTypeA, bool tru
             default: throw esm_Error( "%s: could not open file '%s'", outOpenSignature, nameL.cStr() );
         }
     }
-    const int64 endL = fileEnd( fdL, outOpenSignature, nameL.cStr() );
+    const int64 endL = fileEnd( fdL.get(), outOpenSignature, nameL.cStr() );
+    ::lseek( fdL.get(), 0, SEEK_SET );
     fileNameE = nameL;
     directoryE = directoryOf( fileNameE );
-    descriptorE = fdL;
-    ownsDescriptorE = 1;
+    descriptorE.take( fdL );
     setIOType( ioTypeA );
     bufferE.size( int32( esm_FILE_BUFFER_SIZE ) );
     lengthE = endL < 0 ? 0 : endL;
-    ::lseek( fdL, 0, SEEK_SET );
     bufferOffsetE = bufferFillE = 0;
 }
 
 void esm_OutFStream::attach( int32 descriptorA, esm_IOType ioTypeA )
 {
     close();
-    descriptorE = descriptorA;
-    ownsDescriptorE = 0;
+    descriptorE.borrow( descriptorA );
     fileNameE.clear();
     directoryE.clear();
     setIOType( ioTypeA );
@@ -514,7 +559,7 @@ void esm_OutFStream::attach( int32 descriptorA, esm_IOType ioTypeA )
 
 void esm_OutFStream::close()
 {
-    if( descriptorE == -1 ) return;
+    if( !descriptorE.isOpen() ) return;
     esm_Error failureL;
     bool flushFailedL = false;
     try
@@ -526,10 +571,8 @@ void esm_OutFStream::close()
         failureL = errorL;
         flushFailedL = true;
     }
-    bool closeFailedL = false;
-    if( ownsDescriptorE ) closeFailedL = ::close( descriptorE ) != 0 && errno != EINTR;
+    const bool closeFailedL = !descriptorE.close();
     const ebs_String nameL = fileNameE;
-    descriptorE = -1;
     bufferE.release();
     fileNameE.clear();
     directoryE.clear();
@@ -544,7 +587,7 @@ void esm_OutFStream::writeAll( const unsigned char* bytesA, int64 sizeA )
     int64 doneL = 0;
     while( doneL < sizeA )
     {
-        const ssize_t wroteL = ::write( descriptorE, bytesA + doneL, size_t( sizeA - doneL ) );
+        const ssize_t wroteL = ::write( descriptorE.get(), bytesA + doneL, size_t( sizeA - doneL ) );
         if( wroteL < 0 && errno == EINTR ) continue;
         if( wroteL <= 0 ) break;
         doneL += wroteL;
@@ -555,7 +598,7 @@ void esm_OutFStream::writeAll( const unsigned char* bytesA, int64 sizeA )
     {
         if( fileNameE.empty() )
             throw esm_Error( "%s: could not write %lli bytes to descriptor %i", "void esm_OutFStream::sync()",
-                             sizeA - doneL, descriptorE );
+                             sizeA - doneL, descriptorE.get() );
         throw esm_Error( "%s: could not write %lli bytes to file '%s'", "void esm_OutFStream::sync()", sizeA - doneL,
                          fileNameE.cStr() );
     }
@@ -582,7 +625,7 @@ bool esm_OutFStream::_put( uint8 byteA )
         bufferE[ int32( bufferFillE++ ) ] = byteA;
         return true;
     }
-    if( descriptorE == -1 ) throw ert_Error( "bool esm_OutFStream::_put( uint8 byteA ): file is closed" );
+    if( !descriptorE.isOpen() ) throw ert_Error( "bool esm_OutFStream::_put( uint8 byteA ): file is closed" );
     flush();
     bufferE[ int32( bufferFillE++ ) ] = byteA;
     return true;
@@ -601,7 +644,8 @@ int64 esm_OutFStream::_write( const void* bufA, int64 sizeA )
         bufferFillE += sizeA;
         return sizeA;
     }
-    if( descriptorE == -1 ) throw ert_Error( "int64 esm_OutFStream::_write( const void* bufA, int64 sizeA ): file is closed" );
+    if( !descriptorE.isOpen() )
+        throw ert_Error( "int64 esm_OutFStream::_write( const void* bufA, int64 sizeA ): file is closed" );
     // Fill the buffer and flush it; whole buffers of the rest go straight to
     // the descriptor; the tail waits in the buffer.
     std::memcpy( bufferE.data() + bufferFillE, srcL, size_t( roomL ) );
@@ -627,7 +671,7 @@ void esm_OutFStream::setBuffer( int64 indexA )
                                "file boundaries [0,%lli]",
                                indexA, lengthL );
     if( indexA == bufferOffsetE ) return;
-    if( ::lseek( descriptorE, off_t( indexA ), SEEK_SET ) < 0 )
+    if( ::lseek( descriptorE.get(), off_t( indexA ), SEEK_SET ) < 0 )
         throw esm_Error( "void esm_OutFStream::setBuffer( int64 indexA ): could not set write pointer" );
     bufferOffsetE = indexA;
 }

@@ -11,11 +11,43 @@
 // Size of the input window and of the output buffer of the file streams.
 constexpr int64 esm_FILE_BUFFER_SIZE = 16384;
 
+// A file descriptor and whether its holder closes it. An owned descriptor is
+// closed when the holder goes, so that no path out of an open, a failed one
+// included, leaks it.
+class esm_FileDescriptor
+{
+public:
+    esm_FileDescriptor() = default;
+    ~esm_FileDescriptor() { close(); }
+    esm_FileDescriptor( const esm_FileDescriptor& ) = delete;
+    esm_FileDescriptor& operator=( const esm_FileDescriptor& ) = delete;
+
+    // Holds a descriptor that this holder closes (-1 holds nothing).
+    void own( int32 descriptorA );
+    // Holds a descriptor that somebody else closes.
+    void borrow( int32 descriptorA );
+    // Moves the other's descriptor here; the other holds nothing then.
+    void take( esm_FileDescriptor& otherA );
+    // Closes an owned descriptor and holds nothing; false when the platform
+    // reports a failure of the close.
+    bool close();
+
+    int32 get() const { return descriptorE; }
+    bool isOpen() const { return descriptorE != -1; }
+    bool owned() const { return ownsE; }
+
+private:
+    int32 descriptorE = -1;
+    bool ownsE = false;
+};
+
 // Input stream on a file descriptor, read through a window of at most 16384
-// bytes that is positioned anywhere in the file. Descriptors that cannot seek
-// (a pipe on standard input) are read sequentially; the window then keeps
-// the last 16384 bytes read so that push-back and short look-ahead still
-// work; seeking back beyond them raises esm_Error.
+// bytes that is positioned anywhere in the file. A named file must be a
+// regular file (a FIFO, a device or standard input would block the caller or
+// never end). Descriptors that cannot seek (a pipe on standard input,
+// attached) are read sequentially; the window then keeps the last 16384
+// bytes read so that push-back and short look-ahead still work; seeking back
+// beyond them raises esm_Error. Reading ahead grows the window by doubling.
 class esm_InFStream : public esm_InStream
 {
 public:
@@ -28,8 +60,9 @@ public:
     esm_InFStream( const esm_InFStream& ) = delete;
     esm_InFStream& operator=( const esm_InFStream& ) = delete;
 
-    // Opens a file for reading; raises esm_AccessError (permission, or a
-    // directory), esm_HandleError, esm_NotFoundError or esm_Error.
+    // Opens a regular file for reading without ever blocking; raises
+    // esm_AccessError (permission, a directory or any other kind of file),
+    // esm_HandleError, esm_NotFoundError or esm_Error.
     void open( const ert_String& fileA, esm_IOType ioTypeA );
     // Reads a descriptor that the caller keeps (and closes).
     void attach( int32 descriptorA, esm_IOType ioTypeA );
@@ -46,10 +79,10 @@ public:
     void _putBack( uint8 byteA ) override;
     int64 _read( void* bufA, int64 sizeA ) override;
     int64 _peek( void* bufA, int64 sizeA ) override;
-    bool isOpen() const override { return descriptorE != -1; }
+    bool isOpen() const override { return descriptorE.isOpen(); }
     const char* fileName() const override;
     const char* directory() const override;
-    int32 handle() const override { return descriptorE; }
+    int32 handle() const override { return descriptorE.get(); }
     int64 seekg( int64 indexA, int32 seekTypeA ) override;
     int64 tellg() override { return windowOffsetE + windowIndexE; }
     // Unknown (-1) for a sequential descriptor before its end is reached.
@@ -70,8 +103,7 @@ private:
     int64 windowOffsetE = 0;
     int64 windowIndexE = 0;
     int64 lengthE = 0;
-    int32 descriptorE = -1;
-    int32 ownsDescriptorE = 0;
+    esm_FileDescriptor descriptorE;
     bool sequentialE = false;
     bool sequentialEndE = false;
 };
@@ -108,10 +140,10 @@ public:
     bool _put( uint8 byteA ) override;
     int64 _write( const void* bufA, int64 sizeA ) override;
     using esm_OutStream::_write;
-    bool isOpen() const override { return descriptorE != -1; }
+    bool isOpen() const override { return descriptorE.isOpen(); }
     const char* fileName() const override;
     const char* directory() const override;
-    int32 handle() const override { return descriptorE; }
+    int32 handle() const override { return descriptorE.get(); }
     int64 seekp( int64 indexA, int32 seekTypeA ) override { return seek( indexA, seekTypeA ); }
     int64 tellp() override { return tell(); }
 
@@ -126,8 +158,7 @@ private:
     int64 lengthE = 0;
     int64 bufferOffsetE = 0;
     int64 bufferFillE = 0;
-    int32 descriptorE = -1;
-    int32 ownsDescriptorE = 0;
+    esm_FileDescriptor descriptorE;
 };
 
 // A new input file stream on a file, held only by ptrA.

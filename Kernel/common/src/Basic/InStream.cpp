@@ -49,6 +49,7 @@ struct esm_Digits
     uint64 lead = 0;     // the first 19 significant decimal digits, exact
     int32 leadCount = 0; // how many digits lead holds
     int64 dropped = 0;   // significant digits behind those of lead
+    bool wrapped = false; // value lost digits beyond 64 bits
 };
 
 namespace
@@ -77,6 +78,7 @@ esm_Digits readDigitRun( esm_InStream& inA )
     {
         for( int32 dig = hexDigit( cL ); dig >= 0; dig = hexDigit( cL ) )
         {
+            if( dL.value > ( UINT64_MAX - uint64( dig ) ) / 16 ) dL.wrapped = true;
             dL.value = dL.value * 16 + uint64( dig );
             cL = inA.getOrEnd();
             if( cL >= 0 ) ++dL.count;
@@ -87,6 +89,7 @@ esm_Digits readDigitRun( esm_InStream& inA )
         while( cL >= '0' && cL <= '9' )
         {
             const uint64 digL = uint64( cL - '0' );
+            if( dL.value > ( UINT64_MAX - digL ) / 10 ) dL.wrapped = true;
             dL.value = dL.value * 10 + digL;
             // Leading zeros are no significant digits.
             if( dL.leadCount > 0 || digL != 0 )
@@ -489,11 +492,31 @@ uint64 esm_InStream::readUInt64Ascii()
 
 int64 esm_InStream::readInt64Ascii()
 {
+    return readInt64Ascii( nullptr );
+}
+
+int64 esm_InStream::readInt64Ascii( bool* exactA )
+{
     const int32 signL = readSign();
-    const uint64 mantissaL = uint64( readDigits() );
+    const esm_Digits digitsL = readDigitRun( *this );
+    const uint64 mantissaL = digitsL.value;
     const int32 exponentL = readExponent();
-    if( exponentL < 0 ) return 0;
-    const uint64 valueL = scaleByExponent( mantissaL, exponentL );
+    bool exactL = !digitsL.wrapped;
+    uint64 valueL = 0;
+    if( exponentL >= 0 )
+    {
+        valueL = scaleByExponent( mantissaL, exponentL );
+        // The scaled value is exact while no factor of 10 overflowed.
+        uint64 checkL = mantissaL;
+        for( int32 iL = 0; iL < exponentL && checkL != 0 && exactL; ++iL )
+        {
+            if( checkL > UINT64_MAX / 10 ) exactL = false;
+            checkL *= 10;
+        }
+        const uint64 limitL = signL < 0 ? uint64( INT64_MAX ) + 1 : uint64( INT64_MAX );
+        if( valueL > limitL ) exactL = false;
+    }
+    if( exactA != nullptr ) *exactA = exactL;
     return int64( signL < 0 ? uint64( 0 ) - valueL : valueL );
 }
 

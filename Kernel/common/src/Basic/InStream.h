@@ -2,6 +2,7 @@
 #define ESM_IN_STREAM_H
 
 #include "Basic/IOType.h"
+#include "Basic/ReadBudget.h"
 #include "Basic/RefCounter.h"
 #include "Basic/Types.h"
 
@@ -132,10 +133,17 @@ public:
     // A '-' gives 0 and leaves the digits; a negative exponent gives 0.
     uint64 readUInt64Ascii();
     int64 readInt64Ascii();
+    // The same; exactA tells whether the value is the number the text
+    // writes (no digit wrapped, nothing beyond the int64 range).
+    int64 readInt64Ascii( bool* exactA );
     double readDoubleAscii();
 
     // The next byte, or -1 at the end of the data (nothing consumed then).
     int32 getOrEnd();
+
+    // What the reads of objects from this stream have spent (see
+    // ebs_ReadBudget).
+    ebs_ReadBudget& readBudget() { return readBudgetE; }
 
 private:
     // Reads exactly sizeA bytes of a binary value or raises the parse error.
@@ -145,6 +153,7 @@ private:
     esm_IOType ioTypeE = esm_IO_AUTO;
     uint8 legacyBinaryE = 0;
     int32 lineCountE = 0;
+    ebs_ReadBudget readBudgetE;
 };
 
 #endif

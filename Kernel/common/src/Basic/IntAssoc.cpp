@@ -9,6 +9,7 @@
 #include "Basic/Error.h"
 #include "Basic/InStream.h"
 #include "Basic/OutStream.h"
+#include "Basic/SortedRuns.h"
 #include "Basic/StreamLimits.h"
 
 namespace
@@ -71,7 +72,7 @@ void ebs_IntAssoc::reserveOneMore()
     if( allL || keyOrderE.capacity() <= nL ) keyOrderE.reserve( capacityL );
 }
 
-void ebs_IntAssoc::add( const ebs_String& stringA, int32 keyA )
+void ebs_IntAssoc::checkString( const ebs_String& stringA )
 {
     if( stringA.empty() ) throw ert_Error( "void ebs_IntAssoc::add( const ebs_String& stringA, int32 keyA ): string is empty" );
     // The stored forms read strings as lines (binary, text without quotes)
@@ -82,7 +83,11 @@ void ebs_IntAssoc::add( const ebs_String& stringA, int32 keyA )
         throw ert_Error( "%s:\nstring '%s' contains a line break and cannot be stored", addSignatureS, stringA.cStr() );
     if( std::strchr( stringA.cStr(), '"' ) != nullptr )
         throw ert_Error( "%s:\nstring '%s' contains '\"' and cannot be stored", addSignatureS, stringA.cStr() );
+}
 
+void ebs_IntAssoc::add( const ebs_String& stringA, int32 keyA )
+{
+    checkString( stringA );
     const int32 nL = countE;
     int32 psL = 0;
     int32 pkL = 0;
@@ -91,10 +96,8 @@ void ebs_IntAssoc::add( const ebs_String& stringA, int32 keyA )
         psL = ebs_binarySearch( stringA, stringsE );
         pkL = ebs_binarySearch( keyA, keysE, keyOrderE );
         // psL is nL when the string sorts after all others.
-        if( psL < nL && *stringsE[ psL ] == stringA )
-            throw ert_Error( "void ebs_IntAssoc::add( const ebs_String& stringA, int32 keyA ): stringA already contained" );
-        if( pkL < nL && keysE[ keyOrderE[ pkL ] ] == keyA )
-            throw ert_Error( "void ebs_IntAssoc::add( const ebs_String& stringA, int32 keyA ): keyA already contained" );
+        if( psL < nL && *stringsE[ psL ] == stringA ) stringContained();
+        if( pkL < nL && keysE[ keyOrderE[ pkL ] ] == keyA ) keyContained();
     }
 
     // Everything that can fail comes before the first change.
@@ -117,6 +120,16 @@ void ebs_IntAssoc::add( const ebs_String& stringA, int32 keyA )
     for( int32 iL = nL; iL > pkL; --iL ) keyOrderE[ iL ] = keyOrderE[ iL - 1 ];
     keyOrderE[ pkL ] = psL;
     countE = nL + 1;
+}
+
+void ebs_IntAssoc::stringContained()
+{
+    throw ert_Error( "void ebs_IntAssoc::add( const ebs_String& stringA, int32 keyA ): stringA already contained" );
+}
+
+void ebs_IntAssoc::keyContained()
+{
+    throw ert_Error( "void ebs_IntAssoc::add( const ebs_String& stringA, int32 keyA ): keyA already contained" );
 }
 
 int32 ebs_IntAssoc::stringIndex( const ebs_String& stringA ) const
@@ -184,28 +197,123 @@ esm_OutStream& ebs_IntAssoc::write( esm_OutStream& outA ) const
     return outA;
 }
 
+// The pairs of a read arrive in any order. Adding each in sorted place would
+// move and renumber up to all pairs before it; instead they are collected as
+// they come (with the checks of add, found again through sorted runs) and
+// put in order once: the state that adding them one by one gives, also when
+// reading fails half-way.
+struct ebs_IntAssoc::Arrivals
+{
+    ebs_StringPtrArr strings;
+    ert_TmplArr< int32 > keys;
+    ebs_SortedRuns stringRuns;
+    ebs_SortedRuns keyRuns;
+
+    bool stringBefore( int32 aA, int32 bA ) const { return ebs_compareStrings( *strings[ aA ], *strings[ bA ] ) < 0; }
+    bool keyBefore( int32 aA, int32 bA ) const { return keys[ aA ] < keys[ bA ]; }
+
+    // A pair, checked as add checks it.
+    void add( const ebs_String& stringA, int32 keyA )
+    {
+        checkString( stringA );
+        if( stringRuns.find( [ & ]( int32 entryA ) { return ebs_compareStrings( *strings[ entryA ], stringA ); } ) >= 0 )
+            stringContained();
+        const int32 keyFoundL = keyRuns.find( [ & ]( int32 entryA ) {
+            return keys[ entryA ] < keyA ? -1 : ( keys[ entryA ] > keyA ? 1 : 0 );
+        } );
+        if( keyFoundL >= 0 ) keyContained();
+        // Memory first: the pair is taken whole or not at all.
+        ebs_StringPtr newL = ownedCopy( stringA );
+        strings.reserveOneMore( readSignatureS );
+        keys.reserveOneMore( readSignatureS );
+        stringRuns.reserveOneMore();
+        keyRuns.reserveOneMore();
+        const int32 nL = strings.size();
+        strings.size( nL + 1 );
+        keys.size( nL + 1 );
+        strings[ nL ] = std::move( newL );
+        keys[ nL ] = keyA;
+        stringRuns.add( [ this ]( int32 aA, int32 bA ) { return stringBefore( aA, bA ); } );
+        keyRuns.add( [ this ]( int32 aA, int32 bA ) { return keyBefore( aA, bA ); } );
+    }
+};
+
 esm_InStream& ebs_IntAssoc::read( esm_InStream& inA )
 {
     ebs_Object::read( inA );
     free();
-    readPairs( inA );
+    Arrivals arrivalsL;
+    try
+    {
+        readPairs( inA, arrivalsL );
+    }
+    catch( ... )
+    {
+        try
+        {
+            takeArrivals( arrivalsL );
+        }
+        catch( ... )
+        {
+            // The failure of the read is the one to report.
+        }
+        throw;
+    }
+    takeArrivals( arrivalsL );
     return inA;
 }
 
-void ebs_IntAssoc::readPairs( esm_InStream& inA )
+void ebs_IntAssoc::takeArrivals( Arrivals& arrivalsA )
+{
+    const int32 nL = arrivalsA.strings.size();
+    if( nL == 0 ) return;
+    // Added one by one, the arrays would have grown to 2, 6, 14, ... pairs.
+    int64 capacityL = 2;
+    while( capacityL < nL ) capacityL = 2 * capacityL + 2;
+    if( capacityL > INT32_MAX ) capacityL = INT32_MAX;
+    try
+    {
+        // All memory first, so that nothing has moved when it is not there.
+        const ert_TmplArr< int32 >& byStringL = arrivalsA.stringRuns.sorted(
+            [ &arrivalsA ]( int32 aA, int32 bA ) { return arrivalsA.stringBefore( aA, bA ); } );
+        const ert_TmplArr< int32 >& byKeyL =
+            arrivalsA.keyRuns.sorted( [ &arrivalsA ]( int32 aA, int32 bA ) { return arrivalsA.keyBefore( aA, bA ); } );
+        ert_TmplArr< int32 > placeL;
+        placeL.size( nL );
+        stringsE.reserve( int32( capacityL ) );
+        keysE.reserve( int32( capacityL ) );
+        keyOrderE.reserve( int32( capacityL ) );
+        stringsE.size( nL );
+        keysE.size( nL );
+        keyOrderE.size( nL );
+        for( int32 jL = 0; jL < nL; ++jL )
+        {
+            stringsE[ jL ] = std::move( arrivalsA.strings[ byStringL[ jL ] ] );
+            keysE[ jL ] = arrivalsA.keys[ byStringL[ jL ] ];
+            placeL[ byStringL[ jL ] ] = jL;
+        }
+        for( int32 kL = 0; kL < nL; ++kL ) keyOrderE[ kL ] = placeL[ byKeyL[ kL ] ];
+        countE = nL;
+    }
+    catch( ... )
+    {
+        free();
+        throw;
+    }
+}
+
+void ebs_IntAssoc::readPairs( esm_InStream& inA, Arrivals& arrivalsA )
 {
     if( !inA.ascii() )
     {
-        int32 countL = 0;
-        inA.read( countL );
-        esm_checkCount( inA, countL, minBinaryPairBytes, readSignatureS );
+        const int32 countL = esm_readCount( inA, minBinaryPairBytes, readSignatureS );
         for( int32 iL = 0; iL < countL; ++iL )
         {
             ebs_String stringL;
             stringL.readLine( inA );
             int32 keyL = 0;
             inA.read( keyL );
-            add( stringL, keyL );
+            arrivalsA.add( stringL, keyL );
         }
         return;
     }
@@ -228,15 +336,13 @@ void ebs_IntAssoc::readPairs( esm_InStream& inA )
 
     if( inA.accept( "numberOfAssocs =" ) )
     {
-        int32 countL = 0;
-        inA.read( countL );
-        esm_checkCount( inA, countL, minTextPairBytes, readSignatureS );
+        const int32 countL = esm_readCount( inA, minTextPairBytes, readSignatureS );
         for( int32 iL = 0; iL < countL; ++iL )
         {
             const int32 keyL = readKeyL( iL );
             ebs_String stringL;
             readRestL( stringL );
-            add( stringL, keyL );
+            arrivalsA.add( stringL, keyL );
         }
         return;
     }
@@ -264,6 +370,6 @@ void ebs_IntAssoc::readPairs( esm_InStream& inA )
             stringL.readQuoted( inA );
         else
             readRestL( stringL );
-        add( stringL, keyL );
+        arrivalsA.add( stringL, keyL );
     }
 }

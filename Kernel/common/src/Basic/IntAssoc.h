@@ -73,7 +73,16 @@ private:
     int32 stringIndex( const ebs_String& stringA ) const;
     // Makes room for one more pair in all three arrays.
     void reserveOneMore();
-    void readPairs( esm_InStream& inA );
+    // The checks of add on the string alone, and its two refusals of a pair
+    // whose string or key is contained.
+    static void checkString( const ebs_String& stringA );
+    [[noreturn]] static void stringContained();
+    [[noreturn]] static void keyContained();
+    // The pairs of a read as they arrive (see IntAssoc.cpp).
+    struct Arrivals;
+    void readPairs( esm_InStream& inA, Arrivals& arrivalsA );
+    // Takes the pairs read in sorted order; empty when that fails.
+    void takeArrivals( Arrivals& arrivalsA );
 
     ebs_StringPtrArr stringsE;
     ebs_IntArr keysE;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Basic/BinarySearch.h"
 #include "Basic/ClassRegistry.h"
 #include "Basic/Error.h"
 #include "Basic/InStream.h"
@@ -11,23 +12,12 @@
 #include "Basic/ObjectList.h"
 #include "Basic/ObjectSet.h"
 #include "Basic/OutStream.h"
+#include "Basic/SortedRuns.h"
 #include "Basic/StreamLimits.h"
 #include "Basic/ValueObj.h"
 
 namespace
 {
-
-// When the stream cannot tell how much is left, a stored count reserves at
-// most this many entries; more grow while they are read.
-constexpr int32 maxUncheckedReserve = 4096;
-
-// The key's object as the class T, made when it is missing or of another
-// class (object( key, class ) gives exactly that class).
-template< class T, class Set, class Key >
-T& keyObject( Set& setA, const Key& keyA )
-{
-    return *ebs_cast< T >( &setA.object( keyA, T::staticClassId() ) );
-}
 
 bool containsQuote( const ebs_String& textA )
 {
@@ -97,10 +87,7 @@ ebs_StringPtr ebs_StringKeyTraits::element( const ebs_String& keyA )
 
 int32 ebs_StringKeyTraits::compare( const ebs_String& aA, const ebs_String& bA )
 {
-    const int32 commonL = aA.length() < bA.length() ? aA.length() : bA.length();
-    const int cL = commonL > 0 ? std::memcmp( aA.cStr(), bA.cStr(), size_t( commonL ) ) : 0;
-    if( cL != 0 ) return cL < 0 ? -1 : 1;
-    return aA.length() < bA.length() ? -1 : ( aA.length() > bA.length() ? 1 : 0 );
+    return ebs_compareStrings( aA, bA );
 }
 
 void ebs_StringKeyTraits::write( esm_OutStream& outA, const ebs_String& keyA )
@@ -566,8 +553,7 @@ void ebs_KeyedSet< KT >::readBody( esm_InStream& inA )
 template< class KT >
 void ebs_KeyedSet< KT >::readFillMergeSize( esm_InStream& inA )
 {
-    int32 sizeL = 0;
-    inA.read( sizeL );
+    const int32 sizeL = esm_readSize( inA, "fill merge size", KT::readSignature );
     if( sizeL < 0 ) inA.parseError( "%s:\nnegative fill merge size %i", KT::readSignature, sizeL );
     fillMergeSizeE = sizeL;
 }
@@ -585,16 +571,13 @@ void ebs_KeyedSet< KT >::reserve( int32 capacityA )
 template< class KT >
 void ebs_KeyedSet< KT >::readBlocks( esm_InStream& inA )
 {
-    int32 blockL = 0;
-    int32 countL = 0;
-    inA.read( blockL );
+    const int32 blockL = esm_readSize( inA, "block size", KT::readSignature );
     if( inA.ascii() ) inA.expect( "size =" );
-    inA.read( countL );
-    esm_checkCount( inA, countL, KT::minEntryBytes( inA.ascii() ), KT::readSignature );
+    const int32 countL = esm_readCount( inA, KT::minEntryBytes( inA.ascii() ), KT::readSignature );
     if( blockL < 0 || blockL > countL )
         inA.parseError( "%s:\nblock size %i is outside [0, %i]", KT::readSignature, blockL, countL );
     free();
-    reserve( inA.bytesLeft() >= 0 || countL < maxUncheckedReserve ? countL : maxUncheckedReserve );
+    reserve( esm_firstBlock( inA, countL, int64( sizeof( Element ) + sizeof( ebs_ObjectRef ) ) ) );
     for( int32 iL = 0; iL < countL; ++iL )
     {
         const Key keyL = KT::read( inA );
@@ -606,21 +589,105 @@ void ebs_KeyedSet< KT >::readBlocks( esm_InStream& inA )
     blockSizeE = blockL;
 }
 
+// The pairs of the text list forms arrive in any key order. Inserting each in
+// sorted place would move up to all entries before it; instead they are
+// appended as they come, found again through sorted runs of their positions,
+// and put in key order once at the end: the state that inserting them one by
+// one and merging gives.
+template< class KT >
+struct ebs_KeyedSet< KT >::Arrivals
+{
+    ebs_SortedRuns runs;
+};
+
+template< class KT >
+bool ebs_KeyedSet< KT >::entryBefore( int32 aA, int32 bA ) const
+{
+    return KT::compare( KT::view( keyArrE[ aA ] ), KT::view( keyArrE[ bA ] ) ) < 0;
+}
+
+template< class KT >
+int32 ebs_KeyedSet< KT >::arrived( const Arrivals& arrivalsA, Arg keyA ) const
+{
+    return arrivalsA.runs.find( [ & ]( int32 entryA ) { return KT::compare( KT::view( keyArrE[ entryA ] ), keyA ); } );
+}
+
+template< class KT >
+ebs_ObjectRef& ebs_KeyedSet< KT >::arrivedEntry( Arrivals& arrivalsA, Arg keyA )
+{
+    const int32 foundL = arrived( arrivalsA, keyA );
+    if( foundL >= 0 ) return ( *this )[ foundL ];
+    KT::checkNew( keyA );
+    // Memory first: an entry that comes is always found again.
+    arrivalsA.runs.reserveOneMore();
+    pushEntry( KT::element( keyA ) );
+    arrivalsA.runs.add( [ this ]( int32 aA, int32 bA ) { return entryBefore( aA, bA ); } );
+    return ( *this )[ size() - 1 ];
+}
+
+template< class KT >
+template< class T >
+T& ebs_KeyedSet< KT >::arrivedObject( Arrivals& arrivalsA, Arg keyA )
+{
+    // As object( key, class ): an object of exactly the class is kept.
+    const int32 foundL = arrived( arrivalsA, keyA );
+    if( foundL >= 0 )
+    {
+        ebs_Object* heldL = ( *this )[ foundL ].objectPtr();
+        if( heldL != nullptr && heldL->classId().id() == T::staticClassId().id() ) return *ebs_cast< T >( heldL );
+    }
+    ebs_ObjectPtr newL;
+    newL.create( T::staticClassId() );
+    arrivedEntry( arrivalsA, keyA ).ptr() = newL;
+    return *ebs_cast< T >( newL.ptr() );
+}
+
+template< class KT >
+void ebs_KeyedSet< KT >::sortArrivals( Arrivals& arrivalsA )
+{
+    ert_TmplArr< int32 >& orderL = arrivalsA.runs.sorted( [ this ]( int32 aA, int32 bA ) { return entryBefore( aA, bA ); } );
+    // Position j takes the entry orderL[ j ]: each cycle of the permutation
+    // moves once, and a done position points to itself.
+    for( int32 startL = 0; startL < orderL.size(); ++startL )
+    {
+        if( orderL[ startL ] == startL ) continue;
+        Element keyL = std::move( keyArrE[ startL ] );
+        ebs_ObjectPtr ptrL = std::move( ( *this )[ startL ].ptr() );
+        int32 jL = startL;
+        for( ;; )
+        {
+            const int32 fromL = orderL[ jL ];
+            orderL[ jL ] = jL;
+            if( fromL == startL )
+            {
+                keyArrE[ jL ] = std::move( keyL );
+                ( *this )[ jL ].ptr() = std::move( ptrL );
+                break;
+            }
+            keyArrE[ jL ] = std::move( keyArrE[ fromL ] );
+            ( *this )[ jL ].ptr() = std::move( ( *this )[ fromL ].ptr() );
+            jL = fromL;
+        }
+    }
+}
+
 template< class KT >
 void ebs_KeyedSet< KT >::readPairs( esm_InStream& inA, const char* endA, bool interpretA )
 {
+    Arrivals arrivalsL;
     esm_readList( inA, endA, KT::readSignature, [ & ] {
         const Key keyL = KT::read( inA );
         inA.expect( "=" );
         if( interpretA )
-            readInterpreted( inA, keyL );
+            readInterpreted( inA, arrivalsL, keyL );
         else
-            set( keyL ).read( inA );
+            arrivedEntry( arrivalsL, keyL ).read( inA );
     } );
+    sortArrivals( arrivalsL );
 }
 
 template< class KT >
-void ebs_KeyedSet< KT >::readInterpreted( esm_InStream& inA, Arg keyA )
+void ebs_KeyedSet< KT >::readInterpreted( esm_InStream& inA, Arrivals& arrivalsA, Arg keyA )
 {
     inA.skipSpaceAndComments();
     const int32 cL = inA.eof() ? -1 : int32( inA.peek() );
@@ -628,36 +695,38 @@ void ebs_KeyedSet< KT >::readInterpreted( esm_InStream& inA, Arg keyA )
     {
         ebs_String textL;
         textL.readQuoted( inA );
-        keyObject< ebs_StringObj >( *this, keyA ).setValue( textL.cStr() );
+        arrivedObject< ebs_StringObj >( arrivalsA, keyA ).setValue( textL.cStr() );
     }
     else if( cL == '+' || cL == '-' || cL == '.' || ( cL >= '0' && cL <= '9' ) )
     {
         double valueL = 0.0;
         inA.read( valueL );
-        keyObject< ebs_DoubleObj >( *this, keyA ).setValue( valueL );
+        arrivedObject< ebs_DoubleObj >( arrivalsA, keyA ).setValue( valueL );
     }
     else if( cL == '\\' )
     {
         inA.get();
-        set( keyA ).read( inA );
+        arrivedEntry( arrivalsA, keyA ).read( inA );
     }
     else if( ( cL == 't' && inA.accept( "true" ) ) || ( cL == 'f' && inA.accept( "false" ) ) )
     {
-        keyObject< ebs_BoolObj >( *this, keyA ).setValue( cL == 't' );
+        arrivedObject< ebs_BoolObj >( arrivalsA, keyA ).setValue( cL == 't' );
     }
     else if( cL == '\'' )
     {
         inA.get();
         const Key referencedL = KT::readReferenced( inA );
-        const int32 positionL = index( referencedL );
+        const int32 positionL = arrived( arrivalsA, referencedL );
         if( positionL < 0 || ( *this )[ positionL ].isNull() ) KT::notDefined( inA, referencedL );
-        const ebs_ObjectPtr sourceL = ( *this )[ positionL ].ptr();
-        setObject( keyA, *sourceL );
+        // A copy of its own, made as a new object: copies of copies then
+        // take new memory, which the read's budget counts.
+        const ebs_ObjectPtr copyL = ( *this )[ positionL ].ptr()->clone();
+        arrivedEntry( arrivalsA, keyA ).ptr() = copyL;
     }
     else if( cL == '{' )
     {
         inA.get();
-        ebs_ObjectList& listL = keyObject< ebs_ObjectList >( *this, keyA );
+        ebs_ObjectList& listL = arrivedObject< ebs_ObjectList >( arrivalsA, keyA );
         esm_readList( inA, "}", KT::readSignature, [ & ] {
             listL.append().read( inA );
             inA.accept( "," );
@@ -665,7 +734,7 @@ void ebs_KeyedSet< KT >::readInterpreted( esm_InStream& inA, Arg keyA )
     }
     else
     {
-        set( keyA ).read( inA );
+        arrivedEntry( arrivalsA, keyA ).read( inA );
     }
 }
 

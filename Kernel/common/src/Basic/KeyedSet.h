@@ -210,9 +210,22 @@ private:
     void readFillMergeSize( esm_InStream& inA );
     // Block size, count and entries of the block and binary forms.
     void readBlocks( esm_InStream& inA );
-    // Key-value pairs up to endA or the end of the stream.
+    // Key-value pairs up to endA or the end of the stream, in any order.
     void readPairs( esm_InStream& inA, const char* endA, bool interpretA );
-    void readInterpreted( esm_InStream& inA, Arg keyA );
+    // The entries of the text list forms as they arrive (see KeyedSet.cpp).
+    struct Arrivals;
+    void readInterpreted( esm_InStream& inA, Arrivals& arrivalsA, Arg keyA );
+    // The position of a key read so far, or -1.
+    int32 arrived( const Arrivals& arrivalsA, Arg keyA ) const;
+    // The element of a key read so far, or a new one at the end.
+    ebs_ObjectRef& arrivedEntry( Arrivals& arrivalsA, Arg keyA );
+    // As object( key, class ) among the keys read so far.
+    template< class T >
+    T& arrivedObject( Arrivals& arrivalsA, Arg keyA );
+    // Puts the entries in key order.
+    void sortArrivals( Arrivals& arrivalsA );
+    // Whether the key at position aA sorts before the one at bA.
+    bool entryBefore( int32 aA, int32 bA ) const;
 
     int32 fillMergeSizeE = DEFAULT_FILL_MERGE_SIZE;
     int32 blockSizeE = 0;

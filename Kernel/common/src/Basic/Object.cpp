@@ -2,10 +2,9 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "Basic/ClassRegistry.h"
 #include "Basic/Error.h"
@@ -18,7 +17,9 @@ namespace
 {
 
 thread_local int32 readDepthS = 0;
-thread_local std::vector< std::string >* loadingFilesS = nullptr;
+// The innermost file being loaded on the thread; each links to the one
+// around it.
+thread_local ebs_FileLoading* loadingFilesS = nullptr;
 
 } // namespace
 
@@ -101,6 +102,7 @@ void ebs_Object::readFile( const char* fileA )
 {
     ebs_FileLoading loadingL( fileA );
     esm_InFStream inL( fileA, esm_IO_AUTO );
+    ebs_ReadScope scopeL( inL );
     read( inL );
 }
 
@@ -122,7 +124,7 @@ esm_InStream& operator>>( esm_InStream& inA, ebs_Object& objectA )
 
 // ================================================================ guards
 
-ebs_ReadNesting::ebs_ReadNesting( esm_InStream& inA )
+ebs_ReadNesting::ebs_ReadNesting( esm_InStream& inA ) : scopeE( inA )
 {
     if( readDepthS >= ebs_MAX_READ_DEPTH )
         inA.parseError( "%s:\nobjects are nested deeper than %i levels", "ebs_ReadNesting::ebs_ReadNesting( esm_InStream& inA )",
@@ -136,33 +138,30 @@ ebs_ReadNesting::~ebs_ReadNesting()
 }
 
 ebs_FileLoading::ebs_FileLoading( const char* fileA )
+    : nameE( fileA != nullptr ? fileA : "" ), realPathE( ::realpath( nameE, nullptr ) ), outerE( loadingFilesS ),
+      depthE( outerE != nullptr ? outerE->depthE + 1 : 1 )
 {
-    if( loadingFilesS == nullptr ) loadingFilesS = new std::vector< std::string >();
-    std::string keyL = fileA != nullptr ? fileA : "";
-    if( char* realL = ::realpath( keyL.c_str(), nullptr ) )
+    // Nothing here allocates but realpath, whose failure leaves the name.
+    for( const ebs_FileLoading* loadingL = outerE; loadingL != nullptr; loadingL = loadingL->outerE )
     {
-        keyL = realL;
-        std::free( realL );
+        if( std::strcmp( loadingL->key(), key() ) != 0 ) continue;
+        std::free( realPathE );
+        throw ert_Error( "%s:\nfile '%s' references itself (it is already being loaded)",
+                         "ebs_FileLoading::ebs_FileLoading( const char* fileA )", nameE );
     }
-    for( const std::string& loadingL : *loadingFilesS )
-        if( loadingL == keyL )
-            throw ert_Error( "%s:\nfile '%s' references itself (it is already being loaded)",
-                             "ebs_FileLoading::ebs_FileLoading( const char* fileA )", fileA );
-    if( int32( loadingFilesS->size() ) >= ebs_MAX_READ_DEPTH )
+    if( depthE > ebs_MAX_READ_DEPTH )
+    {
+        std::free( realPathE );
         throw ert_Error( "%s:\nfiles are nested deeper than %i levels at file '%s'",
-                         "ebs_FileLoading::ebs_FileLoading( const char* fileA )", ebs_MAX_READ_DEPTH, fileA );
-    loadingFilesS->push_back( keyL );
-    depthE = int32( loadingFilesS->size() );
+                         "ebs_FileLoading::ebs_FileLoading( const char* fileA )", ebs_MAX_READ_DEPTH, nameE );
+    }
+    loadingFilesS = this;
 }
 
 ebs_FileLoading::~ebs_FileLoading()
 {
-    loadingFilesS->resize( size_t( depthE - 1 ) );
-    if( loadingFilesS->empty() )
-    {
-        delete loadingFilesS;
-        loadingFilesS = nullptr;
-    }
+    loadingFilesS = outerE;
+    std::free( realPathE );
 }
 
 // ================================================================ versions

@@ -6,6 +6,7 @@
 #include "Basic/ClassId.h"
 #include "Basic/Error.h"
 #include "Basic/IOType.h"
+#include "Basic/ReadBudget.h"
 #include "Basic/RefCounter.h"
 
 class esm_InStream;
@@ -209,7 +210,8 @@ esm_InStream& operator>>( esm_InStream& inA, ebs_Object& objectA );
 // more levels than any real model needs before the stack runs out.
 constexpr int32 ebs_MAX_READ_DEPTH = 128;
 
-// Counts one level of nested reading on the calling thread while it lives.
+// Counts one level of nested reading on the calling thread while it lives;
+// the outermost one begins the read (ebs_ReadScope).
 class ebs_ReadNesting
 {
 public:
@@ -217,11 +219,14 @@ public:
     ~ebs_ReadNesting();
     ebs_ReadNesting( const ebs_ReadNesting& ) = delete;
     ebs_ReadNesting& operator=( const ebs_ReadNesting& ) = delete;
+
+private:
+    ebs_ReadScope scopeE;
 };
 
 // Marks a file as being loaded on the calling thread while it lives; loading
 // a file that is already being loaded (a file that references itself, or a
-// cycle of files) raises ert_Error naming the file.
+// cycle of files) raises ert_Error naming the file. fileA must outlive it.
 class ebs_FileLoading
 {
 public:
@@ -231,6 +236,12 @@ public:
     ebs_FileLoading& operator=( const ebs_FileLoading& ) = delete;
 
 private:
+    // The file as the cycle test compares it: its real path, or the name.
+    const char* key() const { return realPathE != nullptr ? realPathE : nameE; }
+
+    const char* nameE;
+    char* realPathE;
+    ebs_FileLoading* outerE;
     int32 depthE;
 };
 

@@ -164,12 +164,19 @@ esm_InStream& ebs_ObjectArr::read( esm_InStream& inA )
     const char* signatureL = "esm_InStream& ebs_ObjectArr::read( esm_InStream& inA )";
     if( !inA.ascii() || inA.accept( "size =" ) )
     {
-        int32 countL = 0;
-        inA.read( countL );
         // Every element takes at least one byte.
-        esm_checkCount( inA, countL, 1, signatureL );
-        resize( countL );
-        for( int32 iL = 0; iL < countL; ++iL ) ( *this )[ iL ].read( inA );
+        const int32 countL = esm_readCount( inA, 1, signatureL );
+        const int32 firstL = esm_firstBlock( inA, countL, int64( sizeof( ebs_ObjectRef ) ) );
+        resize( firstL );
+        for( int32 iL = 0; iL < firstL; ++iL ) ( *this )[ iL ].read( inA );
+        if( firstL == countL ) return inA;
+        // A stream that cannot tell how much is left: the elements beyond the
+        // first block grow as they arrive, and the array ends as the stored
+        // count sizes it.
+        const bool exactL = exactSize();
+        for( int32 iL = firstL; iL < countL; ++iL ) appendEmpty().read( inA );
+        reallocateMoving( countL );
+        exactSize( exactL );
         return inA;
     }
     readList( inA, inA.accept( "{" ) );
@@ -204,6 +211,7 @@ ebs_Object& ebs_ObjectArr::copy( const ebs_Object& objectA )
 
 void ebs_ObjectArr::embed()
 {
+    ebs_ReadScope scopeL; // the files loaded are one read
     for( int32 iL = 0; iL < size(); ++iL )
         if( ebs_Object* objectL = ( *this )[ iL ].objectPtr() ) objectL->embed();
 }

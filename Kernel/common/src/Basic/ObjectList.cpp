@@ -108,9 +108,7 @@ void ebs_RefList< D, I, R >::readElements( esm_InStream& inA, const char* termin
 {
     if( !inA.ascii() )
     {
-        int32 countL = 0;
-        inA.read( countL );
-        esm_checkCount( inA, countL, 1, signatureA );
+        const int32 countL = esm_readCount( inA, 1, signatureA );
         for( int32 iL = 0; iL < countL; ++iL ) append().read( inA );
         return;
     }
@@ -190,6 +188,8 @@ ebs_Object& ebs_ObjectList::operator=( const ebs_Object& objectA )
 
 esm_InStream& ebs_ObjectList::read( esm_InStream& inA )
 {
+    // A file of names loads every file it names: they count against inA.
+    ebs_ReadScope scopeL( inA );
     ebs_ClassId cidL;
     cidL.peek( inA );
     if( cidL.id() == 0 )
@@ -230,6 +230,7 @@ ebs_Object& ebs_ObjectList::copy( const ebs_Object& objectA )
 
 void ebs_ObjectList::embed()
 {
+    ebs_ReadScope scopeL; // the files loaded are one read
     for( int32 iL = 0; iL < count(); ++iL )
         if( ebs_Object* objectL = ( *this )[ iL ].objectPtr() ) objectL->embed();
 }
@@ -311,6 +312,7 @@ void ebs_ObjectFList::readNames( esm_InStream& inA )
 
 esm_InStream& ebs_ObjectFList::read( esm_InStream& inA )
 {
+    ebs_ReadScope scopeL( inA );
     ebs_ClassId cidL;
     cidL.peek( inA );
     if( cidL.id() == 0 )
@@ -363,6 +365,7 @@ ebs_Object& ebs_ObjectFList::copy( const ebs_Object& objectA )
 
 void ebs_ObjectFList::embed()
 {
+    ebs_ReadScope scopeL; // the files loaded are one read
     for( int32 iL = 0; iL < count(); ++iL ) ( *this )[ iL ].frPtr().embed();
 }
 

@@ -135,6 +135,9 @@ esm_OutStream& ebs_ObjectRef::write( esm_OutStream& outA ) const
 
 esm_InStream& ebs_ObjectRef::read( esm_InStream& inA )
 {
+    // Elements of collections are read through here: the files they name
+    // count against the read of inA.
+    ebs_ReadScope scopeL( inA );
     if( inA.ascii() )
     {
         if( inA.lookAhead( "\"" ) )
@@ -191,6 +194,7 @@ void ebs_ObjectRef::readFile( const char* fileA )
 {
     ebs_FileLoading loadingL( fileA );
     esm_InFStream inL( fileA, esm_IO_AUTO );
+    ebs_ReadScope scopeL( inL );
     read( inL );
 }
 
@@ -337,6 +341,8 @@ const ebs_ObjectPtr& ebs_ObjectFRPtr::ptr() const
 void ebs_ObjectFRPtr::embed()
 {
     if( ptrE.isNull() && fileNameE.empty() ) return;
+    // The files loaded count as one read (unless a read is in progress).
+    ebs_ReadScope scopeL;
     objectPtr();
     const ebs_String pathL = fileNameE.empty() ? ebs_String() : resolvedPath();
     fileNameE.clear();
@@ -447,6 +453,7 @@ esm_OutStream& ebs_ObjectFRef::write( esm_OutStream& outA ) const
 
 esm_InStream& ebs_ObjectFRef::read( esm_InStream& inA )
 {
+    ebs_ReadScope scopeL( inA );
     // A quoted name: remembered, loaded on first use. "./" names resolve
     // against the reading file's directory, made absolute now.
     auto readNameL = [ & ]() {

@@ -1,10 +1,14 @@
 #include "Basic/ObjectSet.h"
 
+#include <climits>
+#include <utility>
+
 #include "Basic/BinarySearch.h"
 #include "Basic/ClassRegistry.h"
 #include "Basic/Error.h"
 #include "Basic/InStream.h"
 #include "Basic/OutStream.h"
+#include "Basic/SortedRuns.h"
 #include "Basic/StreamLimits.h"
 
 ebs_ObjectSet::ebs_ObjectSet( const ebs_ObjectSet& setA )
@@ -159,6 +163,7 @@ ebs_Object& ebs_ObjectSet::copy( const ebs_Object& objectA )
 
 void ebs_ObjectSet::embed()
 {
+    ebs_ReadScope scopeL; // the files loaded are one read
     for( int32 iL = 0; iL < count(); ++iL )
         if( ebs_Object* objectL = ( *this )[ iL ].objectPtr() ) objectL->embed();
 }
@@ -253,13 +258,77 @@ esm_InStream& ebs_ObjectSet::read( esm_InStream& inA )
         }
         return inA;
     }
-    esm_readList( inA, inA.accept( "{" ) ? "}" : "end_of_list", signatureL, [ & ] {
-        inA.expect( "id =" );
-        int32 idL = 0;
-        inA.read( idL );
-        add( idL ).read( inA );
-    } );
+    // The ids arrive in any order. Inserting each in sorted place would move
+    // up to all ids and walk the list each time; instead they are appended
+    // as they come, found again through sorted runs, and put in id order
+    // once: the state that adding them one by one gives, also when reading
+    // fails half-way.
+    ert_TmplArr< int32 > arrivedL;
+    ebs_SortedRuns runsL;
+    auto beforeL = [ &arrivedL ]( int32 aA, int32 bA ) { return arrivedL[ aA ] < arrivedL[ bA ]; };
+    // Sorting may need memory; when it is not there the set ends empty.
+    auto sortL = [ & ] {
+        try
+        {
+            putInIdOrder( arrivedL, runsL.sorted( beforeL ) );
+        }
+        catch( ... )
+        {
+            free();
+            throw;
+        }
+    };
+    try
+    {
+        esm_readList( inA, inA.accept( "{" ) ? "}" : "end_of_list", signatureL, [ & ] {
+            inA.expect( "id =" );
+            int32 idL = 0;
+            inA.read( idL );
+            const int32 foundL = runsL.find( [ & ]( int32 entryA ) {
+                return arrivedL[ entryA ] < idL ? -1 : ( arrivedL[ entryA ] > idL ? 1 : 0 );
+            } );
+            if( foundL >= 0 ) throw ert_Error( "int32 ebs_ObjectSet::addId( int32 idA ): id = %i is already in use", idL );
+            // Memory first: the id and its element come together or not at all.
+            arrivedL.reserveOneMore( signatureL );
+            runsL.reserveOneMore();
+            ebs_ObjectRef& refL = append();
+            arrivedL.size( arrivedL.size() + 1 );
+            arrivedL[ arrivedL.size() - 1 ] = idL;
+            runsL.add( beforeL );
+            refL.read( inA );
+        } );
+    }
+    catch( ... )
+    {
+        try
+        {
+            sortL();
+        }
+        catch( ... )
+        {
+            // The failure of the read is the one to report.
+        }
+        throw;
+    }
+    sortL();
     return inA;
+}
+
+void ebs_ObjectSet::putInIdOrder( const ert_TmplArr< int32 >& idsA, const ert_TmplArr< int32 >& orderA )
+{
+    const int32 countL = idsA.size();
+    // All memory first, so that nothing has moved when it is not there.
+    ert_TmplArr< ebs_ObjectPtr > ptrsL;
+    ptrsL.size( countL );
+    // Added one by one, the ids would have grown in steps of ID_GROWTH.
+    idArrE.reserve( countL > INT32_MAX - ID_GROWTH ? countL : ( countL + ID_GROWTH - 1 ) / ID_GROWTH * ID_GROWTH );
+    for( int32 iL = 0; iL < countL; ++iL ) ptrsL[ iL ] = std::move( ( *this )[ iL ].ptr() );
+    idArrE.size( countL );
+    for( int32 jL = 0; jL < countL; ++jL )
+    {
+        idArrE[ jL ] = idsA[ orderA[ jL ] ];
+        ( *this )[ jL ].ptr() = std::move( ptrsL[ orderA[ jL ] ] );
+    }
 }
 
 // ---------------------------------------------------------------- ebs_ObjectSetPtr

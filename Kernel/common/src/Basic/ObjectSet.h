@@ -70,6 +70,9 @@ private:
     // The id array grows in steps of this many entries.
     static constexpr int32 ID_GROWTH = 64;
     void insertId( int32 positionA, int32 idA );
+    // After a text read: the ids (in the order read) and the elements (the
+    // same order) put in the order orderA gives.
+    void putInIdOrder( const ert_TmplArr< int32 >& idsA, const ert_TmplArr< int32 >& orderA );
 
     ebs_IntArr idArrE;
 };

@@ -6,11 +6,13 @@
 #include "Basic/Error.h"
 #include "Basic/InStream.h"
 #include "Basic/OutStream.h"
+#include "Basic/StreamLimits.h"
 
 namespace
 {
 
 constexpr int32 stackVersion = 100;
+const char readSignature[] = "esm_InStream& ebs_ObjectStack::read( esm_InStream& inA )";
 
 } // namespace
 
@@ -127,8 +129,8 @@ esm_InStream& ebs_ObjectStack::read( esm_InStream& inA )
     if( !inA.ascii() )
     {
         inA >> arrE;
-        inA.read( sizeL );
-        inA.read( lookAheadStepsE );
+        sizeL = esm_readSize( inA, "stack size", readSignature );
+        lookAheadStepsE = esm_readSize( inA, "number of look ahead steps", readSignature );
     }
     else
     {
@@ -144,20 +146,19 @@ esm_InStream& ebs_ObjectStack::read( esm_InStream& inA )
             if( inA.accept( "size" ) )
             {
                 inA.expect( "=" );
-                inA.read( sizeL );
+                sizeL = esm_readSize( inA, "stack size", readSignature );
             }
             if( inA.accept( "look ahead steps" ) )
             {
                 inA.expect( "=" );
-                inA.read( lookAheadStepsE );
+                lookAheadStepsE = esm_readSize( inA, "number of look ahead steps", readSignature );
             }
             if( inA.tellg() == beforeL ) inA.parseError( "'}' expected" );
         }
     }
     // The top must lie within the slots.
     if( sizeL < 0 || sizeL > arrE.size() )
-        inA.parseError( "%s:\nstack size %i is outside [0, %i]", "esm_InStream& ebs_ObjectStack::read( esm_InStream& inA )",
-                        sizeL, arrE.size() );
+        inA.parseError( "%s:\nstack size %i is outside [0, %i]", readSignature, sizeL, arrE.size() );
     sizeE = sizeL;
     return inA;
 }

@@ -10,6 +10,22 @@
 // left (where it knows that).
 void esm_checkCount( esm_InStream& inA, int64 countA, int64 minBytesA, const char* signatureA );
 
+// An int32 field that sizes something (a count, a block size), read from the
+// stream. In text a number that does not fit in int32 raises the parse error
+// naming whatA, where the plain typed read keeps its low 32 bits.
+int32 esm_readSize( esm_InStream& inA, const char* whatA, const char* signatureA );
+// A count: esm_readSize, then esm_checkCount.
+int32 esm_readCount( esm_InStream& inA, int64 minBytesA, const char* signatureA );
+
+// What a reader allocates at once for a stream that cannot tell its length.
+constexpr int64 esm_FIRST_BLOCK_BYTES = 65536;
+
+// How many of countA elements of elementBytesA bytes each a reader allocates
+// before it reads any: all of them when the stream knows its length (the
+// count was checked against it), else at most 64 KiB of them, so that memory
+// follows the bytes that really arrive; the rest grows as they do.
+int32 esm_firstBlock( esm_InStream& inA, int32 countA, int64 elementBytesA );
+
 // Reports, as a warning, a text list whose terminator is missing at the end
 // of the stream.
 void esm_warnMissingEnd( esm_InStream& inA, const char* terminatorA, const char* signatureA );

@@ -62,7 +62,9 @@ ert_TmplString< char >& ert_TmplString< char >::assign( const char* textA )
 
 void ert_TmplString< char >::clear()
 {
-    release();
+    // The block stays: clearing (closing a stream, from destructors too)
+    // takes no memory and so cannot fail.
+    if( capacity() < 1 || exactSize() ) release();
     ert_TmplArr< char >::size( 1 );
     data()[ 0 ] = 0;
     lengthE = 0;

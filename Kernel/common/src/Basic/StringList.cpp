@@ -50,17 +50,13 @@ void ebs_StringList::readBlock( esm_InStream& inA )
         int32 markL = -1;
         inA.read( markL );
         if( markL != 0 ) throw ert_Error( "esm_InStream& ebs_StringList::readBlock( esm_InStream& inA ): binary detection failed" );
-        int32 countL = 0;
-        inA.read( countL );
-        esm_checkCount( inA, countL, 1, signatureL );
+        const int32 countL = esm_readCount( inA, 1, signatureL );
         for( int32 iL = 0; iL < countL; ++iL ) append().readQuoted( inA );
         return;
     }
     if( inA.accept( "size =" ) )
     {
-        int32 countL = 0;
-        inA.read( countL );
-        esm_checkCount( inA, countL, 2, signatureL );
+        const int32 countL = esm_readCount( inA, 2, signatureL );
         for( int32 iL = 0; iL < countL; ++iL ) append().readQuoted( inA );
         return;
     }

@@ -163,14 +163,14 @@ protected:
 private:
     // Class elements are built in the block one by one (and taken down
     // again should one of them fail), so that every block comes from
-    // ert_allocateBlock.
+    // ert_takeBlock.
     static T* allocate( int32 countA )
     {
         static_assert( alignof( T ) <= alignof( std::max_align_t ), "over-aligned element" );
         // A byte count that does not fit the address space is a failed allocation.
         T* blockL = nullptr;
         if( size_t( countA ) <= size_t( PTRDIFF_MAX ) / sizeof( T ) )
-            blockL = static_cast< T* >( ert_allocateBlock( size_t( countA ) * sizeof( T ) ) );
+            blockL = static_cast< T* >( ert_takeBlock( size_t( countA ) * sizeof( T ) ) );
         if( blockL == nullptr )
             throw ert_Error( "%s:\nFailed to allocate %i units of %i bytes\n", "void ert_TmplArr<Type>::size( int32 sizeA )",
                              countA, int32( sizeof( T ) ) );

@@ -21,11 +21,13 @@ public:
 
     bool isFree() const { return nextE == this && prevE == this; }
 
-    // Elements take their memory where every block of the library does.
+    // Elements take their memory where every block of the library does;
+    // when it is not there, ert_Error ("Failed to allocate").
     static void* operator new( size_t sizeA )
     {
-        if( void* blockL = ert_allocateBlock( sizeA ) ) return blockL;
-        throw std::bad_alloc();
+        if( void* blockL = ert_takeBlock( sizeA ) ) return blockL;
+        throw ert_Error( "%s:\nFailed to allocate %i units of %i bytes\n",
+                         "static void* ert_TmplListElement<Type>::operator new( size_t sizeA )", 1, int32( sizeA ) );
     }
     static void operator delete( void* blockA ) noexcept { ert_freeBlock( blockA ); }
 

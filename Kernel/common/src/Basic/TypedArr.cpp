@@ -36,23 +36,6 @@ bool doubleEqual( double value1A, double value2A )
     return std::fabs( value1A - value2A ) <= ( abs1L > abs2L ? abs1L : abs2L ) * 0.0001;
 }
 
-// Arrays of up to this many bytes are allocated at once whatever the stream;
-// larger ones read from a stream that cannot tell its length grow while they
-// are read, so the memory taken follows the bytes actually there.
-constexpr int64 firstBlockBytes = 65536;
-
-// Checks a count read from the stream (each element takes at least
-// minBytesA bytes of it) and returns how many elements to allocate at once:
-// all of them when the stream has shown that it holds them.
-int32 checkedCount( esm_InStream& inA, int32 countA, int64 minBytesA, int64 elementBytesA, const char* signatureA )
-{
-    esm_checkCount( inA, countA, minBytesA, signatureA );
-    if( inA.bytesLeft() >= 0 ) return countA;
-    int64 firstL = firstBlockBytes / elementBytesA;
-    if( firstL < 1 ) firstL = 1;
-    return countA < firstL ? countA : int32( firstL );
-}
-
 // The magnitude sqrt(im * im + re * re) in double, rounded to float.
 float magnitude( const ebs_Complex& valueA )
 {
@@ -100,15 +83,15 @@ Arr& sortCopy( Arr& arrA, const Arr& srcA, int32 orderA )
     return arrA;
 }
 
-// Reads a count and sizes the array for it (see checkedCount). A count that
-// is refused leaves the array empty: nothing was read.
+// Reads a count and sizes the array for the first of its elements
+// (esm_firstBlock). A count that is refused leaves the array empty: nothing
+// was read.
 template< class T >
 int32 readCount( esm_InStream& inA, ert_TmplArr< T >& arrA, int64 minBytesA, const char* signatureA )
 {
     arrA.size( 0 );
-    int32 countL = 0;
-    inA.read( countL );
-    arrA.size( checkedCount( inA, countL, minBytesA, int64( sizeof( T ) ), signatureA ) );
+    const int32 countL = esm_readCount( inA, minBytesA, signatureA );
+    arrA.size( esm_firstBlock( inA, countL, int64( sizeof( T ) ) ) );
     return countL;
 }
 
@@ -455,7 +438,7 @@ esm_InStream& ebs_TypedArr< D, T, B1, B2 >::readBody( esm_InStream& inA )
 template< class D, class T, class B1, class B2 >
 void ebs_TypedArr< D, T, B1, B2 >::growForRead( int32 countA )
 {
-    const int64 firstL = firstBlockBytes / int64( sizeof( T ) );
+    const int64 firstL = esm_FIRST_BLOCK_BYTES / int64( sizeof( T ) );
     int32 nextL = ert_grownCapacity( arr().size(), int64( arr().size() ) + 1, int32( firstL ), Traits< D >::readSignature );
     if( nextL > countA ) nextL = countA;
     this->reallocateMoving( nextL );

@@ -455,8 +455,14 @@ void egr_Bitmap::readText( esm_InStream& inA )
     for( int32 yL = 0; yL < heightL && widthL > 0; ++yL )
         for( int32 xL = 0; xL < widthL; ++xL )
         {
+            // A number read where none stands gives 0: a pixel missing at
+            // the end of a stream that cannot tell its length is an error,
+            // as the check above makes it for the others.
+            inA.skipSpaceAndComments();
+            const int64 atL = inA.tellg();
             uint32 valueL = 0;
             inA.read( valueL );
+            if( inA.tellg() == atL ) inA.parseError( "%s:\npixel ( %i, %i ) is missing or unreadable", signatureL, xL, yL );
             setPixel( xL, yL, valueL );
         }
 }

@@ -93,9 +93,10 @@ void egr_Bmp::write8Bit( esm_OutStream& outA, const egr_Bitmap& bitmapA )
     if( outA.writeBytes( paletteL, sizeof( paletteL ) ) != int64( sizeof( paletteL ) ) )
         throw ert_Error( "void egr_Bmp::write( esm_OutStream& outA, const egr_Bitmap& bitmapA ):\ncould not write the "
                          "palette" );
+    // No row buffer for a bitmap without rows, whatever its width.
     ert_TmplArr< unsigned char > bufferL;
-    bufferL.size( int32( rowL ) );
-    if( rowL > 0 ) std::memset( bufferL.data(), 0, size_t( rowL ) );
+    bufferL.size( heightE > 0 ? int32( rowL ) : 0 );
+    if( bufferL.size() > 0 ) std::memset( bufferL.data(), 0, size_t( rowL ) );
     for( int32 yL = heightE - 1; yL >= 0 && rowL > 0; --yL )
     {
         if( widthE > 0 ) std::memcpy( bufferL.data(), bitmapA.row( yL ), size_t( widthE ) );
@@ -112,9 +113,10 @@ void egr_Bmp::write24Bit( esm_OutStream& outA, const egr_Bitmap& bitmapA )
     writeHeaders( outA );
     // 555 and 565 pixels by their own type; both 32-bit types without alpha.
     const egr_PixelType typeL = bitmapA.pixelType() == egr_LONG_ARGB ? egr_LONG_RGB : bitmapA.pixelType();
+    // No row buffer for a bitmap without rows, whatever its width.
     ert_TmplArr< unsigned char > bufferL;
-    bufferL.size( int32( rowL ) );
-    if( rowL > 0 ) std::memset( bufferL.data(), 0, size_t( rowL ) );
+    bufferL.size( heightE > 0 ? int32( rowL ) : 0 );
+    if( bufferL.size() > 0 ) std::memset( bufferL.data(), 0, size_t( rowL ) );
     for( int32 yL = heightE - 1; yL >= 0 && rowL > 0; --yL )
     {
         const uint8* srcL = bitmapA.row( yL );
@@ -231,8 +233,9 @@ void egr_Bmp::read( esm_InStream& inA, egr_Bitmap& bitmapA )
 
     bitmapA.size( typeL, int32( widthL ), int32( heightL ), 2 );
     bitmapA.clear();
+    // No row buffer for a bitmap without rows, whatever its width.
     ert_TmplArr< unsigned char > bufferL;
-    bufferL.size( int32( rowBytesL ) );
+    bufferL.size( heightL > 0 ? int32( rowBytesL ) : 0 );
     const int32 wL = int32( widthL );
     // Rows of no bytes (width 0) are neither read nor visited.
     for( int32 iL = 0; iL < int32( heightL ) && rowBytesL > 0; ++iL )

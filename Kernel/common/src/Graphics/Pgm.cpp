@@ -148,8 +148,9 @@ void egr_Ppm::write( esm_OutStream& outA, const egr_Bitmap& bitmapA ) const
     if( bitmapA.alignmentExponent() != 2 )
         throw ert_NotImplementedError( "%s: Handling of alignment exponents != 2 not implemented", signatureL );
     writeHeader( outA, "P6\n#\n", bitmapA );
+    // No row buffer for a bitmap without rows, whatever its width.
     ert_TmplArr< unsigned char > rowL;
-    rowL.size( 3 * bitmapA.width() );
+    rowL.size( bitmapA.height() > 0 ? 3 * bitmapA.width() : 0 );
     for( int32 yL = 0; yL < bitmapA.height() && bitmapA.width() > 0; ++yL )
     {
         const uint8* srcL = bitmapA.row( yL );
@@ -173,11 +174,13 @@ void egr_Ppm::read( esm_InStream& inA, egr_Bitmap& bitmapA ) const
     egr_checkLayout( inA, egr_LONG_RGB, widthL, heightL, 2, 3 * int64( widthL ), signatureL );
     bitmapA.size( egr_LONG_RGB, widthL, heightL, 2 );
     bitmapA.clear();
+    // A bitmap without pixels needs no row: a huge width with no rows would
+    // otherwise size one anyway.
+    if( widthL == 0 || heightL == 0 ) return;
     ert_TmplArr< unsigned char > rowL;
     rowL.size( 3 * widthL );
     for( int32 yL = 0; yL < heightL; ++yL )
     {
-        if( widthL == 0 ) break;
         std::memset( rowL.data(), 0, size_t( 3 * int64( widthL ) ) );
         inA.readRaw( rowL.data(), 1, 3 * int64( widthL ) );
         uint8* dstL = bitmapA.row( yL );

@@ -108,8 +108,9 @@ void egr_Tiff::write( esm_OutStream& outA, const egr_Bitmap& bitmapA, bool lzwA 
     writeEntry( outA, 279, longL, 1, uint32( samplesL ) );
     writeEntry( outA, 37502, longL, 1, uint32( startL + samplesL + 6 ) );
     outA.write( uint32( 0 ) );
+    // No row buffer for a bitmap without rows, whatever its width.
     ert_TmplArr< unsigned char > rowL;
-    rowL.size( 3 * widthL );
+    rowL.size( heightL > 0 ? 3 * widthL : 0 );
     for( int32 yL = 0; yL < heightL && widthL > 0; ++yL )
     {
         const uint8* srcL = bitmapA.row( yL );
@@ -221,6 +222,9 @@ void egr_Tiff::read( esm_InStream& inA, egr_Bitmap& bitmapA )
             const int64 nL = inA.readRaw( chunkL, 1, sizeof( chunkL ) );
             if( nL <= 0 ) break;
             if( gotL + nL > INT32_MAX - postStartL ) inA.parseError( "%s:\nthe file exceeds 2 GiB", readSignature );
+            // Doubling, where growing by the chunk copied all bytes each time.
+            if( gotL + nL > allL.capacity() )
+                allL.reserve( ert_grownCapacity( allL.capacity(), gotL + nL, 65536, readSignature ) );
             allL.size( int32( gotL + nL ), true );
             std::memcpy( allL.data() + gotL, chunkL, size_t( nL ) );
             gotL += nL;
@@ -432,6 +436,9 @@ void egr_Tiff::readStrips( egr_Bitmap& bitmapA, bool paletteA )
         throw ert_Error( "egr_Tiff::parseEntry: used pixel type '%s' is not supported", egr_string( typeL ).cStr() );
     const int32 widthL = bitmapA.width();
     const int32 heightL = bitmapA.height();
+    // A bitmap without pixels needs no row: a huge width with no rows would
+    // otherwise size one anyway.
+    if( widthL == 0 || heightL == 0 ) return;
     const int32 bytesL = typeL == egr_LONG_RGB && !paletteA ? 3 * widthL : widthL;
     ert_TmplArr< unsigned char > rowL;
     rowL.size( bytesL );
@@ -440,12 +447,6 @@ void egr_Tiff::readStrips( egr_Bitmap& bitmapA, bool paletteA )
     {
         const int64 rowsL = rowsPerStripE < heightL - yL ? rowsPerStripE : heightL - yL;
         if( rowsL <= 0 ) continue;
-        // Rows of no bytes (width 0) need no data and no offset.
-        if( bytesL == 0 )
-        {
-            yL += int32( rowsL );
-            continue;
-        }
         memSeek( int32( stripOffsetsE[ sL ] ) );
         for( int64 iL = 0; iL < rowsL; ++iL, ++yL )
         {

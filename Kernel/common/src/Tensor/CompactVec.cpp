@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Basic/InStream.h"
+#include "Basic/StreamLimits.h"
 #include "Basic/OutStream.h"
 #include "Tensor/CompactDot.h"
 
@@ -76,7 +77,7 @@ esm_InStream& ets_CompactVec::read( esm_InStream& inA )
     float factorL = 0;
     ebs_ShortArr dataL;
     if( inA.ascii() ) inA.expect( "size =" );
-    inA.read( sizeL );
+    sizeL = esm_readSize( inA, "size", "esm_InStream& ets_CompactVec::read( esm_InStream& inA )" );
     if( inA.ascii() ) inA.expect( "bits =" );
     inA.read( bitsL );
     if( inA.ascii() ) inA.expect( "bwd factor =" );

@@ -140,8 +140,7 @@ esm_InStream& ets_Float3DMatArr::read( esm_InStream& inA )
 {
     ebs_Object::read( inA );
     if( inA.ascii() ) inA.expect( "size =" );
-    int32 nL = 0;
-    inA.read( nL );
+    const int32 nL = esm_readSize( inA, "count", readSignature );
     ets_readElements( inA, *this, nL, elementBytes< ets_Float3DMat >( inA ), readSignature,
                       [ &inA ]( ets_Float3DMat& matA, int32 ) { inA >> matA; } );
     return inA;

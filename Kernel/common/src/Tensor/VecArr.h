@@ -73,8 +73,7 @@ void ets_writeCounted( esm_OutStream& outA, const ert_TmplArr< T >& arrA, const 
 template< class T >
 void ets_readCounted( esm_InStream& inA, ert_TmplArr< T >& arrA, int64 minBytesA, const char* signatureA )
 {
-    int32 nL = 0;
-    inA.read( nL );
+    const int32 nL = esm_readSize( inA, "count", signatureA );
     if( inA.ascii() ) inA.expect( "(" );
     ets_readElements( inA, arrA, nL, minBytesA, signatureA, [ &inA ]( T& elementA, int32 indexA ) {
         if( indexA > 0 && inA.ascii() ) inA.expect( "," );

@@ -4,6 +4,11 @@
 // writing it again gives the same bytes; a text form reads back (text keeps
 // six digits of a float and reads tiny values through pow, so it is not
 // byte-stable for every value). Every bad input must end in an ert_Error.
+// Each input is also read through a pipe, a sequential stream that cannot
+// tell its length: both reads must end alike (an error, or objects that write
+// the same bytes). A read that takes more than 256 MiB of the library's
+// memory or more than 5 s is a finding; libFuzzer's own limits (scripts/
+// fuzz.sh) stop what the harness cannot see.
 // Each class becomes reachable through its library's registry; classes that
 // model data holds as members but that are not created by id (polygons), and
 // the value types of the vector library (points, lines, the double matrix),
@@ -11,6 +16,8 @@
 // and compact vectors that were read are also evaluated.
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -18,14 +25,19 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "Basic/ClassRegistry.h"
 #include "Basic/Error.h"
+#include "Basic/FStream.h"
+#include "Basic/Memory.h"
 #include "Basic/MemStream.h"
 #include "Basic/ObjectPtr.h"
+#include "Basic/ReadBudget.h"
 #include "FuzzSupport.h"
 
 extern "C" int __real_open( const char* pathA, int flagsA, ... );
@@ -84,30 +96,53 @@ bool setUp()
     scratchS = templL;
     std::atexit( removeScratch );
     ::unsetenv( "KMX_PATH" );
-    const struct
+    // A reader that stops early closes the pipe under the writer.
+    std::signal( SIGPIPE, SIG_IGN );
+    struct File
     {
-        const char* name;
-        const char* content;
-    } filesL[] = {
+        std::string name;
+        std::string content;
+    };
+    std::vector< File > filesL = {
         { "a.txt", "ebs_IntArr size = 2 ( 1, 2 )\n" },
-        { "names.lst", "a.txt\n./a.txt\n" },
+        { "names.lst", "a.txt\nx1.txt\n./a.txt\n" },
         { "empty.txt", "" },
         // An image file, read by the image class its extension names.
         { "face.pgm", "P5\n2 2\n255\n\x01\x02\x03\x04" },
     };
+    // Files that name files many times: x<k> holds eight references to
+    // x<k-1>, so that naming x6 asks for 8^6 loads; and one larger file.
+    filesL.push_back( { "x0.txt", "ebs_IntObj 1\n" } );
+    for( int kL = 1; kL <= 6; ++kL )
+    {
+        std::string contentL = "ebs_ObjectArr size = 8\n";
+        for( int iL = 0; iL < 8; ++iL ) contentL += "\"./x" + std::to_string( kL - 1 ) + ".txt\"\n";
+        filesL.push_back( { "x" + std::to_string( kL ) + ".txt", contentL } );
+    }
+    std::string bigL = "ebs_IntArr size = 4000 (";
+    for( int iL = 0; iL < 4000; ++iL ) bigL += iL > 0 ? ", 15" : " 15";
+    filesL.push_back( { "big.txt", bigL + " )\n" } );
     std::filesystem::create_directory( "d" );
-    for( const auto& fileL : filesL )
+    for( const File& fileL : filesL )
         for( const char* dirL : { "", "d/" } )
         {
             FILE* fL = std::fopen( ( std::string( dirL ) + fileL.name ).c_str(), "wb" );
             if( fL == nullptr ) std::abort();
-            std::fputs( fileL.content, fL );
+            std::fwrite( fileL.content.data(), 1, fileL.content.size(), fL );
             std::fclose( fL );
         }
     // Every library linked here: the image library's init runs those of
     // the bitmap, vector and kernel libraries first.
     eim_init();
     ert_setWarningSink( []( const char* ) {} );
+    // Lower floors than the standard ones refuse heavy inputs sooner, which
+    // keeps the runs fast; work that the budget does not count still shows.
+    ebs_ReadLimits limitsL = ebs_ReadLimits::standard();
+    limitsL.objectFloor = 1 << 16;
+    limitsL.byteFloor = 16 << 20;
+    limitsL.fileFloor = 256;
+    limitsL.fileByteFloor = 4 << 20;
+    ebs_setReadLimits( limitsL );
     return true;
 }
 
@@ -132,18 +167,93 @@ ebs_Object* makeMember( uint32 idA )
     }
 }
 
+// One object from the stream, as the class header says.
+ebs_ObjectPtr readObject( esm_InStream& inA )
+{
+    ebs_ObjectPtr objectL;
+    ebs_ClassId headerL;
+    if( ebs_Object* memberL = makeMember( headerL.peek( inA ).id() ) )
+    {
+        objectL.adopt( memberL );
+        inA >> *objectL;
+        return objectL;
+    }
+    objectL.load( inA );
+    return objectL;
+}
+
 ebs_ObjectPtr readBack( const std::string& bytesA )
 {
     esm_InMemStream inL( bytesA.data(), int64( bytesA.size() ), esm_IO_AUTO );
-    ebs_ObjectPtr objectL;
-    ebs_ClassId headerL;
-    if( ebs_Object* memberL = makeMember( headerL.peek( inL ).id() ) )
+    return readObject( inL );
+}
+
+// The same bytes through a pipe: a stream that learns its length only at its
+// end. Small inputs fit the pipe; larger ones come from a writer thread.
+ebs_ObjectPtr readSequential( const uint8_t* dataA, size_t sizeA )
+{
+    int fdsL[ 2 ];
+    if( ::pipe2( fdsL, O_CLOEXEC ) != 0 ) std::abort();
+    const bool fitsL = sizeA <= 65536 || ::fcntl( fdsL[ 1 ], F_SETPIPE_SZ, int( sizeA ) ) >= int( sizeA );
+    std::thread writerL;
+    auto writeAllL = [ dataA, sizeA, fdL = fdsL[ 1 ] ] {
+        size_t doneL = 0;
+        while( doneL < sizeA )
+        {
+            const ssize_t nL = ::write( fdL, dataA + doneL, sizeA - doneL );
+            if( nL <= 0 ) break;
+            doneL += size_t( nL );
+        }
+        ::close( fdL );
+    };
+    if( fitsL )
+        writeAllL();
+    else
+        writerL = std::thread( writeAllL );
+    struct Cleanup
     {
-        objectL.adopt( memberL );
-        inL >> *objectL;
-        return objectL;
+        int readEnd;
+        std::thread& writer;
+        ~Cleanup()
+        {
+            ::close( readEnd ); // a writer still waiting gets EPIPE
+            if( writer.joinable() ) writer.join();
+        }
+    } cleanupL{ fdsL[ 0 ], writerL };
+    esm_InFStream inL( fdsL[ 0 ], esm_IO_AUTO );
+    return readObject( inL );
+}
+
+// Reads through readA, checking the limits of one read; the error of a bad
+// input is kept in errorA (empty when the read succeeded).
+template< class Read >
+ebs_ObjectPtr limitedRead( Read readA, std::string& errorA )
+{
+    constexpr int64 memoryLimitL = int64( 256 ) << 20;
+    constexpr double secondsLimitL = 5.0;
+    const int64 baseL = ert_blockBytes();
+    ert_resetPeakBlockBytes();
+    const auto startL = std::chrono::steady_clock::now();
+    ebs_ObjectPtr objectL;
+    errorA.clear();
+    try
+    {
+        objectL = readA();
     }
-    objectL.load( inL );
+    catch( const ert_Error& errorL )
+    {
+        fuzzExpectBadInput( errorL );
+        errorA = errorL.message();
+        if( errorA.empty() ) errorA = "(empty message)";
+    }
+    const double secondsL = std::chrono::duration< double >( std::chrono::steady_clock::now() - startL ).count();
+    const int64 peakL = ert_peakBlockBytes() - baseL;
+    if( peakL > memoryLimitL || secondsL > secondsLimitL )
+    {
+        std::fprintf( stderr, "the read took %lld bytes and %.2f s (limits %lld bytes, %.0f s)\n", (long long)peakL, secondsL,
+                      (long long)memoryLimitL, secondsLimitL );
+        std::abort();
+    }
     return objectL;
 }
 
@@ -347,17 +457,32 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t* dataA, size_t sizeA )
         fuzzExpectBadInput( errorL );
         return 0;
     }
-    ebs_ObjectPtr objectL;
-    try
-    {
-        objectL = readBack( std::string( reinterpret_cast< const char* >( dataA ), sizeA ) );
-    }
-    catch( const ert_Error& errorL )
-    {
-        fuzzExpectBadInput( errorL );
-        return 0;
-    }
+    const std::string inputL( reinterpret_cast< const char* >( dataA ), sizeA );
+    std::string errorL;
+    ebs_ObjectPtr objectL = limitedRead( [ & ] { return readBack( inputL ); }, errorL );
+    std::string sequentialErrorL;
+    ebs_ObjectPtr sequentialL = limitedRead( [ & ] { return readSequential( dataA, sizeA ); }, sequentialErrorL );
+    // The two reads end alike. The read budget counts blocks, and a stream
+    // of unknown length grows its arrays step by step, so near its limits
+    // one read may be refused where the other is not.
+    const bool budgetL = errorL.find( "ebs_ReadBudget::check" ) != std::string::npos ||
+                         sequentialErrorL.find( "ebs_ReadBudget::check" ) != std::string::npos;
+    if( budgetL && errorL.empty() != sequentialErrorL.empty() ) return 0;
+    if( errorL.empty() != sequentialErrorL.empty() )
+        finding( "memory and sequential reads differ", errorL.empty() ? "sequential read failed" : "memory read failed",
+                 errorL, sequentialErrorL );
+    if( objectL.isNull() != sequentialL.isNull() ) finding( "one read gives no object", "", "", "" );
     if( objectL.isNull() ) return 0;
+    for( esm_IOType modeL : { esm_IO_ASCII, esm_IO_BINARY } )
+    {
+        std::string memoryBytesL;
+        std::string sequentialBytesL;
+        const bool memoryWrittenL = tryWrite( *objectL, modeL, memoryBytesL );
+        const bool sequentialWrittenL = tryWrite( *sequentialL, modeL, sequentialBytesL );
+        if( memoryWrittenL != sequentialWrittenL || memoryBytesL != sequentialBytesL )
+            finding( "memory and sequential reads write differently", objectL->classId().name(), memoryBytesL,
+                     sequentialBytesL );
+    }
     try
     {
         // Named files are loaded so that what is written is what was read.

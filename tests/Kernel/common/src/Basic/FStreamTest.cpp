@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <dirent.h>
 #include <pthread.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -21,9 +22,17 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "Basic/ClassRegistry.h"
+#include "Basic/MemStream.h"
+#include "Basic/Memory.h"
+#include "Basic/ObjectCollection.h"
+#include "Basic/ObjectPtr.h"
+#include "Basic/ObjectRef.h"
 #include "Basic/StreamError.h"
 #include "support/ErrorText.h"
+#include "support/Pipes.h"
 #include "support/ScratchDir.h"
+#include "support/TestObjects.h"
 #include "support/WarningCapture.h"
 
 namespace
@@ -72,133 +81,6 @@ std::string outOpen( const std::string& nameA )
 {
     return "void esm_OutFStream::open( const char* fileA, esm_IOType ioTypeA ): (File '" + nameA + "') ";
 }
-
-class Pipe
-{
-public:
-    Pipe()
-    {
-        if( ::pipe2( fdsE, O_CLOEXEC ) != 0 ) ADD_FAILURE() << "pipe failed";
-    }
-    ~Pipe()
-    {
-        closeRead();
-        closeWrite();
-    }
-    int readEnd() const { return fdsE[ 0 ]; }
-    int writeEnd() const { return fdsE[ 1 ]; }
-    void closeRead()
-    {
-        if( fdsE[ 0 ] >= 0 ) ::close( fdsE[ 0 ] );
-        fdsE[ 0 ] = -1;
-    }
-    void closeWrite()
-    {
-        if( fdsE[ 1 ] >= 0 ) ::close( fdsE[ 1 ] );
-        fdsE[ 1 ] = -1;
-    }
-    // Writes everything and closes the write end; the pipe is made large
-    // enough first, so no reader is needed at the same time.
-    void fill( const std::string& bytesA )
-    {
-        if( ::fcntl( fdsE[ 1 ], F_GETPIPE_SZ ) < int( bytesA.size() ) )
-            ::fcntl( fdsE[ 1 ], F_SETPIPE_SZ, int( bytesA.size() ) );
-        ASSERT_EQ( ::write( fdsE[ 1 ], bytesA.data(), bytesA.size() ), ssize_t( bytesA.size() ) );
-        closeWrite();
-    }
-
-private:
-    int fdsE[ 2 ] = { -1, -1 };
-};
-
-// Blocks SIGPIPE on this thread while it lives and swallows one that a
-// write to a closed pipe raised.
-class SigPipeBlock
-{
-public:
-    SigPipeBlock()
-    {
-        sigemptyset( &setE );
-        sigaddset( &setE, SIGPIPE );
-        pthread_sigmask( SIG_BLOCK, &setE, &oldE );
-    }
-    ~SigPipeBlock()
-    {
-        const timespec zeroL = { 0, 0 };
-        while( sigtimedwait( &setE, nullptr, &zeroL ) == SIGPIPE )
-        {
-        }
-        pthread_sigmask( SIG_SETMASK, &oldE, nullptr );
-    }
-
-private:
-    sigset_t setE;
-    sigset_t oldE;
-};
-
-// Writes the bytes into the pipe from a thread of its own (SIGPIPE blocked
-// there) and closes the write end; when it goes, the read end is closed first
-// so that the writer can never block.
-class PipeWriter
-{
-public:
-    PipeWriter( Pipe& pipeA, const std::string& bytesA )
-        : pipeE( pipeA ), threadE( [ this, &bytesA ] {
-              sigset_t setL;
-              sigemptyset( &setL );
-              sigaddset( &setL, SIGPIPE );
-              pthread_sigmask( SIG_BLOCK, &setL, nullptr );
-              size_t doneL = 0;
-              while( doneL < bytesA.size() )
-              {
-                  const ssize_t nL = ::write( pipeE.writeEnd(), bytesA.data() + doneL, bytesA.size() - doneL );
-                  if( nL <= 0 ) break;
-                  doneL += size_t( nL );
-              }
-              pipeE.closeWrite();
-          } )
-    {
-    }
-    ~PipeWriter()
-    {
-        pipeE.closeRead();
-        threadE.join();
-    }
-
-private:
-    Pipe& pipeE;
-    std::thread threadE;
-};
-
-// Collects what arrives at the pipe's read end until the write end is closed,
-// which its destructor does at the latest.
-class PipeReader
-{
-public:
-    explicit PipeReader( Pipe& pipeA )
-        : pipeE( pipeA ), threadE( [ this ] {
-              char bufL[ 1000 ];
-              for( ssize_t nL; ( nL = ::read( pipeE.readEnd(), bufL, sizeof( bufL ) ) ) > 0; )
-                  receivedE.append( bufL, size_t( nL ) );
-          } )
-    {
-    }
-    ~PipeReader() { finish(); }
-    const std::string& finish()
-    {
-        if( threadE.joinable() )
-        {
-            pipeE.closeWrite();
-            threadE.join();
-        }
-        return receivedE;
-    }
-
-private:
-    Pipe& pipeE;
-    std::string receivedE;
-    std::thread threadE;
-};
 
 // Interrupts this thread's blocking calls with SIGALRM every 200 us while it
 // lives (the handler does nothing and does not restart calls). Threads
@@ -694,6 +576,120 @@ TEST( FStreamTest, PipeSkippingFarAheadKeepsTheWindowSmall )
     EXPECT_EQ( inL.seekg( 999001 - 16384, 0 ), 999001 - 16384 );
     EXPECT_THROW( inL.seekg( 900000, 0 ), esm_Error );
     EXPECT_EQ( inL.seekg( 0, 2 ), 1000000 );
+}
+
+// ---------------------------------------------------------------- named files
+
+namespace
+{
+
+// The descriptors open in this process.
+int openDescriptors()
+{
+    int countL = 0;
+    DIR* dirL = ::opendir( "/proc/self/fd" );
+    if( dirL == nullptr ) return -1;
+    while( ::readdir( dirL ) != nullptr ) ++countL;
+    ::closedir( dirL );
+    return countL;
+}
+
+// A sysfs file reports 4096 bytes and delivers fewer; null when the machine
+// has none.
+const char* shortSysfsFile()
+{
+    const char* pathL = "/sys/devices/system/cpu/online";
+    struct stat statL;
+    return ::stat( pathL, &statL ) == 0 && S_ISREG( statL.st_mode ) && statL.st_size == 4096 ? pathL : nullptr;
+}
+
+} // namespace
+
+TEST( FStreamTest, NamedFilesMustBeRegularAndNeverBlock )
+{
+    ScratchDir dirL;
+    const std::string fifoL = dirL.name( "fifo" );
+    ASSERT_EQ( ::mkfifo( fifoL.c_str(), 0600 ), 0 );
+    // Standard input as a pipe without a writer would block a reader forever.
+    Pipe stdinL;
+    const int savedL = ::dup( 0 );
+    ASSERT_GE( savedL, 0 );
+    ASSERT_EQ( ::dup2( stdinL.readEnd(), 0 ), 0 );
+    for( const std::string& nameL : { fifoL, std::string( "/dev/stdin" ), std::string( "/dev/null" ) } )
+    {
+        esm_InFStream inL;
+        EXPECT_EQ( errorText( [ & ] { inL.open( nameL.c_str(), esm_IO_AUTO ); } ),
+                   "esm_AccessError " + inOpen( nameL ) + "is not a regular file" );
+        EXPECT_FALSE( inL.isOpen() );
+        EXPECT_THROW( esm_InFStream( nameL.c_str(), esm_IO_AUTO ), esm_AccessError );
+    }
+    ::dup2( savedL, 0 );
+    ::close( savedL );
+    // Model files name files the same way.
+    testObjectsInit();
+    ebs_ObjectPtr objectL;
+    const std::string modelL = "ebs_ObjectArr size = 1\n\"" + fifoL + "\"\n";
+    esm_InMemStream modelInL( modelL.data(), int64( modelL.size() ), esm_IO_AUTO );
+    EXPECT_THROW( objectL.load( modelInL ), esm_AccessError );
+}
+
+TEST( FStreamTest, AThousandFailedReadsLeaveNoDescriptorOpen )
+{
+    testObjectsInit();
+    ScratchDir dirL;
+    const std::string fifoL = dirL.name( "fifo" );
+    ASSERT_EQ( ::mkfifo( fifoL.c_str(), 0600 ), 0 );
+    const std::string garbageL = dirL.put( "garbage.txt", "no object here\n" );
+    const std::string refL = dirL.put( "ref.txt", "ebs_ObjectArr size = 2\n\"" + garbageL + "\"\n" );
+    std::vector< std::string > namesL = { dirL.name( "missing.txt" ), dirL.path(), fifoL, garbageL, refL };
+    const char* sysfsL = shortSysfsFile();
+    if( sysfsL != nullptr )
+    {
+        // The constructor raises after the open succeeded.
+        EXPECT_NE( errorText( [ & ] { esm_InFStream inL( sysfsL, esm_IO_AUTO ); } ).find( "file is inconsistent" ),
+                   std::string::npos );
+        namesL.push_back( sysfsL );
+    }
+    else
+    {
+        std::printf( "no sysfs file that reports more bytes than it holds: that case is left out\n" );
+    }
+    const int beforeL = openDescriptors();
+    ASSERT_GT( beforeL, 0 );
+    for( int32 iL = 0; iL < 1000; ++iL )
+    {
+        const std::string& nameL = namesL[ size_t( iL ) % namesL.size() ];
+        try
+        {
+            esm_InFStream inL( nameL.c_str(), esm_IO_AUTO );
+            ebs_ObjectPtr objectL;
+            objectL.load( inL );
+            ADD_FAILURE() << nameL;
+        }
+        catch( const ert_Error& )
+        {
+        }
+        ebs_ObjectRef objectRefL;
+        EXPECT_THROW( objectRefL.readFile( nameL.c_str() ), ert_Error );
+        ebs_ObjectArr arrL;
+        EXPECT_THROW( arrL.readFile( nameL.c_str() ), ert_Error );
+    }
+    EXPECT_EQ( openDescriptors(), beforeL );
+}
+
+TEST( FStreamTest, ReadingAPipeToItsEndDoublesTheWindow )
+{
+    // Growing the window one buffer at a time copied it once per buffer.
+    const std::string bytesL = pattern( 1 << 20 );
+    Pipe pipeL;
+    PipeWriter writerL( pipeL, bytesL );
+    esm_InFStream inL( pipeL.readEnd(), esm_IO_BINARY );
+    const int64 beforeL = ert_blockAllocations();
+    EXPECT_EQ( inL.length(), int64( bytesL.size() ) );
+    EXPECT_LE( ert_blockAllocations() - beforeL, 8 );
+    std::string readL( bytesL.size(), '\0' );
+    EXPECT_EQ( inL._read( readL.data(), int64( readL.size() ) ), int64( bytesL.size() ) );
+    EXPECT_EQ( readL, bytesL );
 }
 
 // ---------------------------------------------------------------- output

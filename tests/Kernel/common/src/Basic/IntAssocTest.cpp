@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "Basic/MemStream.h"
 #include "Basic/StreamRef.h"
 #include "support/Bytes.h"
+#include "support/ErrorText.h"
+#include "support/MemStreams.h"
 #include "support/TestObjects.h"
 #include "support/WarningCapture.h"
 
@@ -308,6 +311,49 @@ TEST_F( IntAssocTest, BadInputIsAnError )
         ebs_IntAssoc assocL;
         const std::string messageL = errorText( [ & ] { readInto( assocL, caseL.data, caseL.ioType ); } );
         EXPECT_NE( messageL.find( caseL.expected ), std::string::npos ) << caseL.data << "\n" << messageL;
+    }
+}
+
+TEST_F( IntAssocTest, ReadingGivesTheStateOfAddingOneByOne )
+{
+    // Each pair added renumbered the key order of all pairs before it.
+    Pairs pairsL;
+    for( int32 iL = 0; iL < 300; ++iL ) pairsL.emplace_back( "s" + std::to_string( ( iL * 37 ) % 300 ), ( iL * 101 ) % 300 - 50 );
+    std::shuffle( pairsL.begin(), pairsL.end(), std::mt19937( 5 ) );
+    const ebs_IntAssoc expectedL = assocOf( pairsL );
+    std::string textL = "ebs_IntAssoc\n";
+    for( const auto& pL : pairsL ) textL += std::to_string( pL.second ) + " = \"" + pL.first + "\"\n";
+    std::string binaryL = header( 16 ) + le( int32( pairsL.size() ) );
+    for( const auto& pL : pairsL ) binaryL += pL.first + "\n" + le( pL.second );
+    for( const auto& [ dataL, modeL ] : { std::pair( textL + "end_of_list\n", esm_IO_ASCII ), std::pair( binaryL, esm_IO_BINARY ) } )
+    {
+        ebs_IntAssoc assocL;
+        readInto( assocL, dataL, modeL );
+        EXPECT_EQ( pairs( assocL ), pairs( expectedL ) );
+        EXPECT_EQ( ints( assocL.keyOrder() ), ints( expectedL.keyOrder() ) );
+        EXPECT_EQ( assocL.keys().capacity(), expectedL.keys().capacity() );
+        EXPECT_EQ( assocL.strings().capacity(), expectedL.strings().capacity() );
+        EXPECT_EQ( assocL.keyOrder().capacity(), expectedL.keyOrder().capacity() );
+    }
+
+    // A read that fails keeps the pairs before the one that failed.
+    const struct
+    {
+        const char* text;
+        Pairs kept;
+        const char* cause;
+    } failuresL[] = {
+        { "ebs_IntAssoc 5 = \"e\" 1 = \"a\" 3 = \"e\" 0 = \"z\" end_of_list", { { "a", 1 }, { "e", 5 } }, "stringA already contained" },
+        { "ebs_IntAssoc 5 = \"e\" 1 = \"a\" 5 = \"f\" end_of_list", { { "a", 1 }, { "e", 5 } }, "keyA already contained" },
+        { "ebs_IntAssoc 5 = \"e\" 1 = \"a\" = \"f\" end_of_list", { { "a", 1 }, { "e", 5 } }, "the key of pair 2 is missing" },
+    };
+    for( const auto& caseL : failuresL )
+    {
+        ebs_IntAssoc assocL;
+        EXPECT_NE( errorText( [ & ] { readInto( assocL, caseL.text, esm_IO_ASCII ); } ).find( caseL.cause ), std::string::npos )
+            << caseL.text;
+        EXPECT_EQ( pairs( assocL ), caseL.kept ) << caseL.text;
+        EXPECT_EQ( ints( assocL.keyOrder() ), ( std::vector< int32 >{ 0, 1 } ) ) << caseL.text;
     }
 }
 

@@ -2,17 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "Basic/ClassRegistry.h"
+#include "Basic/Memory.h"
 #include "Basic/MemStream.h"
 #include "Basic/ObjectList.h"
 #include "Basic/ObjectSet.h"
 #include "Basic/ValueObj.h"
 #include "support/Bytes.h"
+#include "support/MemStreams.h"
 #include "support/TestObjects.h"
 #include "support/WarningCapture.h"
 
@@ -561,6 +565,84 @@ TEST_F( KeyedSetTest, TheListFormsGoThroughSetSoRepeatedKeysReplace )
     }
 }
 
+TEST_F( KeyedSetTest, TheListFormsReadInAnyOrderAsInsertingOneByOne )
+{
+    // Descending keys inserted one by one moved the whole tail each time
+    // (fill merge size 2147483647) or merged each time (0); shuffled keys
+    // with repeats, too. The read gives the state of inserting them with
+    // set and merging at the end: keys, blocks, capacities, elements.
+    std::vector< int64 > descendingL;
+    for( int64 kL = 300; kL > 0; --kL ) descendingL.push_back( kL * 5 );
+    std::vector< int64 > shuffledL;
+    for( int64 kL = 0; kL < 400; ++kL ) shuffledL.push_back( ( kL * 7919 ) % 251 - 100 );
+    std::shuffle( shuffledL.begin(), shuffledL.end(), std::mt19937( 7 ) );
+    for( const std::vector< int64 >* keysL : { &descendingL, &shuffledL } )
+        for( int32 fillL : { 0, 1, 7, 1024, 2147483647 } )
+        {
+            ebs_ObjectISet expectedL;
+            expectedL.fillMergeSize( fillL );
+            std::string textL = "ebs_ObjectISet 1.00\nfill merge size = " + std::to_string( fillL ) + "\n{\n";
+            for( size_t iL = 0; iL < keysL->size(); ++iL )
+            {
+                const int64 keyL = ( *keysL )[ iL ];
+                if( iL % 3 == 0 )
+                {
+                    textL += std::to_string( keyL ) + " = NULL\n";
+                    expectedL.set( keyL ).clear();
+                }
+                else
+                {
+                    textL += std::to_string( keyL ) + " = ebs_IntObj " + std::to_string( iL ) + "\n";
+                    expectedL.set( keyL ) = ebs_IntObj( int32( iL ) );
+                }
+            }
+            expectedL.mergeBlocks();
+            ebs_ObjectISet setL;
+            readText( setL, ( textL + "}\n" ).c_str() );
+            EXPECT_EQ( keysOf( setL ), keysOf( expectedL ) ) << fillL;
+            EXPECT_EQ( setL.blockSize(), expectedL.blockSize() );
+            EXPECT_EQ( setL.fillMergeSize(), fillL );
+            EXPECT_EQ( setL.capacity(), expectedL.capacity() );
+            EXPECT_EQ( setL.idArr().capacity(), expectedL.idArr().capacity() );
+            EXPECT_EQ( writeToString( setL, esm_IO_BINARY ), writeToString( expectedL, esm_IO_BINARY ) );
+        }
+}
+
+TEST_F( KeyedSetTest, StringKeysInAnyOrderReadAsInsertingOneByOne )
+{
+    ebs_ObjectSSet expectedL;
+    std::string textL = "ebs_ObjectSSet 1.00 {\n";
+    std::mt19937 randomL( 3 );
+    for( int32 iL = 0; iL < 500; ++iL )
+    {
+        std::string keyL;
+        for( uint32 nL = randomL() % 4 + 1; nL > 0; --nL ) keyL += char( 'a' + randomL() % 5 );
+        textL += "\"" + keyL + "\" = ebs_IntObj " + std::to_string( iL ) + "\n";
+        expectedL.set( keyL.c_str() ) = ebs_IntObj( iL );
+    }
+    expectedL.mergeBlocks();
+    ebs_ObjectSSet setL;
+    readText( setL, ( textL + "}" ).c_str() );
+    EXPECT_EQ( keysOf( setL ), keysOf( expectedL ) );
+    EXPECT_EQ( setL.blockSize(), expectedL.blockSize() );
+    EXPECT_EQ( writeToString( setL, esm_IO_ASCII ), writeToString( expectedL, esm_IO_ASCII ) );
+}
+
+TEST_F( KeyedSetTest, DescendingKeysWithoutATailMergeOnce )
+{
+    // Fill merge size 0 merged at every insertion, taking two blocks each
+    // time: thousands for a thousand keys.
+    std::string textL = "ebs_ObjectISet 1.00\nfill merge size = 0\n{\n";
+    for( int32 kL = 1000; kL > 0; --kL ) textL += std::to_string( kL ) + " = NULL\n";
+    ebs_ObjectISet setL;
+    const int64 beforeL = ert_blockAllocations();
+    readText( setL, ( textL + "}" ).c_str() );
+    EXPECT_LT( ert_blockAllocations() - beforeL, 100 );
+    EXPECT_EQ( setL.size(), 1000 );
+    EXPECT_EQ( setL.blockSize(), 1000 );
+    EXPECT_EQ( setL.idArr()[ 0 ], 1 );
+}
+
 TEST_F( KeyedSetTest, RepeatedOrUnsortedKeysInTheBlockFormsAreRefused )
 {
     const std::string isetL = header( ebs_classIdOf( 0, 0, ebs_ID_OBJECT_I_SET ) ) + le< int32 >( 100 ) + le< int32 >( 1024 );
@@ -732,6 +814,21 @@ TEST_F( KeyedSetTest, InterpretedIntKeysAndReplacedValues )
     EXPECT_EQ( static_cast< const ebs_StringObj& >( *setL.objectRef( 3 ).objectPtr() ).value(), "x" );
     // A list that is given again is reused: the new elements are appended.
     EXPECT_EQ( static_cast< const ebs_ObjectList& >( *setL.objectRef( 9 ).objectPtr() ).size(), 3 );
+}
+
+TEST_F( KeyedSetTest, InterpretedReferencesCopyTheValueOfTheirPlace )
+{
+    // A reference copies the key's value as far as the text has read it.
+    ebs_ObjectSSet setL;
+    readText( setL, "ebs_ObjectSSet 1.00 interpret { \"z\" = 1 \"y\" = 'z' \"z\" = 2 \"x\" = 'z' \"w\" = { NULL } "
+                    "\"v\" = 'w' \"w\" = { NULL } \"w\" = 3 \"w\" = { NULL } }" );
+    EXPECT_EQ( keysOf( setL ), ( std::vector< std::string >{ "v", "w", "x", "y", "z" } ) );
+    EXPECT_EQ( setL.toDouble( "y" ), 1.0 );
+    EXPECT_EQ( setL.toDouble( "x" ), 2.0 );
+    EXPECT_EQ( setL.toDouble( "z" ), 2.0 );
+    EXPECT_EQ( static_cast< const ebs_ObjectList& >( *setL.objectRef( "v" ).objectPtr() ).size(), 1 );
+    // A list given after another value starts anew.
+    EXPECT_EQ( static_cast< const ebs_ObjectList& >( *setL.objectRef( "w" ).objectPtr() ).size(), 1 );
 }
 
 TEST_F( KeyedSetTest, InterpretParseErrors )

@@ -5,8 +5,15 @@
 #include <cstring>
 #include <string>
 
+#include "Basic/Memory.h"
 #include "Basic/MemStream.h"
 #include "Basic/ObjectList.h"
+#include "Basic/ObjectPtr.h"
+#include "Basic/ObjectStack.h"
+#include "support/Bytes.h"
+#include "support/ErrorText.h"
+#include "support/MemStreams.h"
+#include "support/Pipes.h"
 #include "support/TestObjects.h"
 #include "support/WarningCapture.h"
 
@@ -111,6 +118,42 @@ TEST_F( ObjectArrTest, BinaryRoundTripAndBadCounts )
                                 "esm_InStream& inA ):\n" ) +
                        caseL.cause + "\n" )
             << caseL.text;
+    }
+}
+
+TEST_F( ObjectArrTest, ACountFromAStreamOfUnknownLengthSizesNothingBeforeTheElements )
+{
+    // Ten bytes asked for an array of 67108864 elements (1.5 GB) before the
+    // end of the data showed the count to be false; the same count inside
+    // an object stack, which holds its slots in an array.
+    const std::string arrL = header( ebs_ID_OBJECT_ARR ) + le( int32( 0x4000000 ) );
+    const std::string stackL = header( ebs_ID_OBJECT_STACK ) + le( int32( 100 ) ) + arrL;
+    for( const std::string& bytesL : { arrL, stackL } )
+    {
+        PipeStream inL( bytesL );
+        const int64 baseL = ert_blockBytes();
+        ert_resetPeakBlockBytes();
+        ebs_ObjectPtr objectL;
+        EXPECT_NE( errorText( [ & ] { objectL.load( *inL ); } ).find( "Could not detect class ID" ), std::string::npos );
+        EXPECT_LT( ert_peakBlockBytes() - baseL, 1 << 20 );
+    }
+}
+
+TEST_F( ObjectArrTest, AStreamOfUnknownLengthReadsTheArrayAMemoryStreamReads )
+{
+    // More elements than the first block holds, some with objects.
+    ebs_ObjectArr arrL;
+    arrL.size( 5000 );
+    for( int32 iL = 0; iL < 5000; iL += 7 ) arrL[ iL ] = ezq_Point( iL, 1 );
+    for( esm_IOType modeL : { esm_IO_BINARY, esm_IO_ASCII } )
+    {
+        const std::string bytesL = writeToString( arrL, modeL );
+        PipeStream inL( bytesL );
+        ebs_ObjectArr backL;
+        *inL >> backL;
+        EXPECT_TRUE( asObject( backL ) == asObject( arrL ) );
+        EXPECT_EQ( backL.capacity(), 5000 );
+        EXPECT_EQ( writeToString( backL, modeL ), bytesL );
     }
 }
 

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "Basic/MemStream.h"
+#include "support/ErrorText.h"
+#include "support/MemStreams.h"
 #include "support/TestObjects.h"
 
 namespace
@@ -65,6 +70,49 @@ TEST_F( ObjectSetTest, DuplicateIdsAndAbsentIds )
     EXPECT_EQ( setL.idArr().size(), 0 );
     esm_InMemStream repeatedL = textStream( "ebs_ObjectSet id = 1 NULL id = 1 NULL end_of_list" );
     EXPECT_NE( errorText( [ & ] { repeatedL >> setL; } ).find( "id = 1 is already in use" ), std::string::npos );
+}
+
+TEST_F( ObjectSetTest, TextIdsInAnyOrderReadAsAddingThemOneByOne )
+{
+    // Ids in random order were each inserted into the middle of the list.
+    std::vector< int32 > idsL;
+    for( int32 iL = 0; iL < 700; ++iL ) idsL.push_back( iL * 3 - 1000 );
+    std::shuffle( idsL.begin(), idsL.end(), std::mt19937( 11 ) );
+    ebs_ObjectSet expectedL;
+    std::string textL = "ebs_ObjectSet {\n";
+    for( size_t iL = 0; iL < idsL.size(); ++iL )
+    {
+        textL += "id = " + std::to_string( idsL[ iL ] ) + ( iL % 2 ? " NULL\n" : " ezq_Point 1.00 x = 1 y = 2\n" );
+        if( iL % 2 == 0 ) expectedL.add( idsL[ iL ] ) = ezq_Point( 1, 2 );
+        if( iL % 2 == 1 ) expectedL.add( idsL[ iL ] );
+    }
+    textL += "}";
+    ebs_ObjectSet setL;
+    esm_InMemStream inL = textStream( textL.c_str() );
+    inL >> setL;
+    EXPECT_TRUE( asObject( setL ) == asObject( expectedL ) );
+    EXPECT_EQ( setL.idArr().capacity(), expectedL.idArr().capacity() );
+    EXPECT_EQ( writeToString( setL, esm_IO_ASCII ), writeToString( expectedL, esm_IO_ASCII ) );
+
+    // A read that fails keeps, in id order, what it read before: up to a
+    // repeated id, or with the element that failed left empty.
+    const struct
+    {
+        const char* text;
+        std::vector< int32 > ids;
+        const char* cause;
+    } failuresL[] = {
+        { "ebs_ObjectSet id = 9 NULL id = 4 ezq_Point 1.00 x = 1 y = 1 id = 9 NULL", { 4, 9 }, "id = 9 is already in use" },
+        { "ebs_ObjectSet id = 9 NULL id = 4 NULL id = 6 nonsense", { 4, 6, 9 }, "Could not detect class ID" },
+    };
+    for( const auto& caseL : failuresL )
+    {
+        ebs_ObjectSet failedL;
+        esm_InMemStream failingL = textStream( caseL.text );
+        EXPECT_NE( errorText( [ & ] { failingL >> failedL; } ).find( caseL.cause ), std::string::npos ) << caseL.text;
+        EXPECT_EQ( std::vector< int32 >( failedL.idArr().begin(), failedL.idArr().end() ), caseL.ids );
+        EXPECT_EQ( failedL.count(), int32( caseL.ids.size() ) );
+    }
 }
 
 TEST_F( ObjectSetTest, TypedAssignmentSharesObjectAssignmentCopies )

@@ -11,6 +11,7 @@
 #include "Graphics/ClassRegistry.h"
 #include "Graphics/Graphics.h"
 #include "BitmapSupport.h"
+#include "support/Pipes.h"
 #include "support/TestObjects.h"
 
 namespace
@@ -351,6 +352,18 @@ TEST_F( BitmapTest, StoredFormRefusals )
                std::string::npos );
     textL = "egr_Bitmap version = 1.00 width = 100 height = 100 pixel type = egr_BYTE_GRAY alignment exponent = 0 array = 1";
     EXPECT_NE( errorText( [ & ] { readBitmap( bitmapL, textL, esm_IO_ASCII ); } ).find( "bytes left in the stream" ),
+               std::string::npos );
+    // Pixels missing at the end are an error, also where the check above
+    // leaves room (the bytes of "array =") and where the stream cannot tell
+    // its length.
+    egr_Bitmap shortL;
+    textL = "egr_Bitmap version = 1.00 width = 3 height = 2 pixel type = egr_BYTE_GRAY alignment exponent = 0 "
+            "array = 1 2 3 4";
+    EXPECT_NE( errorText( [ & ] { readBitmap( shortL, textL, esm_IO_ASCII ); } )
+                   .find( "pixel ( 1, 1 ) is missing or unreadable" ),
+               std::string::npos );
+    PipeStream pipeL( textL, esm_IO_ASCII );
+    EXPECT_NE( errorText( [ & ] { shortL.read( *pipeL ); } ).find( "pixel ( 1, 1 ) is missing or unreadable" ),
                std::string::npos );
     const std::string badTypeL = u32le( 100 ) + u32le( 1 ) + u32le( 1 ) + u32le( 77 ) + u32le( 0 ) + "x";
     EXPECT_NE( errorText( [ & ] { readBitmap( bitmapL, badTypeL, esm_IO_BINARY ); } ).find( "invalid pixel type 77" ),

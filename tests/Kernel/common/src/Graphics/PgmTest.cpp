@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Basic/FStream.h"
+#include "Basic/Memory.h"
 #include "BitmapSupport.h"
 #include "support/ScratchDir.h"
 
@@ -92,6 +93,19 @@ TEST_F( PgmTest, CorruptHeaders )
                std::string::npos );
     EXPECT_NE( errorText( [] { readPnm( "P6 20000 20000 255\nab", esm_IO_PPM ); } ).find( "bytes left in the stream" ),
                std::string::npos );
+}
+
+TEST_F( PgmTest, AHugeWidthWithoutRowsTakesNoMemory )
+{
+    // 12 bytes sized a row of 481 MB for a bitmap of no rows, when it was
+    // read and when it was written back.
+    const int64 baseL = ert_blockBytes();
+    ert_resetPeakBlockBytes();
+    const egr_Bitmap bitmapL = readPnm( "P6160601663\n", esm_IO_PPM );
+    EXPECT_EQ( bitmapL.width(), 160601663 );
+    EXPECT_EQ( bitmapL.height(), 0 );
+    EXPECT_EQ( bitmapBytes( bitmapL, esm_IO_PPM ), "P6\n#\n160601663 0\n255\n" );
+    EXPECT_LT( ert_peakBlockBytes() - baseL, 1 << 20 );
 }
 
 TEST_F( PgmTest, FilesChooseTheirFormatByExtensionOrLeadingBytes )

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Basic/Memory.h"
 #include "BitmapSupport.h"
 
 namespace
@@ -204,6 +205,25 @@ TEST_F( TiffTest, RefusalsOfThePart )
                "ert_Error egr_Tiff::readHeader: wrong magic number, file is not in TIFF format" );
     EXPECT_EQ( errorText( [ & ] { readBitmap( bitmapL, std::string( "XX*\0\10\0\0\0", 8 ), esm_IO_TIFF ); } ),
                "ert_Error egr_Tiff::readHeader: wrong magic number, file is not in TIFF format" );
+}
+
+TEST_F( TiffTest, AHugeWidthWithoutRowsTakesNoMemory )
+{
+    // A row of 1.9 GB was sized for a bitmap of no rows.
+    TiffFile fL = grayFile( 2, 0, "", false );
+    fL.entries[ 0 ] = { 256, LONG, 1, 1937007875u };
+    const int64 baseL = ert_blockBytes();
+    ert_resetPeakBlockBytes();
+    const egr_Bitmap bitmapL = readTiff( fL.bytes() );
+    EXPECT_EQ( bitmapL.width(), 1937007875 );
+    EXPECT_EQ( bitmapL.height(), 0 );
+    egr_Bitmap rgbL;
+    rgbL.size( egr_LONG_RGB, 500000000, 0, 2 );
+    // Written back too, in every format that takes the pixel type.
+    for( const egr_Bitmap* wideL : std::initializer_list< const egr_Bitmap* >{ &bitmapL, &rgbL } )
+        for( esm_IOType modeL : { esm_IO_TIFF, esm_IO_BMP, esm_IO_PPM } )
+            if( modeL != esm_IO_PPM || wideL == &rgbL ) bitmapBytes( *wideL, modeL );
+    EXPECT_LT( ert_peakBlockBytes() - baseL, 1 << 20 );
 }
 
 TEST_F( TiffTest, HeaderValuesAreOutsideInput )

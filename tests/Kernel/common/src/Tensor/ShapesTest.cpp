@@ -253,6 +253,9 @@ TEST_F( ShapesTest, ArraysRefuseBadCounts )
         { ets_ID_INT_2D_VEC_ARR, le( int32( 0 ) ) + le( int32( -7 ) ), esm_IO_BINARY, "negative count -7" },
         { ets_ID_INT_3D_VEC_ARR, "Int3DVec array size = 9 ( )", esm_IO_ASCII, "count 9 exceeds" },
         { ets_ID_FLOAT_2D_VEC_ARR, "ets_Float2DVecArr size = 2 ( ( 1, 2 ) ( 3, 4 ) )", esm_IO_ASCII, "expected ','" },
+        // A count that does not fit in int32 would wrap to 1 and read one point.
+        { ets_ID_FLOAT_2D_VEC_ARR, "ets_Float2DVecArr size = 4294967297 ( ( 1, 2 ) )", esm_IO_ASCII, "the count 4294967297 does not fit in int32" },
+        { ets_ID_FLOAT_3D_MAT_ARR, "ets_Float3DMatArr size = 4294967297", esm_IO_ASCII, "the count 4294967297 does not fit in int32" },
     };
     for( const Case& cL : casesL )
     {
