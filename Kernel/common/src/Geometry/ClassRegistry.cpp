@@ -7,6 +7,7 @@
 #include "Geometry/Cluster2D.h"
 #include "Geometry/Cluster3D.h"
 #include "Geometry/ClusterArr.h"
+#include "Geometry/RBFMap.h"
 #include "Tensor/ClassRegistry.h"
 
 namespace

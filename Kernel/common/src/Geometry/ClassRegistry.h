@@ -19,10 +19,10 @@
     X(  8, ege_ID_REMOVED_8, "removed", "ege_NoClass", ebs_NotCreatable ) \
     X(  9, ege_ID_REMOVED_9, "removed", "ege_NoClass", ebs_NotCreatable ) \
     X( 10, ege_ID_REMOVED_10, "removed", "ege_NoClass", ebs_NotCreatable ) \
-    X( 11, ege_ID_RBF_MAP_3D, "ege_RBFMap3D", "ets_VectorMap3D", ebs_NotCreatable ) \
+    X( 11, ege_ID_RBF_MAP_3D, "ege_RBFMap3D", "ets_VectorMap3D", ege_RBFMap3D ) \
     X( 12, ege_ID_CLUSTER_3D_ARR, "ege_Cluster3DArr", "ebs_Object", ege_Cluster3DArr ) \
     X( 13, ege_ID_CLUSTER_2D_ARR, "ege_Cluster2DArr", "ebs_Object", ege_Cluster2DArr ) \
-    X( 14, ege_ID_RBF_MAP_2D, "ege_RBFMap2D", "ets_VectorMap2D", ebs_NotCreatable )
+    X( 14, ege_ID_RBF_MAP_2D, "ege_RBFMap2D", "ets_VectorMap2D", ege_RBFMap2D )
 
 enum ege_ClassNumber : uint32
 {

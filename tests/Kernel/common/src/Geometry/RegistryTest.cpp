@@ -36,10 +36,10 @@ const Row rowsS[] = {
     { "removed", "ege_NoClass", false },
     { "removed", "ege_NoClass", false },
     { "removed", "ege_NoClass", false },
-    { "ege_RBFMap3D", "ets_VectorMap3D", false },
+    { "ege_RBFMap3D", "ets_VectorMap3D", true },
     { "ege_Cluster3DArr", "ebs_Object", true },
     { "ege_Cluster2DArr", "ebs_Object", true },
-    { "ege_RBFMap2D", "ets_VectorMap2D", false },
+    { "ege_RBFMap2D", "ets_VectorMap2D", true },
 };
 
 } // namespace
