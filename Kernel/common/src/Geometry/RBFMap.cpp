@@ -228,8 +228,7 @@ esm_InStream& EGE_RBF_BASE::read( esm_InStream& inA )
     inA.read( typeL );
     inA.read( altTypeL );
     if( !validType( typeL ) || altTypeL < ets_IDENTITY || altTypeL > ets_RIGID_MIRROR_L2 )
-        inA.parseError( "%s:\nkernel %i or fit kind %i is not defined",
-                        "esm_InStream& ege_RBFMapBase::read( esm_InStream& inA )", typeL, altTypeL );
+        inA.parseError( "%s:\nkernel %i or fit kind %i is not defined", Derived::readSignature, typeL, altTypeL );
     typeE = ege_RBFType( typeL );
     altTypeE = ets_AltType( altTypeL );
     inA.read( sigmaE );

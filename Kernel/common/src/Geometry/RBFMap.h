@@ -135,6 +135,7 @@ class ege_RBFMap2D
 public:
     static constexpr const char* assignSignature = "ebs_Object& ege_RBFMap2D::operator=( const ebs_Object& objectA ):";
     static constexpr const char* initSignature = "void ege_RBFMap2D::init() const";
+    static constexpr const char* readSignature = "esm_InStream& ege_RBFMap2D::read( esm_InStream& inA )";
     static constexpr const char* mapSignature = "ege_RBFMap2D::project";
     using ebs_Class::operator=;
 
@@ -160,6 +161,7 @@ class ege_RBFMap3D
 public:
     static constexpr const char* assignSignature = "ebs_Object& ege_RBFMap3D::operator=( const ebs_Object& objectA ):";
     static constexpr const char* initSignature = "void ege_RBFMap3D::init() const";
+    static constexpr const char* readSignature = "esm_InStream& ege_RBFMap3D::read( esm_InStream& inA )";
     static constexpr const char* mapSignature = "ege_RBFMap3D::map";
     using ebs_Class::operator=;
 

@@ -434,7 +434,7 @@ TEST_F( RBFMapTest, StoredForms )
                                          le< int32 >( altL ) + le( 1.0f ),
                                      esm_IO_BINARY );
                        } )
-                       .find( "is not defined" ),
+                       .find( "esm_InStream& ege_RBFMap2D::read( esm_InStream& inA ):\nkernel " ),
                    std::string::npos )
             << typeL << " " << altL;
 }
