@@ -7,6 +7,7 @@
 #include "Graphics/Bitmap.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/PixelAccess.h"
+#include "Image/SegmLCByteImage.h"
 
 // ================================================================ construction
 
@@ -103,10 +104,12 @@ eim_Image& eim_ByteImage::operator=( const eim_Image& imageA )
         case eim_SHORT_IMAGE: break;
         case eim_COMPLEX_IMAGE: import( imageA, ebs_CMPL_ABS, 0.0f, 255.0f ); return *this;
         case eim_SEGM_LC_BYTE_IMAGE:
-            // The Y+UV frame hands over its Y plane once the frame exists.
-            throw ert_NotImplementedError( "eim_Image& eim_ByteImage::operator=( const eim_Image& imageA ): conversion "
-                                           "from '%s' is not available",
-                                           imageA.classId().name() );
+            // A camera frame gives its luminance plane.
+            if( const eim_SegmLCByteImage* frameL = dynamic_cast< const eim_SegmLCByteImage* >( &imageA ) )
+                return operator=( static_cast< const eim_Image& >( frameL->yImage() ) );
+            throw ert_InternalError( "eim_Image& eim_ByteImage::operator=( const eim_Image& imageA ):\nimage of class '%s' "
+                                     "reports the camera frame's type",
+                                     imageA.classId().name() );
         default:
             throw ert_Error( "eim_Image& eim_ByteImage::operator=( const eim_Image& imageA ): attempt to copy an unknown "
                              "type" );

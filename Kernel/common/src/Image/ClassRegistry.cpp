@@ -6,6 +6,8 @@
 #include "Basic/Once.h"
 #include "Graphics/ClassRegistry.h"
 #include "Image/ByteImage.h"
+#include "Image/SegmLCByteImage.h"
+#include "Image/UVByteImage.h"
 #include "Tensor/ClassRegistry.h"
 
 namespace

@@ -11,6 +11,8 @@
 #include "Image/ByteImage.h"
 #include "Image/ClassRegistry.h"
 #include "Image/Image.h"
+#include "Image/SegmLCByteImage.h"
+#include "Image/UVByteImage.h"
 #include "support/ErrorText.h"
 #include "support/MemStreams.h"
 
@@ -37,6 +39,59 @@ inline eim_ByteImage byteImage( int32 widthA, std::initializer_list< int > pixel
 inline std::vector< int > pixelsOf( const eim_ByteImage& imageA )
 {
     return std::vector< int >( imageA.data(), imageA.data() + imageA.size() );
+}
+
+// A byte image of the given size over bytes.
+inline eim_ByteImage byteImageOf( const uint8* pixelsA, int32 widthA, int32 heightA )
+{
+    eim_ByteImage imageL;
+    imageL.size( widthA, heightA );
+    for( int32 iL = 0; iL < imageL.size(); ++iL ) imageL.data()[ iL ] = pixelsA[ iL ];
+    return imageL;
+}
+
+// A chroma plane of the given width whose rows hold the pairs.
+inline eim_UVByteImage uvImage( int32 widthA, std::initializer_list< ebs_UVByte > pairsA )
+{
+    eim_UVByteImage imageL;
+    imageL.size( widthA, widthA > 0 ? int32( pairsA.size() ) / widthA : 0 );
+    int32 iL = 0;
+    for( const ebs_UVByte& pL : pairsA ) imageL.data()[ iL++ ] = pL;
+    return imageL;
+}
+
+// A chroma plane of the given size over bytes u, v, u, v, ...
+inline eim_UVByteImage uvImageOf( const uint8* bytesA, int32 widthA, int32 heightA )
+{
+    eim_UVByteImage imageL;
+    imageL.size( widthA, heightA );
+    for( int32 iL = 0; iL < imageL.size(); ++iL ) imageL.data()[ iL ] = ebs_UVByte( bytesA[ 2 * iL ], bytesA[ 2 * iL + 1 ] );
+    return imageL;
+}
+
+inline std::vector< ebs_UVByte > pairsOf( const eim_UVByteImage& imageA )
+{
+    return std::vector< ebs_UVByte >( imageA.begin(), imageA.end() );
+}
+
+// The stored text of a frame of two planes with a layout.
+inline std::string frameText( const eim_ByteImage& yA, const eim_UVByteImage& uvA, int32 ratioA, int32 offsetXA,
+                              int32 offsetYA )
+{
+    return "eim_SegmLCByteImage 1.01\nluminance image (y):\n" + writeToString( yA, esm_IO_ASCII ) +
+           "log2SizeRatio = " + std::to_string( ratioA ) + "\nuvOffsetX = " + std::to_string( offsetXA ) +
+           "\nuvOffsetY = " + std::to_string( offsetYA ) + "\nchrominance image (uv):\n" +
+           writeToString( uvA, esm_IO_ASCII );
+}
+
+// A frame of two planes with a layout (read from its stored text, the one
+// way to give a frame offsets directly).
+inline eim_SegmLCByteImage frameOf( const eim_ByteImage& yA, const eim_UVByteImage& uvA, int32 ratioA = 0,
+                                    int32 offsetXA = 0, int32 offsetYA = 0 )
+{
+    eim_SegmLCByteImage frameL;
+    readInto( frameL, frameText( yA, uvA, ratioA, offsetXA, offsetYA ), esm_IO_ASCII );
+    return frameL;
 }
 
 // A template image of pixel type T that reports the image type and class of
