@@ -115,6 +115,15 @@ public:
     void rotate( const eim_Image& imageA, float angleA, int32 xA, int32 yA ) override;
     void rotate( const eim_Image& imageA, float angleA, const ets_Int2DVec& centerA ) override;
 
+    // This image becomes the widthA x heightA warp of a grey or colour image
+    // (its luminance): pixel (x, y) samples the source at the inverse of
+    // altA, bilinearly in float, the nearest integer stored; outside the
+    // source the edge pixels repeat. An empty source gives zeros. Other
+    // sources raise ert_Error "warp: only eim_RGBByteImage or eim_ByteImage
+    // allowed as first argument". The fast fixed-point warps are in
+    // Image/Warp.h.
+    eim_Image& warp( const eim_Image& imageA, const ets_Float2DAlt& altA, int32 widthA, int32 heightA ) override;
+
     void mirrorX() override;
     void mirrorY() override;
 
