@@ -28,7 +28,7 @@
     X( 15, eim_ID_IMG_PTR_ARR, "eim_ImgPtrArr", "eim_NoClass", ebs_NotCreatable ) \
     X( 16, eim_ID_INT_IMAGE, "eim_IntImage", "eim_Image", ebs_NotCreatable ) \
     X( 17, eim_ID_NO_CLASS_17, "eim_NoClass", "eim_NoClass", ebs_NotCreatable ) \
-    X( 18, eim_ID_PYRAMIDAL_IMAGE, "eim_PyramidalImage", "eim_Image", ebs_NotCreatable ) \
+    X( 18, eim_ID_PYRAMIDAL_IMAGE, "eim_PyramidalImage", "eim_Image", eim_PyramidalImage ) \
     X( 19, eim_ID_RGB_BYTE_IMAGE, "eim_RGBByteImage", "eim_Image", ebs_NotCreatable ) \
     X( 20, eim_ID_RESERVED_20, "eim_Reserved20", "eim_NoClass", ebs_NotCreatable ) \
     X( 21, eim_ID_SEGM_LC_BYTE_IMAGE, "eim_SegmLCByteImage", "eim_Image", eim_SegmLCByteImage ) \

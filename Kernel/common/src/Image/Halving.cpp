@@ -13,95 +13,72 @@
 namespace
 {
 
+// Outputs firstA to outWidthA of one row from its two input rows.
 template< int32 C >
-void meanOf2x2Rows( const uint8* srcA, int32 srcStrideA, int32 firstA, int32 outWidthA, int32 outHeightA, uint8* dstA,
-                    int32 dstStrideA )
+void meanOf2x2Row( const uint8* s0A, const uint8* s1A, int32 firstA, int32 outWidthA, uint8* dA )
 {
-    for( int32 jL = 0; jL < outHeightA; ++jL )
-    {
-        const uint8* s0L = srcA + int64( 2 * jL ) * srcStrideA;
-        const uint8* s1L = s0L + srcStrideA;
-        uint8* dL = dstA + int64( jL ) * dstStrideA;
-        for( int32 iL = firstA; iL < outWidthA; ++iL )
-            for( int32 cL = 0; cL < C; ++cL )
-            {
-                const int32 aL = 2 * C * iL + cL;
-                dL[ C * iL + cL ] = uint8( ( s0L[ aL ] + s0L[ aL + C ] + s1L[ aL ] + s1L[ aL + C ] + 2 ) >> 2 );
-            }
-    }
+    for( int32 iL = firstA; iL < outWidthA; ++iL )
+        for( int32 cL = 0; cL < C; ++cL )
+        {
+            const int32 aL = 2 * C * iL + cL;
+            dA[ C * iL + cL ] = uint8( ( s0A[ aL ] + s0A[ aL + C ] + s1A[ aL ] + s1A[ aL + C ] + 2 ) >> 2 );
+        }
 }
 
-void meanOf2x2From( const uint8* srcA, int32 srcStrideA, int32 firstA, int32 outWidthA, int32 outHeightA,
-                    int32 channelsA, uint8* dstA, int32 dstStrideA )
+void meanOf2x2RowFrom( const uint8* s0A, const uint8* s1A, int32 firstA, int32 outWidthA, int32 channelsA, uint8* dA )
 {
     switch( channelsA )
     {
-        case 1: meanOf2x2Rows< 1 >( srcA, srcStrideA, firstA, outWidthA, outHeightA, dstA, dstStrideA ); break;
-        case 2: meanOf2x2Rows< 2 >( srcA, srcStrideA, firstA, outWidthA, outHeightA, dstA, dstStrideA ); break;
-        default: meanOf2x2Rows< 3 >( srcA, srcStrideA, firstA, outWidthA, outHeightA, dstA, dstStrideA ); break;
+        case 1: meanOf2x2Row< 1 >( s0A, s1A, firstA, outWidthA, dA ); break;
+        case 2: meanOf2x2Row< 2 >( s0A, s1A, firstA, outWidthA, dA ); break;
+        default: meanOf2x2Row< 3 >( s0A, s1A, firstA, outWidthA, dA ); break;
     }
 }
 
 #if defined( __x86_64__ ) || defined( __i386__ )
 
-// 32 outputs per step: the pair sums of both rows by multiply-adds with
-// ones, then ( sum + 2 ) >> 2 in 16 bits. Each step loads before it
-// stores, so an output over its input stays correct. Returns the outputs
-// done per row.
-__attribute__( ( target( "avx2" ) ) ) int32 meanOf2x2Avx2( const uint8* srcA, int32 srcStrideA, int32 outWidthA,
-                                                             int32 outHeightA, uint8* dstA, int32 dstStrideA )
+// 32 outputs of one row per step: the pair sums of both rows by
+// multiply-adds with ones, then ( sum + 2 ) >> 2 in 16 bits. Each step loads
+// before it stores, so an output over its input stays correct. Returns the
+// outputs done.
+__attribute__( ( target( "avx2" ) ) ) int32 meanOf2x2RowAvx2( const uint8* s0A, const uint8* s1A, int32 outWidthA,
+                                                                uint8* dA )
 {
     const int32 blocksL = outWidthA / 32;
     const __m256i onesL = _mm256_set1_epi8( 1 );
     const __m256i twoL = _mm256_set1_epi16( 2 );
-    for( int32 jL = 0; jL < outHeightA; ++jL )
+    for( int32 bL = 0; bL < blocksL; ++bL )
     {
-        const uint8* s0L = srcA + int64( 2 * jL ) * srcStrideA;
-        const uint8* s1L = s0L + srcStrideA;
-        uint8* dL = dstA + int64( jL ) * dstStrideA;
-        for( int32 bL = 0; bL < blocksL; ++bL )
-        {
-            const __m256i a0L = _mm256_loadu_si256( reinterpret_cast< const __m256i* >( s0L + 64 * bL ) );
-            const __m256i a1L = _mm256_loadu_si256( reinterpret_cast< const __m256i* >( s0L + 64 * bL + 32 ) );
-            const __m256i b0L = _mm256_loadu_si256( reinterpret_cast< const __m256i* >( s1L + 64 * bL ) );
-            const __m256i b1L = _mm256_loadu_si256( reinterpret_cast< const __m256i* >( s1L + 64 * bL + 32 ) );
-            const __m256i lowL = _mm256_srli_epi16(
-                _mm256_add_epi16( _mm256_add_epi16( _mm256_maddubs_epi16( a0L, onesL ), _mm256_maddubs_epi16( b0L, onesL ) ),
-                                  twoL ),
-                2 );
-            const __m256i highL = _mm256_srli_epi16(
-                _mm256_add_epi16( _mm256_add_epi16( _mm256_maddubs_epi16( a1L, onesL ), _mm256_maddubs_epi16( b1L, onesL ) ),
-                                  twoL ),
-                2 );
-            // The pack interleaves the 128-bit lanes; the permutation puts
-            // them back in order.
-            const __m256i packedL = _mm256_permute4x64_epi64( _mm256_packus_epi16( lowL, highL ), 0xD8 );
-            _mm256_storeu_si256( reinterpret_cast< __m256i* >( dL + 32 * bL ), packedL );
-        }
+        const __m256i a0L = _mm256_loadu_si256( reinterpret_cast< const __m256i* >( s0A + 64 * bL ) );
+        const __m256i a1L = _mm256_loadu_si256( reinterpret_cast< const __m256i* >( s0A + 64 * bL + 32 ) );
+        const __m256i b0L = _mm256_loadu_si256( reinterpret_cast< const __m256i* >( s1A + 64 * bL ) );
+        const __m256i b1L = _mm256_loadu_si256( reinterpret_cast< const __m256i* >( s1A + 64 * bL + 32 ) );
+        const __m256i lowL = _mm256_srli_epi16(
+            _mm256_add_epi16( _mm256_add_epi16( _mm256_maddubs_epi16( a0L, onesL ), _mm256_maddubs_epi16( b0L, onesL ) ), twoL ),
+            2 );
+        const __m256i highL = _mm256_srli_epi16(
+            _mm256_add_epi16( _mm256_add_epi16( _mm256_maddubs_epi16( a1L, onesL ), _mm256_maddubs_epi16( b1L, onesL ) ), twoL ),
+            2 );
+        // The pack interleaves the 128-bit lanes; the permutation puts them
+        // back in order.
+        const __m256i packedL = _mm256_permute4x64_epi64( _mm256_packus_epi16( lowL, highL ), 0xD8 );
+        _mm256_storeu_si256( reinterpret_cast< __m256i* >( dA + 32 * bL ), packedL );
     }
     return blocksL * 32;
 }
 
 #elif defined( __ARM_NEON )
 
-// 16 outputs per step: pairwise widening sums of both rows, then the
-// rounding narrowing shift ( sum + 2 ) >> 2.
-int32 meanOf2x2Neon( const uint8* srcA, int32 srcStrideA, int32 outWidthA, int32 outHeightA, uint8* dstA,
-                     int32 dstStrideA )
+// 16 outputs of one row per step: pairwise widening sums of both rows, then
+// the rounding narrowing shift ( sum + 2 ) >> 2.
+int32 meanOf2x2RowNeon( const uint8* s0A, const uint8* s1A, int32 outWidthA, uint8* dA )
 {
     const int32 blocksL = outWidthA / 16;
-    for( int32 jL = 0; jL < outHeightA; ++jL )
+    for( int32 bL = 0; bL < blocksL; ++bL )
     {
-        const uint8* s0L = srcA + int64( 2 * jL ) * srcStrideA;
-        const uint8* s1L = s0L + srcStrideA;
-        uint8* dL = dstA + int64( jL ) * dstStrideA;
-        for( int32 bL = 0; bL < blocksL; ++bL )
-        {
-            const uint16x8_t lowL = vpadalq_u8( vpaddlq_u8( vld1q_u8( s0L + 32 * bL ) ), vld1q_u8( s1L + 32 * bL ) );
-            const uint16x8_t highL =
-                vpadalq_u8( vpaddlq_u8( vld1q_u8( s0L + 32 * bL + 16 ) ), vld1q_u8( s1L + 32 * bL + 16 ) );
-            vst1q_u8( dL + 16 * bL, vcombine_u8( vrshrn_n_u16( lowL, 2 ), vrshrn_n_u16( highL, 2 ) ) );
-        }
+        const uint16x8_t lowL = vpadalq_u8( vpaddlq_u8( vld1q_u8( s0A + 32 * bL ) ), vld1q_u8( s1A + 32 * bL ) );
+        const uint16x8_t highL = vpadalq_u8( vpaddlq_u8( vld1q_u8( s0A + 32 * bL + 16 ) ), vld1q_u8( s1A + 32 * bL + 16 ) );
+        vst1q_u8( dA + 16 * bL, vcombine_u8( vrshrn_n_u16( lowL, 2 ), vrshrn_n_u16( highL, 2 ) ) );
     }
     return blocksL * 16;
 }
@@ -113,22 +90,39 @@ int32 meanOf2x2Neon( const uint8* srcA, int32 srcStrideA, int32 outWidthA, int32
 void eim_meanOf2x2Portable( const uint8* srcA, int32 srcStrideA, int32 outWidthA, int32 outHeightA, int32 channelsA,
                             uint8* dstA, int32 dstStrideA )
 {
-    meanOf2x2From( srcA, srcStrideA, 0, outWidthA, outHeightA, channelsA, dstA, dstStrideA );
+    for( int32 jL = 0; jL < outHeightA; ++jL )
+    {
+        const uint8* s0L = srcA + int64( 2 * jL ) * srcStrideA;
+        meanOf2x2RowFrom( s0L, s0L + srcStrideA, 0, outWidthA, channelsA, dstA + int64( jL ) * dstStrideA );
+    }
 }
 
 void eim_meanOf2x2( const uint8* srcA, int32 srcStrideA, int32 outWidthA, int32 outHeightA, int32 channelsA,
                     uint8* dstA, int32 dstStrideA )
 {
-    int32 doneL = 0;
-    if( channelsA == 1 )
-    {
 #if defined( __x86_64__ ) || defined( __i386__ )
-        if( eim_haveAvx2() ) doneL = meanOf2x2Avx2( srcA, srcStrideA, outWidthA, outHeightA, dstA, dstStrideA );
+    const bool vectorL = channelsA == 1 && eim_haveAvx2();
 #elif defined( __ARM_NEON )
-        doneL = meanOf2x2Neon( srcA, srcStrideA, outWidthA, outHeightA, dstA, dstStrideA );
+    const bool vectorL = channelsA == 1;
+#else
+    const bool vectorL = false;
+    static_cast< void >( vectorL );
 #endif
+    // Row by row, so that an output over its input reads each input row
+    // before it is overwritten.
+    for( int32 jL = 0; jL < outHeightA; ++jL )
+    {
+        const uint8* s0L = srcA + int64( 2 * jL ) * srcStrideA;
+        const uint8* s1L = s0L + srcStrideA;
+        uint8* dL = dstA + int64( jL ) * dstStrideA;
+        int32 doneL = 0;
+#if defined( __x86_64__ ) || defined( __i386__ )
+        if( vectorL ) doneL = meanOf2x2RowAvx2( s0L, s1L, outWidthA, dL );
+#elif defined( __ARM_NEON )
+        if( vectorL ) doneL = meanOf2x2RowNeon( s0L, s1L, outWidthA, dL );
+#endif
+        if( doneL < outWidthA ) meanOf2x2RowFrom( s0L, s1L, doneL, outWidthA, channelsA, dL );
     }
-    if( doneL < outWidthA ) meanOf2x2From( srcA, srcStrideA, doneL, outWidthA, outHeightA, channelsA, dstA, dstStrideA );
 }
 
 // ================================================================ planes of a camera frame

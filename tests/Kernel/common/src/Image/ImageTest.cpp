@@ -93,8 +93,8 @@ TEST_F( ImageModelTest, CreateByClassId )
     ASSERT_NE( imageL, nullptr );
     EXPECT_EQ( imageL->width(), 0 );
     EXPECT_EQ( imageL->compressionType(), eim_4x4_PATCH );
-    // The chroma plane and the camera frame.
-    for( uint32 idL : { 16410u, 16405u } )
+    // The chroma plane, the camera frame and the pyramid.
+    for( uint32 idL : { 16410u, 16405u, 16402u } )
     {
         ebs_ObjectPtr madeL;
         madeL.adopt( eim_create( idL ) );
@@ -231,6 +231,8 @@ TEST_F( ImageModelTest, PointerCreatesByImageType )
         int32 imageType;
     } createdL[] = {
         { 9, "eim_SegmLCByteImage", 9 },
+        { 256, "eim_PyramidalImage", 257 },
+        { 257, "eim_PyramidalImage", 257 },
         { 1, "eim_ByteImage", 1 },
     };
     for( const auto& rowL : createdL )
@@ -253,7 +255,6 @@ TEST_F( ImageModelTest, PointerCreatesByImageType )
     } pendingL[] = {
         { 2, "eim_FloatImage" },       { 3, "eim_ComplexImage" },     { 4, "eim_AbsPhaseImage" },
         { 6, "eim_RGBByteImage" },     { 10, "eim_IntImage" },        { 11, "eim_ShortImage" },
-        { 256, "eim_PyramidalImage" }, { 257, "eim_PyramidalImage" },
         { 512, "eim_StereoImage" },    { 513, "eim_StereoImage" },    { 518, "eim_StereoImage" },
         { 520, "eim_StereoImage" },    { 521, "eim_StereoImage" },    { 769, "eim_StereoImage" },
     };
