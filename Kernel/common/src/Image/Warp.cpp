@@ -19,6 +19,17 @@
 namespace
 {
 
+// lrintf of a value within int32: the nearest integer, ties to even (the
+// default rounding), without the library call on x86.
+inline int32 nearestInt( float valueA )
+{
+#if defined( __x86_64__ ) || defined( __i386__ )
+    return _mm_cvtss_si32( _mm_set_ss( valueA ) );
+#else
+    return int32( std::lrintf( valueA ) );
+#endif
+}
+
 // The nearest integer to p - 0.49999 (ties to even), the subtraction in
 // double rounded to float: the floor of p except just below an integer.
 // Positions beyond a billion pixels (and NaN) are taken as that far out, so
@@ -28,57 +39,183 @@ inline int32 warpIndex( float posA )
     float shiftedL = float( double( posA ) - 0.49999 );
     if( !( shiftedL > -1e9f ) ) shiftedL = -1e9f;
     if( shiftedL > 1e9f ) shiftedL = 1e9f;
-    return int32( std::lrintf( shiftedL ) );
+    return nearestInt( shiftedL );
 }
 
 inline uint8 nearestByte( float valueA )
 {
-    return uint8( std::lrintf( valueA ) );
+    return uint8( nearestInt( valueA ) );
 }
 
-// The float warp: row y starts at ( tx + xy y, ty + yy y ) and moves by
-// ( xx, yx ) per column.
-void warpFloat( const uint8* srcA, int32 srcWidthA, int32 srcHeightA, const ets_Float2DAlt& mapA, int32 widthA,
-                int32 heightA, uint8* dstA )
+// One pixel of the float warp at the source position ( sx, sy ).
+inline uint8 floatSample( const uint8* srcA, int32 srcWidthA, int32 srcHeightA, float sxA, float syA )
+{
+    const int32 lastXL = srcWidthA - 1, lastYL = srcHeightA - 1;
+    const int32 ixL = warpIndex( sxA ), iyL = warpIndex( syA );
+    const float fxL = sxA - float( ixL ), fyL = syA - float( iyL );
+    if( iyL < 0 || iyL >= lastYL )
+    {
+        const uint8* rL = srcA + int64( iyL < 0 ? 0 : lastYL ) * srcWidthA;
+        if( ixL < 0 ) return rL[ 0 ];
+        if( ixL >= lastXL ) return rL[ lastXL ];
+        return nearestByte( float( rL[ ixL + 1 ] ) * fxL + float( rL[ ixL ] ) * ( 1.0f - fxL ) );
+    }
+    const uint8* r0L = srcA + int64( iyL ) * srcWidthA;
+    const uint8* r1L = r0L + srcWidthA;
+    if( ixL < 0 || ixL >= lastXL )
+    {
+        const int32 cL = ixL < 0 ? 0 : lastXL;
+        return nearestByte( float( r1L[ cL ] ) * fyL + float( r0L[ cL ] ) * ( 1.0f - fyL ) );
+    }
+    const float bottomL = float( r1L[ ixL + 1 ] ) * fxL + float( r1L[ ixL ] ) * ( 1.0f - fxL );
+    const float topL = float( r0L[ ixL + 1 ] ) * fxL + float( r0L[ ixL ] ) * ( 1.0f - fxL );
+    return nearestByte( bottomL * fyL + topL * ( 1.0f - fyL ) );
+}
+
+#if defined( __x86_64__ ) || defined( __i386__ )
+
+// warpIndex of 8 positions.
+__attribute__( ( target( "avx2" ) ) ) inline __m256i warpIndices( __m256 posA )
+{
+    const __m256d shiftL = _mm256_set1_pd( 0.49999 );
+    const __m128 lowL = _mm256_cvtpd_ps( _mm256_sub_pd( _mm256_cvtps_pd( _mm256_castps256_ps128( posA ) ), shiftL ) );
+    const __m128 highL = _mm256_cvtpd_ps( _mm256_sub_pd( _mm256_cvtps_pd( _mm256_extractf128_ps( posA, 1 ) ), shiftL ) );
+    // max( NaN, -1e9 ) is -1e9, as in warpIndex.
+    const __m256 clampedL = _mm256_min_ps( _mm256_max_ps( _mm256_set_m128( highL, lowL ), _mm256_set1_ps( -1e9f ) ),
+                                           _mm256_set1_ps( 1e9f ) );
+    return _mm256_cvtps_epi32( clampedL );
+}
+
+// The pixels at two columns x0 and x0 + stepA (stepA 0 or 1) of 8 rows of
+// a source of sizeA >= 4 pixels, from one 32-bit word per lane that holds
+// both and never reaches past the source.
+__attribute__( ( target( "avx2" ) ) ) inline void gatherPairs( const uint8* srcA, int32 sizeA, __m256i offsetsA,
+                                                                 __m256i stepA, __m256& firstA, __m256& secondA )
+{
+    const __m256i startL = _mm256_max_epi32(
+        _mm256_min_epi32( _mm256_sub_epi32( offsetsA, _mm256_set1_epi32( 2 ) ), _mm256_set1_epi32( sizeA - 4 ) ),
+        _mm256_setzero_si256() );
+    const __m256i wordsL = _mm256_i32gather_epi32( reinterpret_cast< const int* >( srcA ), startL, 1 );
+    const __m256i shiftL = _mm256_slli_epi32( _mm256_sub_epi32( offsetsA, startL ), 3 );
+    const __m256i byteL = _mm256_set1_epi32( 0xFF );
+    firstA = _mm256_cvtepi32_ps( _mm256_and_si256( _mm256_srlv_epi32( wordsL, shiftL ), byteL ) );
+    secondA = _mm256_cvtepi32_ps(
+        _mm256_and_si256( _mm256_srlv_epi32( wordsL, _mm256_add_epi32( shiftL, _mm256_slli_epi32( stepA, 3 ) ) ), byteL ) );
+}
+
+// 8 pixels of the float warp at the positions, by the same formulas as
+// floatSample in every case (edge pixels copied, one-dimensional blends
+// along the edges, the bilinear blend inside).
+__attribute__( ( target( "avx2" ) ) ) void floatSamplesAvx2( const uint8* srcA, int32 srcWidthA, int32 srcHeightA,
+                                                               const float* sxA, const float* syA, uint8* dstA )
+{
+    const __m256 sxL = _mm256_loadu_ps( sxA ), syL = _mm256_loadu_ps( syA );
+    const __m256i ixL = warpIndices( sxL ), iyL = warpIndices( syL );
+    const __m256 fxL = _mm256_sub_ps( sxL, _mm256_cvtepi32_ps( ixL ) );
+    const __m256 fyL = _mm256_sub_ps( syL, _mm256_cvtepi32_ps( iyL ) );
+    const __m256i zeroL = _mm256_setzero_si256();
+    const __m256i lastXL = _mm256_set1_epi32( srcWidthA - 1 ), lastYL = _mm256_set1_epi32( srcHeightA - 1 );
+    const __m256i oneL = _mm256_set1_epi32( 1 );
+    // Edges: below 0, or at or beyond the last row (column).
+    const __m256i rowEdgeL = _mm256_or_si256( _mm256_cmpgt_epi32( zeroL, iyL ),
+                                              _mm256_cmpgt_epi32( iyL, _mm256_sub_epi32( lastYL, oneL ) ) );
+    const __m256i columnEdgeL = _mm256_or_si256( _mm256_cmpgt_epi32( zeroL, ixL ),
+                                                 _mm256_cmpgt_epi32( ixL, _mm256_sub_epi32( lastXL, oneL ) ) );
+    const __m256i y0L = _mm256_min_epi32( _mm256_max_epi32( iyL, zeroL ), lastYL );
+    const __m256i x0L = _mm256_min_epi32( _mm256_max_epi32( ixL, zeroL ), lastXL );
+    const __m256i y1L = _mm256_blendv_epi8( _mm256_add_epi32( y0L, oneL ), y0L, rowEdgeL );
+    // The second column is the next one, or the same at an edge.
+    const __m256i stepL = _mm256_andnot_si256( columnEdgeL, oneL );
+    const __m256i widthL = _mm256_set1_epi32( srcWidthA );
+    const int32 sizeL = srcWidthA * srcHeightA;
+    __m256 p00L, p01L, p10L, p11L;
+    gatherPairs( srcA, sizeL, _mm256_add_epi32( _mm256_mullo_epi32( y0L, widthL ), x0L ), stepL, p00L, p01L );
+    gatherPairs( srcA, sizeL, _mm256_add_epi32( _mm256_mullo_epi32( y1L, widthL ), x0L ), stepL, p10L, p11L );
+    const __m256 unitL = _mm256_set1_ps( 1.0f );
+    const __m256 gxL = _mm256_sub_ps( unitL, fxL ), gyL = _mm256_sub_ps( unitL, fyL );
+    const __m256 topL = _mm256_add_ps( _mm256_mul_ps( p01L, fxL ), _mm256_mul_ps( p00L, gxL ) );
+    const __m256 bottomL = _mm256_add_ps( _mm256_mul_ps( p11L, fxL ), _mm256_mul_ps( p10L, gxL ) );
+    const __m256 insideL = _mm256_add_ps( _mm256_mul_ps( bottomL, fyL ), _mm256_mul_ps( topL, gyL ) );
+    const __m256 verticalL = _mm256_add_ps( _mm256_mul_ps( p10L, fyL ), _mm256_mul_ps( p00L, gyL ) );
+    const __m256 rowEdgeF = _mm256_castsi256_ps( rowEdgeL ), columnEdgeF = _mm256_castsi256_ps( columnEdgeL );
+    // Inside or along a column edge by the row's state; along a row edge the
+    // upper blend (or the pixel at a corner).
+    const __m256 innerL = _mm256_blendv_ps( insideL, verticalL, columnEdgeF );
+    const __m256 outerL = _mm256_blendv_ps( topL, p00L, columnEdgeF );
+    const __m256i valueL = _mm256_cvtps_epi32( _mm256_blendv_ps( innerL, outerL, rowEdgeF ) );
+    const __m256i packedL = _mm256_packus_epi16( _mm256_packus_epi32( valueL, valueL ), valueL );
+    const uint32 lowL = uint32( _mm256_extract_epi32( packedL, 0 ) ), highL = uint32( _mm256_extract_epi32( packedL, 4 ) );
+    std::memcpy( dstA, &lowL, 4 );
+    std::memcpy( dstA + 4, &highL, 4 );
+}
+
+#endif
+
+} // namespace
+
+void eim_warpFloatPortable( const uint8* srcA, int32 srcWidthA, int32 srcHeightA, const ets_Float2DAlt& mapA,
+                            int32 widthA, int32 heightA, uint8* dstA )
 {
     const float xxL = mapA.matE.xxE, xyL = mapA.matE.xyE, yxL = mapA.matE.yxE, yyL = mapA.matE.yyE;
-    const int32 lastXL = srcWidthA - 1, lastYL = srcHeightA - 1;
     for( int32 yL = 0; yL < heightA; ++yL )
     {
         float sxL = mapA.vecE.xE + xyL * float( yL );
         float syL = mapA.vecE.yE + yyL * float( yL );
         uint8* dL = dstA + int64( yL ) * widthA;
         for( int32 xL = 0; xL < widthA; ++xL, sxL += xxL, syL += yxL )
-        {
-            const int32 ixL = warpIndex( sxL ), iyL = warpIndex( syL );
-            const float fxL = sxL - float( ixL ), fyL = syL - float( iyL );
-            if( iyL < 0 || iyL >= lastYL )
-            {
-                const uint8* rL = srcA + int64( iyL < 0 ? 0 : lastYL ) * srcWidthA;
-                if( ixL < 0 )
-                    dL[ xL ] = rL[ 0 ];
-                else if( ixL >= lastXL )
-                    dL[ xL ] = rL[ lastXL ];
-                else
-                    dL[ xL ] = nearestByte( float( rL[ ixL + 1 ] ) * fxL + float( rL[ ixL ] ) * ( 1.0f - fxL ) );
-                continue;
-            }
-            const uint8* r0L = srcA + int64( iyL ) * srcWidthA;
-            const uint8* r1L = r0L + srcWidthA;
-            if( ixL < 0 || ixL >= lastXL )
-            {
-                const int32 cL = ixL < 0 ? 0 : lastXL;
-                dL[ xL ] = nearestByte( float( r1L[ cL ] ) * fyL + float( r0L[ cL ] ) * ( 1.0f - fyL ) );
-                continue;
-            }
-            const float bottomL = float( r1L[ ixL + 1 ] ) * fxL + float( r1L[ ixL ] ) * ( 1.0f - fxL );
-            const float topL = float( r0L[ ixL + 1 ] ) * fxL + float( r0L[ ixL ] ) * ( 1.0f - fxL );
-            dL[ xL ] = nearestByte( bottomL * fyL + topL * ( 1.0f - fyL ) );
-        }
+            dL[ xL ] = floatSample( srcA, srcWidthA, srcHeightA, sxL, syL );
     }
 }
 
-} // namespace
+void eim_warpFloat( const uint8* srcA, int32 srcWidthA, int32 srcHeightA, const ets_Float2DAlt& mapA, int32 widthA,
+                    int32 heightA, uint8* dstA )
+{
+#if defined( __x86_64__ ) || defined( __i386__ )
+    if( eim_haveAvx2() && int64( srcWidthA ) * srcHeightA >= 4 )
+    {
+        // The positions of a run of columns as the running sums, four rows
+        // at a time (four independent chains of additions), then 8 samples
+        // at a time.
+        const float xxL = mapA.matE.xxE, xyL = mapA.matE.xyE, yxL = mapA.matE.yxE, yyL = mapA.matE.yyE;
+        constexpr int32 runL = 64, rowsL = 4;
+        float sxsL[ rowsL ][ runL ], sysL[ rowsL ][ runL ];
+        for( int32 yL = 0; yL < heightA; yL += rowsL )
+        {
+            const int32 groupL = heightA - yL < rowsL ? heightA - yL : rowsL;
+            float sxL[ rowsL ], syL[ rowsL ];
+            for( int32 gL = 0; gL < rowsL; ++gL )
+            {
+                sxL[ gL ] = mapA.vecE.xE + xyL * float( yL + gL );
+                syL[ gL ] = mapA.vecE.yE + yyL * float( yL + gL );
+            }
+            for( int32 xL = 0; xL < widthA; )
+            {
+                const int32 countL = widthA - xL < runL ? widthA - xL : runL;
+                for( int32 iL = 0; iL < countL; ++iL )
+                    for( int32 gL = 0; gL < rowsL; ++gL )
+                    {
+                        sxsL[ gL ][ iL ] = sxL[ gL ];
+                        sysL[ gL ][ iL ] = syL[ gL ];
+                        sxL[ gL ] += xxL;
+                        syL[ gL ] += yxL;
+                    }
+                for( int32 gL = 0; gL < groupL; ++gL )
+                {
+                    uint8* dL = dstA + int64( yL + gL ) * widthA + xL;
+                    int32 iL = 0;
+                    for( ; iL + 8 <= countL; iL += 8 )
+                        floatSamplesAvx2( srcA, srcWidthA, srcHeightA, sxsL[ gL ] + iL, sysL[ gL ] + iL, dL + iL );
+                    for( ; iL < countL; ++iL )
+                        dL[ iL ] = floatSample( srcA, srcWidthA, srcHeightA, sxsL[ gL ][ iL ], sysL[ gL ][ iL ] );
+                }
+                xL += countL;
+            }
+        }
+        return;
+    }
+#endif
+    eim_warpFloatPortable( srcA, srcWidthA, srcHeightA, mapA, widthA, heightA, dstA );
+}
 
 eim_Image& eim_ByteImage::warp( const eim_Image& imageA, const ets_Float2DAlt& altA, int32 widthA, int32 heightA )
 {
@@ -104,7 +241,7 @@ eim_Image& eim_ByteImage::warp( const eim_Image& imageA, const ets_Float2DAlt& a
     }
     ets_Float2DAlt inverseL( altA );
     inverseL.invert();
-    warpFloat( srcL->data(), srcL->width(), srcL->height(), inverseL, widthA, heightA, data() );
+    eim_warpFloat( srcL->data(), srcL->width(), srcL->height(), inverseL, widthA, heightA, data() );
     return *this;
 }
 
@@ -140,6 +277,75 @@ void bilinearInsideFrom( const uint8* srcA, int32 srcWidthA, const eim_FixedMap&
     }
 }
 
+#if defined( __x86_64__ ) || defined( __i386__ )
+
+// 8 columns per step: the positions as 32-bit lanes, the two pixels of the
+// upper row gathered as the low bytes of a word at the pixel, those of the
+// lower row as the high bytes of a word two bytes before it (so that no
+// word reaches past the source: the fast path keeps every pixel off the
+// last row and column), then the same two-stage arithmetic in 32-bit lanes.
+// Returns the columns done per row.
+__attribute__( ( target( "avx2" ) ) ) int32 bilinearInsideAvx2( const uint8* srcA, int32 srcWidthA,
+                                                                  const eim_FixedMap& mapA, int32 widthA, int32 heightA,
+                                                                  uint8* dstA )
+{
+    const int32 blocksL = widthA / 8;
+    if( blocksL == 0 ) return 0;
+    const int* baseL = reinterpret_cast< const int* >( srcA );
+    const __m256i columnsL = _mm256_setr_epi32( 0, 1, 2, 3, 4, 5, 6, 7 );
+    const __m256i stepXL = _mm256_set1_epi32( int32( uint32( mapA.xx ) * 8u ) );
+    const __m256i stepYL = _mm256_set1_epi32( int32( uint32( mapA.yx ) * 8u ) );
+    const __m256i widthL = _mm256_set1_epi32( srcWidthA );
+    const __m256i belowL = _mm256_set1_epi32( srcWidthA - 2 );
+    const __m256i fractionL = _mm256_set1_epi32( 0xFFFF );
+    const __m256i byteL = _mm256_set1_epi32( 0xFF );
+    const __m256i oneL = _mm256_set1_epi32( 65536 );
+    const __m256i half12L = _mm256_set1_epi32( 2048 );
+    const __m256i half20L = _mm256_set1_epi32( 0x80000 );
+    for( int32 rL = 0; rL < heightA; ++rL )
+    {
+        __m256i pxL = _mm256_add_epi32( _mm256_set1_epi32( int32( uint32( mapA.tx + rL * mapA.xy ) ) ),
+                                        _mm256_mullo_epi32( columnsL, _mm256_set1_epi32( int32( uint32( mapA.xx ) ) ) ) );
+        __m256i pyL = _mm256_add_epi32( _mm256_set1_epi32( int32( uint32( mapA.ty + rL * mapA.yy ) ) ),
+                                        _mm256_mullo_epi32( columnsL, _mm256_set1_epi32( int32( uint32( mapA.yx ) ) ) ) );
+        uint8* dL = dstA + int64( rL ) * widthA;
+        for( int32 bL = 0; bL < blocksL; ++bL )
+        {
+            const __m256i fxL = _mm256_and_si256( pxL, fractionL ), fyL = _mm256_and_si256( pyL, fractionL );
+            const __m256i offsetL =
+                _mm256_add_epi32( _mm256_mullo_epi32( _mm256_srli_epi32( pyL, 16 ), widthL ), _mm256_srli_epi32( pxL, 16 ) );
+            const __m256i upperL = _mm256_i32gather_epi32( baseL, offsetL, 1 );
+            const __m256i lowerL = _mm256_i32gather_epi32( baseL, _mm256_add_epi32( offsetL, belowL ), 1 );
+            const __m256i aL = _mm256_and_si256( upperL, byteL );
+            const __m256i bL2 = _mm256_and_si256( _mm256_srli_epi32( upperL, 8 ), byteL );
+            const __m256i cL = _mm256_and_si256( _mm256_srli_epi32( lowerL, 16 ), byteL );
+            const __m256i dL2 = _mm256_srli_epi32( lowerL, 24 );
+            const __m256i gxL = _mm256_sub_epi32( oneL, fxL );
+            const __m256i topL = _mm256_srli_epi32(
+                _mm256_add_epi32( _mm256_add_epi32( _mm256_mullo_epi32( gxL, aL ), half12L ), _mm256_mullo_epi32( fxL, bL2 ) ),
+                12 );
+            const __m256i bottomL = _mm256_srli_epi32(
+                _mm256_add_epi32( _mm256_add_epi32( _mm256_mullo_epi32( gxL, cL ), half12L ), _mm256_mullo_epi32( fxL, dL2 ) ),
+                12 );
+            const __m256i valueL = _mm256_srli_epi32(
+                _mm256_add_epi32( _mm256_add_epi32( _mm256_mullo_epi32( _mm256_sub_epi32( oneL, fyL ), topL ), half20L ),
+                                  _mm256_mullo_epi32( fyL, bottomL ) ),
+                20 );
+            // Eight values below 256 into eight bytes.
+            const __m256i packedL = _mm256_packus_epi16( _mm256_packus_epi32( valueL, valueL ), valueL );
+            const uint32 lowL = uint32( _mm256_extract_epi32( packedL, 0 ) );
+            const uint32 highL = uint32( _mm256_extract_epi32( packedL, 4 ) );
+            std::memcpy( dL + 8 * bL, &lowL, 4 );
+            std::memcpy( dL + 8 * bL + 4, &highL, 4 );
+            pxL = _mm256_add_epi32( pxL, stepXL );
+            pyL = _mm256_add_epi32( pyL, stepYL );
+        }
+    }
+    return blocksL * 8;
+}
+
+#endif
+
 } // namespace
 
 void eim_warpBilinearInsidePortable( const uint8* srcA, int32 srcWidthA, const eim_FixedMap& mapA, int32 widthA,
@@ -151,7 +357,11 @@ void eim_warpBilinearInsidePortable( const uint8* srcA, int32 srcWidthA, const e
 void eim_warpBilinearInside( const uint8* srcA, int32 srcWidthA, const eim_FixedMap& mapA, int32 widthA,
                              int32 heightA, uint8* dstA )
 {
-    bilinearInsideFrom( srcA, srcWidthA, mapA, 0, widthA, heightA, dstA );
+    int32 doneL = 0;
+#if defined( __x86_64__ ) || defined( __i386__ )
+    if( eim_haveAvx2() ) doneL = bilinearInsideAvx2( srcA, srcWidthA, mapA, widthA, heightA, dstA );
+#endif
+    if( doneL < widthA ) bilinearInsideFrom( srcA, srcWidthA, mapA, doneL, widthA, heightA, dstA );
 }
 
 namespace

@@ -41,6 +41,18 @@ void eim_filterWarp( eim_ByteImage& dstImageA, const eim_ByteImage& srcImageA, c
 
 // ---------------------------------------------------------------- kernels
 
+// The float warp of eim_ByteImage::warp over raw pixels: destination pixel
+// (x, y) samples the source at the running float sums from ( tx + xy y,
+// ty + yy y ) by ( xx, yx ) per column of mapA (the map from destination to
+// source); the index is the nearest integer to p - 0.49999, outside the
+// source the edge rows and columns repeat, blends are rounded to the
+// nearest integer. A vector body where the processor has one (AVX2); the
+// portable body gives the same results.
+void eim_warpFloat( const uint8* srcA, int32 srcWidthA, int32 srcHeightA, const ets_Float2DAlt& mapA, int32 widthA,
+                    int32 heightA, uint8* dstA );
+void eim_warpFloatPortable( const uint8* srcA, int32 srcWidthA, int32 srcHeightA, const ets_Float2DAlt& mapA,
+                            int32 widthA, int32 heightA, uint8* dstA );
+
 // A map from destination pixels to source positions in 16.16 fixed point:
 // pixel (c, r) samples ( tx + c xx + r xy, ty + c yx + r yy ).
 struct eim_FixedMap

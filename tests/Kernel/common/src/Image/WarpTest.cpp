@@ -183,6 +183,34 @@ TEST_F( WarpTest, FloatWarpEdgeCases )
     EXPECT_EQ( imageL.width(), 3 );
 }
 
+TEST_F( WarpTest, FloatKernelBodiesAgree )
+{
+    // The vector body (AVX2 where the processor has it) against the portable
+    // one over maps inside, across and outside the source, runs of columns
+    // longer and shorter than the vector steps, and maps that are not finite.
+    const eim_ByteImage srcL = noise( 53, 41, 21 );
+    const ets_Float2DAlt mapsL[] = {
+        inverseOf( similarity( 0.349, 0.6, 2.0f, 3.0f ) ), inverseOf( similarity( -1.1, 1.7, 40.0f, 10.0f ) ),
+        inverseOf( similarity( 0.0, 1.0, 0.0f, 0.0f ) ),   inverseOf( similarity( 3.0, 0.3, 200.0f, -50.0f ) ),
+        affine( 0.5f, 0.0f, 0.0f, 0.5f, 0.25f, 0.25f ),    affine( 1e10f, 0.0f, 0.0f, 1.0f, -3e9f, 2.0f ),
+        affine( NAN, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f ),       affine( 1.0f, 0.0f, 0.0f, 1.0f, INFINITY, 0.0f ),
+    };
+    for( const ets_Float2DAlt& mapL : mapsL )
+        for( int32 widthL : { 1, 7, 8, 9, 64, 65, 130 } )
+        {
+            std::vector< uint8 > fastL( size_t( widthL ) * 9 ), plainL( fastL.size() );
+            eim_warpFloat( srcL.data(), 53, 41, mapL, widthL, 9, fastL.data() );
+            eim_warpFloatPortable( srcL.data(), 53, 41, mapL, widthL, 9, plainL.data() );
+            ASSERT_EQ( fastL, plainL ) << widthL;
+        }
+    // Sources of fewer than 4 pixels take the portable body.
+    const eim_ByteImage tinyL = byteImage( 3, { 10, 200, 30 } );
+    std::vector< uint8 > outL( 16 );
+    eim_warpFloat( tinyL.data(), 3, 1, mapsL[ 4 ], 16, 1, outL.data() );
+    // Position 0.25 on the only row: 200 x 0.25 + 10 x 0.75 = 57.5, to even.
+    EXPECT_EQ( outL[ 0 ], 58 );
+}
+
 // ---------------------------------------------------------------- the fixed-point warps
 
 struct Plane
