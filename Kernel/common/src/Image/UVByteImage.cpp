@@ -48,16 +48,7 @@ void eim_UVByteImage::fill( const ebs_UVByte& pairA )
 
 ebs_Object& eim_UVByteImage::operator=( const ebs_Object& objectA )
 {
-    if( const eim_Image* imageL = ebs_cast< eim_Image >( &objectA ) )
-    {
-        operator=( *imageL );
-        return *this;
-    }
-    if( const eim_PreImage* preImageL = ebs_cast< eim_PreImage >( &objectA ) )
-    {
-        preImageL->produce( *this );
-        return *this;
-    }
+    if( eim_assignImage( *this, objectA ) ) return *this;
     throw ert_Error( "%s:\ncannot convert %s into %s", "ebs_Object& eim_UVByteImage::operator=( const ebs_Object& objectA )",
                      objectA.classId().name(), "eim_UVByteImage" );
 }
@@ -221,7 +212,8 @@ esm_InStream& eim_UVByteImage::read( esm_InStream& inA )
         // A pair takes at least "[u = 0, v = 0]", 14 characters.
         eim_checkSize( inA, widthL, heightL, 14 * 8, signatureL );
         size( widthL, heightL );
-        for( int32 yL = 0; yL < heightE; ++yL )
+        // Rows without pixels hold nothing to read.
+        for( int32 yL = 0; yL < heightE && widthE > 0; ++yL )
         {
             ebs_UVByte* rowL = row( yL );
             for( int32 xL = 0; xL < widthE; ++xL )

@@ -150,6 +150,10 @@ TEST_F( UVByteImageTest, StoredForms )
     EXPECT_EQ( writeToString( tallL, esm_IO_ASCII ), "eim_UVByteImage 1.00\nwidth = 0\nheight = 3\n" );
     readInto( readL, writeToString( tallL, esm_IO_ASCII ), esm_IO_ASCII );
     EXPECT_EQ( readL.height(), 3 );
+    // ... and read nothing, however many they are (a few bytes of input
+    // must not loop two billion times).
+    readInto( readL, "eim_UVByteImage 1.00\nwidth = 0\nheight = 2000000000\n", esm_IO_ASCII );
+    EXPECT_EQ( readL.height(), 2000000000 );
     // Newer data is refused.
     EXPECT_NE( errorText( [ & ] { readInto( readL, "eim_UVByteImage 1.01\nwidth = 0\nheight = 0\n", esm_IO_ASCII ); } )
                    .find( "version number '101' of stream data is newer" ),
