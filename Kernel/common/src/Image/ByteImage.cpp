@@ -70,18 +70,24 @@ void convertPixels( const eim_Image& imageA, uint8* dstA, Convert convertA )
 
 } // namespace
 
-ebs_Object& eim_ByteImage::operator=( const ebs_Object& objectA )
+bool eim_assignImage( eim_Image& imageA, const ebs_Object& objectA )
 {
-    if( const eim_Image* imageL = ebs_cast< eim_Image >( &objectA ) )
+    if( const eim_Image* otherL = ebs_cast< eim_Image >( &objectA ) )
     {
-        operator=( *imageL );
-        return *this;
+        imageA = *otherL;
+        return true;
     }
     if( const eim_PreImage* preImageL = ebs_cast< eim_PreImage >( &objectA ) )
     {
-        preImageL->produce( *this );
-        return *this;
+        preImageL->produce( imageA );
+        return true;
     }
+    return false;
+}
+
+ebs_Object& eim_ByteImage::operator=( const ebs_Object& objectA )
+{
+    if( eim_assignImage( *this, objectA ) ) return *this;
     if( const egr_BitmapObj* bitmapL = ebs_cast< egr_BitmapObj >( &objectA ) )
     {
         operator=( static_cast< const egr_Bitmap& >( *bitmapL ) );

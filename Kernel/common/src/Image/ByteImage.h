@@ -191,6 +191,11 @@ protected:
     eim_PreImage( const eim_PreImage& ) = default;
 };
 
+// The part of the assignment from any object that every image kind shares:
+// an image goes to imageA's image assignment, an eim_PreImage fills imageA.
+// False for any other object.
+bool eim_assignImage( eim_Image& imageA, const ebs_Object& objectA );
+
 // Counted pointer to a byte image; the default constructor holds a new empty
 // image.
 class eim_ByteImagePtr : public ert_TmplPtr< eim_ByteImage >

@@ -148,16 +148,7 @@ void eim_SegmLCByteImage::imagePtr( const ebs_ObjectPtr& yImagePtrA, const ebs_O
 
 ebs_Object& eim_SegmLCByteImage::operator=( const ebs_Object& objectA )
 {
-    if( const eim_Image* imageL = ebs_cast< eim_Image >( &objectA ) )
-    {
-        operator=( *imageL );
-        return *this;
-    }
-    if( const eim_PreImage* preImageL = ebs_cast< eim_PreImage >( &objectA ) )
-    {
-        preImageL->produce( *this );
-        return *this;
-    }
+    if( eim_assignImage( *this, objectA ) ) return *this;
     throw ert_Error( "%s:\ncannot convert %s into %s",
                      "ebs_Object& eim_SegmLCByteImage::operator=( const ebs_Object& objectA )", objectA.classId().name(),
                      "eim_SegmLCByteImage" );

@@ -183,6 +183,9 @@ private:
     // Raises ert_Error textA (with signatureA) when the ratio or an offset
     // is not 0, and, with planesA, when the planes differ in size.
     void checkFullChroma( const char* signatureA, const char* textA, bool planesA ) const;
+    // One halving step of the width (widthA) or the height, with its checks.
+    void halvingStep( const eim_SegmLCByteImage& srcA, eim_SegmLCByteImage& dstA, bool widthA,
+                      const char* signatureA ) const;
     eim_SegmLCByteImage& workFrame();
     void readObjectForm( esm_InStream& inA );
 

@@ -134,10 +134,41 @@ int32 smallestRatio( int32 sizeA, int32 offsetA, int32 pairsA )
     return -1;
 }
 
-// dA chained halvings (doublings) of a chroma plane: the first and the last
-// step by the sample type, those between by box.
-void chain( eim_UVByteImage& planeA, int32 stepsA, eim_YuvSampleType sampleTypeA, bool upA )
+// One halving (doubling) of a chroma plane into itself: box through a copy,
+// the filter in place; another type raises typeErrorA.
+void stepInPlace( eim_UVByteImage& planeA, eim_YuvSampleType sampleTypeA, bool upA, const char* typeErrorA )
 {
+    if( sampleTypeA == eim_YUV_SAMPLE_BOX )
+    {
+        const eim_UVByteImage copyL( planeA );
+        if( upA )
+            eim_SegmLCByteImage::upsampleBy2( copyL, planeA, eim_YUV_SAMPLE_BOX );
+        else
+            eim_SegmLCByteImage::downsampleBy2( copyL, planeA, eim_YUV_SAMPLE_BOX );
+    }
+    else if( sampleTypeA == eim_YUV_SAMPLE_FILTER )
+    {
+        if( upA )
+            eim_SegmLCByteImage::upsampleBy2( planeA, planeA, eim_YUV_SAMPLE_FILTER );
+        else
+            eim_SegmLCByteImage::downsampleBy2( planeA, planeA, eim_YUV_SAMPLE_FILTER );
+    }
+    else
+    {
+        throw ert_Error( "%s", typeErrorA );
+    }
+}
+
+// stepsA halvings (doublings) of a chroma plane: one step in place, or a
+// chain whose first and last steps take the sample type and those between
+// box.
+void chain( eim_UVByteImage& planeA, int32 stepsA, eim_YuvSampleType sampleTypeA, bool upA, const char* typeErrorA )
+{
+    if( stepsA == 1 )
+    {
+        stepInPlace( planeA, sampleTypeA, upA, typeErrorA );
+        return;
+    }
     std::vector< eim_UVByteImage > temporariesL( size_t( stepsA - 1 ) );
     const eim_UVByteImage* fromL = &planeA;
     for( int32 iL = 0; iL < stepsA; ++iL )
@@ -191,23 +222,7 @@ void eim_SegmLCByteImage::log2SizeRatio( int32 kA, const eim_YuvSampleType& samp
     const int32 uwL = uvL.width(), uhL = uvL.height();
     if( kA > cL )
     {
-        const int32 dL = kA - cL;
-        if( dL == 1 )
-        {
-            if( sampleTypeA == eim_YUV_SAMPLE_BOX )
-            {
-                const eim_UVByteImage copyL( uvL );
-                downsampleBy2( copyL, uvL, eim_YUV_SAMPLE_BOX );
-            }
-            else if( sampleTypeA == eim_YUV_SAMPLE_FILTER )
-                downsampleBy2( uvL, uvL, eim_YUV_SAMPLE_FILTER );
-            else
-                throw ert_Error( "%s", typeErrorL );
-        }
-        else
-        {
-            chain( uvL, dL, sampleTypeA, false );
-        }
+        chain( uvL, kA - cL, sampleTypeA, false, typeErrorL );
         if( uvL.width() != requiredUVWidth() || uvL.height() != requiredUVHeight() )
             throw ert_Error( "eim_SegmLCByteImage::log2SizeRatio( int32 ): downsampled uv image size %dx%d is different "
                              "from %dx%d : something is wrong ",
@@ -219,22 +234,7 @@ void eim_SegmLCByteImage::log2SizeRatio( int32 kA, const eim_YuvSampleType& samp
                            "%dx%d : something is wrong ";
     if( uvOffsetXE == 0 && uvOffsetYE == 0 && ( int64( uwL ) << cL ) == width() && ( int64( uhL ) << cL ) == height() )
     {
-        if( dL == 1 )
-        {
-            if( sampleTypeA == eim_YUV_SAMPLE_BOX )
-            {
-                const eim_UVByteImage copyL( uvL );
-                upsampleBy2( copyL, uvL, eim_YUV_SAMPLE_BOX );
-            }
-            else if( sampleTypeA == eim_YUV_SAMPLE_FILTER )
-                upsampleBy2( uvL, uvL, eim_YUV_SAMPLE_FILTER );
-            else
-                throw ert_Error( "%s", typeErrorL );
-        }
-        else
-        {
-            chain( uvL, dL, sampleTypeA, true );
-        }
+        chain( uvL, dL, sampleTypeA, true, typeErrorL );
         if( int64( uvL.width() ) != ( int64( uwL ) << dL ) || int64( uvL.height() ) != ( int64( uhL ) << dL ) )
             throw ert_Error( upErrorL, uvL.width(), uvL.height(), uwL << dL, uhL << dL );
         return;
@@ -278,54 +278,48 @@ void eim_SegmLCByteImage::downsampleBy2( const eim_SegmLCByteImage& srcA, const 
     *uvImagePtrE = *srcA.uvImagePtrE;
     log2SizeRatio( 0, eim_YUV_SAMPLE_BOX );
     downsampleBy2( *srcA.yImagePtrE, *yImagePtrE, sampleTypeA );
-    eim_UVByteImage& uvL = *uvImagePtrE;
-    if( sampleTypeA == eim_YUV_SAMPLE_BOX )
-    {
-        const eim_UVByteImage copyL( uvL );
-        downsampleBy2( copyL, uvL, eim_YUV_SAMPLE_BOX );
-    }
-    else if( sampleTypeA == eim_YUV_SAMPLE_FILTER )
-        downsampleBy2( uvL, uvL, eim_YUV_SAMPLE_FILTER );
-    else
-        throw ert_Error( "eim_SegmLCByteImage::downsampleBy2( const eim_SegmLCByteImage&, const eim_YuvSampleType& ): "
-                         "undefined UV sample type" );
+    stepInPlace( *uvImagePtrE, sampleTypeA, false,
+                 "eim_SegmLCByteImage::downsampleBy2( const eim_SegmLCByteImage&, const eim_YuvSampleType& ): "
+                 "undefined UV sample type" );
     log2SizeRatio( ratioL, eim_YUV_SAMPLE_BOX );
 }
 
 // ================================================================ repeated halving
 
+void eim_SegmLCByteImage::halvingStep( const eim_SegmLCByteImage& srcA, eim_SegmLCByteImage& dstA, bool widthA,
+                                       const char* signatureA ) const
+{
+    const char* zeroL = "%s: uvOffsets and logSizeRatio must be zero\n";
+    checkFullChroma( signatureA, zeroL, false );
+    srcA.checkFullChroma( signatureA, zeroL, true );
+    dstA.checkFullChroma( signatureA, zeroL, true );
+    const int32 widthL = srcA.width(), heightL = srcA.height();
+    const int32 outWidthL = widthA ? widthL >> 1 : widthL, outHeightL = widthA ? heightL : heightL >> 1;
+    // dstA is sized by the caller; the steps write it in place.
+    if( dstA.width() != outWidthL || dstA.height() != outHeightL )
+        throw ert_Error( "%s:\nthe destination of %ix%i pixels is not sized to %ix%i", signatureA, dstA.width(),
+                         dstA.height(), outWidthL, outHeightL );
+    for( int32 channelsL = 1; channelsL <= 2; ++channelsL )
+    {
+        const uint8* fromL = channelsL == 1 ? bytesOf( *srcA.yImagePtrE ) : bytesOf( *srcA.uvImagePtrE );
+        uint8* toL = channelsL == 1 ? bytesOf( *dstA.yImagePtrE ) : bytesOf( *dstA.uvImagePtrE );
+        if( widthA )
+            eim_pairMeanRows( fromL, channelsL * widthL, outWidthL, heightL, channelsL, toL, channelsL * outWidthL );
+        else
+            eim_halveHeight( fromL, channelsL * widthL, channelsL * widthL, outHeightL, toL, channelsL * widthL );
+    }
+}
+
 void eim_SegmLCByteImage::sampleWidthDownBy2( const eim_SegmLCByteImage& srcA, eim_SegmLCByteImage& dstA )
 {
-    const char* signatureL = "eim_SegmLCByteImage::sampleWidthDownBy2( const eim_SegmLCByteImage&, eim_SegmLCByteImage& )";
-    const char* zeroL = "%s: uvOffsets and logSizeRatio must be zero\n";
-    checkFullChroma( signatureL, zeroL, false );
-    srcA.checkFullChroma( signatureL, zeroL, true );
-    dstA.checkFullChroma( signatureL, zeroL, true );
-    const int32 outWidthL = srcA.width() >> 1, heightL = srcA.height();
-    if( dstA.width() != outWidthL || dstA.height() != heightL )
-        throw ert_Error( "%s:\nthe destination of %ix%i pixels is not sized to %ix%i", signatureL, dstA.width(),
-                         dstA.height(), outWidthL, heightL );
-    eim_pairMeanRows( bytesOf( *srcA.yImagePtrE ), srcA.width(), outWidthL, heightL, 1, bytesOf( *dstA.yImagePtrE ),
-                      outWidthL );
-    eim_pairMeanRows( bytesOf( *srcA.uvImagePtrE ), 2 * srcA.width(), outWidthL, heightL, 2,
-                      bytesOf( *dstA.uvImagePtrE ), 2 * outWidthL );
+    halvingStep( srcA, dstA, true,
+                 "eim_SegmLCByteImage::sampleWidthDownBy2( const eim_SegmLCByteImage&, eim_SegmLCByteImage& )" );
 }
 
 void eim_SegmLCByteImage::sampleHeightDownBy2( const eim_SegmLCByteImage& srcA, eim_SegmLCByteImage& dstA )
 {
-    const char* signatureL =
-        "eim_SegmLCByteImage::sampleHeightDownBy2( const eim_SegmLCByteImage&, eim_SegmLCByteImage& )";
-    const char* zeroL = "%s: uvOffsets and logSizeRatio must be zero\n";
-    checkFullChroma( signatureL, zeroL, false );
-    srcA.checkFullChroma( signatureL, zeroL, true );
-    dstA.checkFullChroma( signatureL, zeroL, true );
-    const int32 widthL = srcA.width(), outHeightL = srcA.height() >> 1;
-    if( dstA.width() != widthL || dstA.height() != outHeightL )
-        throw ert_Error( "%s:\nthe destination of %ix%i pixels is not sized to %ix%i", signatureL, dstA.width(),
-                         dstA.height(), widthL, outHeightL );
-    eim_halveHeight( bytesOf( *srcA.yImagePtrE ), widthL, widthL, outHeightL, bytesOf( *dstA.yImagePtrE ), widthL );
-    eim_halveHeight( bytesOf( *srcA.uvImagePtrE ), 2 * widthL, 2 * widthL, outHeightL, bytesOf( *dstA.uvImagePtrE ),
-                     2 * widthL );
+    halvingStep( srcA, dstA, false,
+                 "eim_SegmLCByteImage::sampleHeightDownBy2( const eim_SegmLCByteImage&, eim_SegmLCByteImage& )" );
 }
 
 namespace

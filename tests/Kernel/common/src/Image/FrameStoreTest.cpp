@@ -4,10 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,38 +128,6 @@ TEST_F( FrameStoreTest, StoredLayoutsAreChecked )
 std::string fixture( const std::string& nameA )
 {
     return std::string( KMX_GRAPHICS_FIXTURES ) + "/" + nameA;
-}
-
-// netpbm's decoding ("P6", maxval 255) as colours, parsed here.
-std::vector< ebs_RGBByte > netpbmColours( const std::string& pathA, int32& widthA, int32& heightA )
-{
-    std::ifstream inL( pathA, std::ios::binary );
-    std::stringstream bytesL;
-    bytesL << inL.rdbuf();
-    const std::string dataL = bytesL.str();
-    size_t posL = 0;
-    auto tokenL = [ & ] {
-        for( ;; )
-        {
-            while( posL < dataL.size() && std::isspace( uint8( dataL[ posL ] ) ) ) ++posL;
-            if( posL < dataL.size() && dataL[ posL ] == '#' )
-                while( posL < dataL.size() && dataL[ posL ] != '\n' ) ++posL;
-            else
-                break;
-        }
-        const size_t startL = posL;
-        while( posL < dataL.size() && !std::isspace( uint8( dataL[ posL ] ) ) ) ++posL;
-        return dataL.substr( startL, posL - startL );
-    };
-    if( tokenL() != "P6" ) return {};
-    widthA = std::atoi( tokenL().c_str() );
-    heightA = std::atoi( tokenL().c_str() );
-    if( tokenL() != "255" ) return {};
-    ++posL;
-    std::vector< ebs_RGBByte > coloursL;
-    for( ; posL + 2 < dataL.size() && coloursL.size() < size_t( widthA * heightA ); posL += 3 )
-        coloursL.emplace_back( uint8( dataL[ posL ] ), uint8( dataL[ posL + 1 ] ), uint8( dataL[ posL + 2 ] ) );
-    return coloursL;
 }
 
 std::vector< ebs_RGBByte > coloursOf( const eim_SegmLCByteImage& frameA )

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,52 @@ inline eim_ByteImage byteImageOf( const uint8* pixelsA, int32 widthA, int32 heig
     imageL.size( widthA, heightA );
     for( int32 iL = 0; iL < imageL.size(); ++iL ) imageL.data()[ iL ] = pixelsA[ iL ];
     return imageL;
+}
+
+// A deterministic pseudo-random grey image.
+inline eim_ByteImage noiseImage( int32 widthA, int32 heightA, uint32 seedA )
+{
+    eim_ByteImage imageL;
+    imageL.size( widthA, heightA );
+    for( uint8& pL : imageL )
+    {
+        seedA = seedA * 1664525u + 1013904223u;
+        pL = uint8( seedA >> 24 );
+    }
+    return imageL;
+}
+
+// netpbm's decoding of a file ("P6", maxval 255) as colours, parsed here
+// rather than by the engine's reader.
+inline std::vector< ebs_RGBByte > netpbmColours( const std::string& pathA, int32& widthA, int32& heightA )
+{
+    std::ifstream inL( pathA, std::ios::binary );
+    std::stringstream bytesL;
+    bytesL << inL.rdbuf();
+    const std::string dataL = bytesL.str();
+    size_t posL = 0;
+    auto tokenL = [ & ] {
+        for( ;; )
+        {
+            while( posL < dataL.size() && std::isspace( uint8( dataL[ posL ] ) ) ) ++posL;
+            if( posL < dataL.size() && dataL[ posL ] == '#' )
+                while( posL < dataL.size() && dataL[ posL ] != '\n' ) ++posL;
+            else
+                break;
+        }
+        const size_t startL = posL;
+        while( posL < dataL.size() && !std::isspace( uint8( dataL[ posL ] ) ) ) ++posL;
+        return dataL.substr( startL, posL - startL );
+    };
+    if( tokenL() != "P6" ) return {};
+    widthA = std::atoi( tokenL().c_str() );
+    heightA = std::atoi( tokenL().c_str() );
+    if( tokenL() != "255" ) return {};
+    ++posL;
+    std::vector< ebs_RGBByte > coloursL;
+    for( ; posL + 2 < dataL.size() && coloursL.size() < size_t( widthA ) * size_t( heightA ); posL += 3 )
+        coloursL.emplace_back( uint8( dataL[ posL ] ), uint8( dataL[ posL + 1 ] ), uint8( dataL[ posL + 2 ] ) );
+    return coloursL;
 }
 
 // A chroma plane of the given width whose rows hold the pairs.

@@ -52,18 +52,6 @@ eim_UVByteImage noisePairs( int32 widthA, int32 heightA, uint32 seedA )
     return imageL;
 }
 
-eim_ByteImage noiseGrey( int32 widthA, int32 heightA, uint32 seedA )
-{
-    eim_ByteImage imageL;
-    imageL.size( widthA, heightA );
-    for( uint8& pL : imageL )
-    {
-        seedA = seedA * 1664525u + 1013904223u;
-        pL = uint8( seedA >> 24 );
-    }
-    return imageL;
-}
-
 TEST_F( FrameResampleTest, PlanesMatchNumpy )
 {
     for( const fixtures::PlaneCase& caseL : fixtures::planes )
@@ -186,7 +174,7 @@ TEST_F( FrameResampleTest, DeterminingTheRatio )
     };
     for( const auto& caseL : casesL )
     {
-        eim_SegmLCByteImage frameL = frameOf( noiseGrey( caseL.yWidth, caseL.yHeight, 1 ),
+        eim_SegmLCByteImage frameL = frameOf( noiseImage( caseL.yWidth, caseL.yHeight, 1 ),
                                               noisePairs( caseL.uvWidth, caseL.uvHeight, 2 ), 4, caseL.offsetX, caseL.offsetY );
         frameL.determineLog2SizeRatio();
         EXPECT_EQ( frameL.log2SizeRatio(), caseL.ratio ) << caseL.yWidth << " " << caseL.uvWidth;
@@ -200,7 +188,7 @@ TEST_F( FrameResampleTest, DeterminingTheRatio )
     for( const auto& caseL : refusedL )
     {
         eim_SegmLCByteImage frameL =
-            frameOf( noiseGrey( caseL.yWidth, caseL.yHeight, 1 ), noisePairs( caseL.yWidth, caseL.yHeight, 2 ),
+            frameOf( noiseImage( caseL.yWidth, caseL.yHeight, 1 ), noisePairs( caseL.yWidth, caseL.yHeight, 2 ),
                      caseL.ratio, caseL.offsetX, 0 );
         // The chroma plane changed behind the frame (a joined plane, say).
         frameL.uvImage().size( caseL.uvWidth, caseL.uvHeight );
@@ -214,7 +202,7 @@ TEST_F( FrameResampleTest, DeterminingTheRatio )
 TEST_F( FrameResampleTest, ChangingTheRatio )
 {
     // Halvings and doublings against the plane functions.
-    const eim_ByteImage yL = noiseGrey( 16, 8, 4 );
+    const eim_ByteImage yL = noiseImage( 16, 8, 4 );
     const eim_UVByteImage uvL = noisePairs( 16, 8, 5 );
     for( eim_YuvSampleType typeL : { eim_YUV_SAMPLE_BOX, eim_YUV_SAMPLE_FILTER } )
     {
@@ -243,7 +231,7 @@ TEST_F( FrameResampleTest, ChangingTheRatio )
     }
     // With offsets the doubled plane is cut where the frame starts: every
     // luminance pixel keeps its pair under box doubling.
-    const eim_SegmLCByteImage shiftedL = frameOf( noiseGrey( 5, 3, 6 ), noisePairs( 2, 2, 7 ), 2, 3, 1 );
+    const eim_SegmLCByteImage shiftedL = frameOf( noiseImage( 5, 3, 6 ), noisePairs( 2, 2, 7 ), 2, 3, 1 );
     eim_SegmLCByteImage frameL = shiftedL;
     frameL.log2SizeRatio( 1, eim_YUV_SAMPLE_BOX );
     EXPECT_EQ( frameL.uvOffsetX(), 1 );
@@ -276,7 +264,7 @@ TEST_F( FrameResampleTest, ChangingTheRatio )
                "ert_Error eim_SegmLCByteImage::log2SizeRatio( int32, const eim_YuvSampleType& ): undefined UV sample "
                "type" );
     // A chroma plane larger than the frame needs cannot go down by a halving.
-    frameL = frameOf( noiseGrey( 4, 4, 1 ), noisePairs( 7, 7, 2 ) );
+    frameL = frameOf( noiseImage( 4, 4, 1 ), noisePairs( 7, 7, 2 ) );
     EXPECT_EQ( errorText( [ & ] { frameL.log2SizeRatio( 1 ); } ),
                "ert_Error eim_SegmLCByteImage::log2SizeRatio( int32 ): downsampled uv image size 4x4 is different from "
                "2x2 : something is wrong " );
@@ -285,7 +273,7 @@ TEST_F( FrameResampleTest, ChangingTheRatio )
 TEST_F( FrameResampleTest, HalvingWholeFrames )
 {
     // Without offsets both planes halve.
-    const eim_SegmLCByteImage sourceL = frameOf( noiseGrey( 8, 6, 1 ), noisePairs( 4, 3, 2 ), 1 );
+    const eim_SegmLCByteImage sourceL = frameOf( noiseImage( 8, 6, 1 ), noisePairs( 4, 3, 2 ), 1 );
     eim_SegmLCByteImage halfL;
     halfL.downsampleBy2( sourceL, eim_YUV_SAMPLE_BOX );
     eim_ByteImage yL;
@@ -299,7 +287,7 @@ TEST_F( FrameResampleTest, HalvingWholeFrames )
                "ert_Error eim_SegmLCByteImage::downsampleBy2( const eim_ByteImage&, eim_ByteImage&, const "
                "eim_YuvSampleType& ): dst and src image are identical" );
     // With offsets through full resolution; the source stays as it was.
-    const eim_SegmLCByteImage shiftedL = frameOf( noiseGrey( 7, 5, 3 ), noisePairs( 4, 3, 4 ), 1, 1, 1 );
+    const eim_SegmLCByteImage shiftedL = frameOf( noiseImage( 7, 5, 3 ), noisePairs( 4, 3, 4 ), 1, 1, 1 );
     const eim_SegmLCByteImage keptL( shiftedL );
     halfL.downsampleBy2( shiftedL, eim_YUV_SAMPLE_FILTER );
     EXPECT_TRUE( shiftedL == keptL );
@@ -431,7 +419,7 @@ TEST_F( FrameResampleTest, RescaleMatchesTheReference )
     for( const auto& caseL : casesL )
     {
         const eim_SegmLCByteImage sourceL =
-            frameOf( noiseGrey( caseL.width, caseL.height, uint32( caseL.width ) ),
+            frameOf( noiseImage( caseL.width, caseL.height, uint32( caseL.width ) ),
                      noisePairs( caseL.width, caseL.height, uint32( caseL.height + 3 ) ) );
         int32 lostXL = 0, lostYL = 0;
         const Planes expectL =
@@ -455,7 +443,7 @@ TEST_F( FrameResampleTest, RescaleTraps )
     const char* sigL = "eim_SegmLCByteImage::rescale( const eim_Image&, const ets_IntRect&, int32, int32 )";
     // A source at ratio 1: brought to full resolution first (its chroma plane
     // has a quarter of the pixels the luminance indices would read).
-    const eim_SegmLCByteImage halfL = frameOf( noiseGrey( 8, 8, 1 ), noisePairs( 4, 4, 2 ), 1 );
+    const eim_SegmLCByteImage halfL = frameOf( noiseImage( 8, 8, 1 ), noisePairs( 4, 4, 2 ), 1 );
     eim_SegmLCByteImage fullL( halfL );
     fullL.log2SizeRatio( 0, eim_YUV_SAMPLE_BOX );
     eim_SegmLCByteImage aL, bL;
@@ -487,15 +475,15 @@ TEST_F( FrameResampleTest, RepeatedHalving )
 {
     // 401 -> 200 -> 100 drops one column; the result ends in the work frame
     // (seen through rescale to the same width).
-    const eim_SegmLCByteImage sourceL = frameOf( noiseGrey( 401, 2, 3 ), noisePairs( 401, 2, 4 ) );
+    const eim_SegmLCByteImage sourceL = frameOf( noiseImage( 401, 2, 3 ), noisePairs( 401, 2, 4 ) );
     eim_SegmLCByteImage frameL;
     const ets_IntRect coveredL = frameL.rescale( sourceL, 100, 2 );
     EXPECT_EQ( coveredL.vecMaxE.xE, 400 );
     EXPECT_EQ( frameL.width(), 100 );
     // The step refuses frames below full chroma resolution and unsized
     // destinations.
-    eim_SegmLCByteImage halfL = frameOf( noiseGrey( 4, 4, 1 ), noisePairs( 2, 2, 2 ), 1 );
-    eim_SegmLCByteImage fullL = frameOf( noiseGrey( 4, 4, 1 ), noisePairs( 4, 4, 2 ) );
+    eim_SegmLCByteImage halfL = frameOf( noiseImage( 4, 4, 1 ), noisePairs( 2, 2, 2 ), 1 );
+    eim_SegmLCByteImage fullL = frameOf( noiseImage( 4, 4, 1 ), noisePairs( 4, 4, 2 ) );
     eim_SegmLCByteImage dstL;
     EXPECT_EQ( errorText( [ & ] { halfL.sampleWidthDown( 2 ); } ),
                "ert_Error eim_SegmLCByteImage::sampleWidthDown( int32 ): uvOffsets and logSizeRatio must be zero\n" );

@@ -21,18 +21,6 @@ class WarpTest : public ImageTest
 {
 };
 
-eim_ByteImage noise( int32 widthA, int32 heightA, uint32 seedA )
-{
-    eim_ByteImage imageL;
-    imageL.size( widthA, heightA );
-    for( uint8& pL : imageL )
-    {
-        seedA = seedA * 1664525u + 1013904223u;
-        pL = uint8( seedA >> 24 );
-    }
-    return imageL;
-}
-
 // out = scale R(angle) in + (tx, ty): the map from source to destination.
 ets_Float2DAlt similarity( double angleA, double scaleA, float txA, float tyA )
 {
@@ -122,7 +110,7 @@ void expectFloatWarp( const eim_ByteImage& warpedA, const std::vector< int >& ex
 
 TEST_F( WarpTest, FloatWarpMatchesTheReference )
 {
-    const eim_ByteImage srcL = noise( 37, 23, 5 );
+    const eim_ByteImage srcL = noiseImage( 37, 23, 5 );
     const struct
     {
         ets_Float2DAlt alt;
@@ -152,7 +140,7 @@ TEST_F( WarpTest, FloatWarpMatchesTheReference )
 TEST_F( WarpTest, FloatWarpEdgeCases )
 {
     // In place, from a colour image's luminance, from an empty source.
-    eim_ByteImage selfL = noise( 9, 7, 3 );
+    eim_ByteImage selfL = noiseImage( 9, 7, 3 );
     eim_ByteImage fromCopyL;
     const ets_Float2DAlt altL = similarity( 0.4, 1.3, 1.0f, -2.0f );
     fromCopyL.warp( eim_ByteImage( selfL ), altL, 6, 5 );
@@ -177,9 +165,9 @@ TEST_F( WarpTest, FloatWarpEdgeCases )
     EXPECT_EQ( pixelsOf( imageL ),
                ( std::vector< int >{ uint8( 33000 / 7 ), uint8( 33001 / 7 ), uint8( 33002 / 7 ) } ) );
     // A map that is not finite samples edges, without reading outside.
-    imageL.warp( noise( 4, 4, 1 ), affine( NAN, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f ), 3, 3 );
+    imageL.warp( noiseImage( 4, 4, 1 ), affine( NAN, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f ), 3, 3 );
     EXPECT_EQ( imageL.width(), 3 );
-    imageL.warp( noise( 4, 4, 1 ), affine( 1e-30f, 0.0f, 0.0f, 1e-30f, 0.0f, 0.0f ), 3, 3 );
+    imageL.warp( noiseImage( 4, 4, 1 ), affine( 1e-30f, 0.0f, 0.0f, 1e-30f, 0.0f, 0.0f ), 3, 3 );
     EXPECT_EQ( imageL.width(), 3 );
 }
 
@@ -188,7 +176,7 @@ TEST_F( WarpTest, FloatKernelBodiesAgree )
     // The vector body (AVX2 where the processor has it) against the portable
     // one over maps inside, across and outside the source, runs of columns
     // longer and shorter than the vector steps, and maps that are not finite.
-    const eim_ByteImage srcL = noise( 53, 41, 21 );
+    const eim_ByteImage srcL = noiseImage( 53, 41, 21 );
     const ets_Float2DAlt mapsL[] = {
         inverseOf( similarity( 0.349, 0.6, 2.0f, 3.0f ) ), inverseOf( similarity( -1.1, 1.7, 40.0f, 10.0f ) ),
         inverseOf( similarity( 0.0, 1.0, 0.0f, 0.0f ) ),   inverseOf( similarity( 3.0, 0.3, 200.0f, -50.0f ) ),
@@ -343,7 +331,7 @@ struct FixedCase
 
 TEST_F( WarpTest, FixedWarpsMatchTheReference )
 {
-    const eim_ByteImage srcL = noise( 64, 48, 11 );
+    const eim_ByteImage srcL = noiseImage( 64, 48, 11 );
     const FixedCase casesL[] = {
         { "identity", similarity( 0.0, 1.0, 0.0f, 0.0f ), 64, 48, 0.0f, false },
         { "rotation 20 degrees, scale 0.6", similarity( 0.349066, 0.6, -2.0f, -5.0f ), 24, 20, 0.0f, false },
@@ -382,7 +370,7 @@ TEST_F( WarpTest, FixedWarpEdgeCases )
     eim_ByteImage dstL;
     ebs_ByteArr bufferL;
     // Determinant 0 and an empty source: zeros of the requested size.
-    eim_filterWarpInterpolation( dstL, noise( 4, 4, 1 ), affine( 1.0f, 2.0f, 2.0f, 4.0f, 0.0f, 0.0f ), 3, 2, bufferL, 0.0f,
+    eim_filterWarpInterpolation( dstL, noiseImage( 4, 4, 1 ), affine( 1.0f, 2.0f, 2.0f, 4.0f, 0.0f, 0.0f ), 3, 2, bufferL, 0.0f,
                                  false );
     EXPECT_EQ( pixelsOf( dstL ), std::vector< int >( 6, 0 ) );
     eim_filterWarpPixelReplication( dstL, eim_ByteImage(), similarity( 0.0, 1.0, 0.0f, 0.0f ), 2, 2, bufferL, 0.0f );
@@ -399,7 +387,7 @@ TEST_F( WarpTest, FixedWarpEdgeCases )
     eim_filterWarpInterpolation( dstL, rowL, affine( 1.0f, 0.0f, 0.0f, 1.0f, 2.0f, 0.0f ), 4, 1, bufferL, 0.0f, false );
     EXPECT_EQ( pixelsOf( dstL ), ( std::vector< int >{ 10, 10, 10, 20 } ) );
     // In place: the source is copied into the buffer first.
-    eim_ByteImage selfL = noise( 9, 7, 3 );
+    eim_ByteImage selfL = noiseImage( 9, 7, 3 );
     eim_ByteImage fromCopyL;
     const ets_Float2DAlt altL = similarity( 0.4, 1.3, 1.0f, -2.0f );
     eim_filterWarp( fromCopyL, eim_ByteImage( selfL ), altL, 6, 5, 0.0f, true, true );
@@ -416,7 +404,7 @@ TEST_F( WarpTest, FixedWarpEdgeCases )
     eim_filterWarpInterpolation( dstL, stepL, shearL, 1, 1, bufferL, 0.0f, true );
     EXPECT_EQ( pixelsOf( dstL ), ( std::vector< int >{ 1 } ) );
     // A patch without pixels.
-    eim_filterWarp( dstL, noise( 4, 4, 1 ), altL, 0, 3, bufferL, 1.0f, true, true );
+    eim_filterWarp( dstL, noiseImage( 4, 4, 1 ), altL, 0, 3, bufferL, 1.0f, true, true );
     EXPECT_EQ( dstL.height(), 3 );
     EXPECT_EQ( dstL.size(), 0 );
 }
@@ -460,7 +448,7 @@ TEST_F( WarpTest, MapsBeyondTheFixedPointRange )
     // the last corner of a 3-pixel patch wraps back inside the source while
     // the middle pixel lies 32768 pixels out. In 64 bits the patch goes
     // through the border rules and takes the edge.
-    const eim_ByteImage srcL = noise( 4, 4, 9 );
+    const eim_ByteImage srcL = noiseImage( 4, 4, 9 );
     const ets_Float2DAlt altL = affine( 1.0f / 32768.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f );
     eim_ByteImage dstL;
     ebs_ByteArr bufferL;
@@ -485,7 +473,7 @@ TEST_F( WarpTest, InsideKernelBodiesAgree )
 {
     // The vector body (AVX2 where the processor has it) against the portable
     // one, for maps whose every position lies inside.
-    const eim_ByteImage srcL = noise( 200, 150, 17 );
+    const eim_ByteImage srcL = noiseImage( 200, 150, 17 );
     uint32 seedL = 5;
     auto nextL = [ & ]( int32 rangeA ) {
         seedL = seedL * 1664525u + 1013904223u;
@@ -518,8 +506,8 @@ TEST_F( WarpTest, InsideKernelBodiesAgree )
 
 TEST_F( WarpTest, RepeatedWarpsAllocateNothing )
 {
-    const eim_ByteImage frameL = noise( 160, 120, 4 );
-    eim_ByteImage patchL, selfL = noise( 40, 30, 2 );
+    const eim_ByteImage frameL = noiseImage( 160, 120, 4 );
+    eim_ByteImage patchL, selfL = noiseImage( 40, 30, 2 );
     ebs_ByteArr bufferL;
     const ets_Float2DAlt shrinkL = similarity( 0.349066, 0.3, 10.0f, 5.0f );
     const ets_Float2DAlt rotateL = similarity( 0.349066, 0.6, -20.0f, -20.0f );
