@@ -5,7 +5,8 @@
 // pyramid (cv::pyrDown, and cv::resize INTER_AREA, whose 2 x 2 rounded
 // means are ours bit for bit), and a 64 x 64 patch warped out of the frame
 // at 20 degrees and scale 0.6 (cv::warpAffine INTER_LINEAR). The allocs
-// counter is the kernel's allocations per call: 0 once warm.
+// counter of our benchmarks is the kernel's allocations per call: 0 once
+// warm.
 //
 // Our results follow the library's own integer and fixed-point rules, which
 // the tests hold bit for bit; OpenCV's colour conversions use other
@@ -15,11 +16,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "BenchRatios.h"
-#include "Basic/Memory.h"
 #include "Image/Colour.h"
 #include "Image/PyramidalImage.h"
 #include "Image/SegmLCByteImage.h"
@@ -107,170 +108,98 @@ const PatchMap& patchMap()
     return mapS;
 }
 
-// Runs opA in the timed loop and counts the kernel's allocations per call.
-template< class Op >
-void timed( benchmark::State& stateA, Op opA, int64 pixelsA )
-{
-    opA();
-    const int64 beforeL = ert_blockAllocations();
-    for( auto _ : stateA ) opA();
-    stateA.counters[ "allocs" ] = double( ert_blockAllocations() - beforeL ) / double( stateA.iterations() );
-    stateA.SetItemsProcessed( stateA.iterations() * pixelsA );
-}
-
-// ---------------------------------------------------------------- ours
-
-void BM_EimFrameToRgb( benchmark::State& stateA )
-{
-    eim_SegmLCByteImage frameL;
-    frameL.imagePtr( inputs().y, inputs().uv );
-    eim_TmplImage< ebs_RGBByte > rgbL;
-    timed(
-        stateA,
-        [ & ] {
-            frameL.toRGB( rgbL );
-            benchmark::DoNotOptimize( rgbL.data() );
-        },
-        widthS * heightS );
-}
-
-void BM_EimRgbToFrame( benchmark::State& stateA )
-{
-    eim_SegmLCByteImage frameL;
-    timed(
-        stateA,
-        [ & ] {
-            frameL.fromRGB( inputs().rgb );
-            benchmark::DoNotOptimize( frameL.yImage().data() );
-        },
-        widthS * heightS );
-}
-
-void BM_EimPyramid( benchmark::State& stateA, int32 depthA )
-{
-    eim_PyramidalImage pyramidL;
-    pyramidL.depth( depthA );
-    pyramidL = inputs().grey;
-    timed(
-        stateA,
-        [ & ] {
-            pyramidL.create();
-            benchmark::DoNotOptimize( &pyramidL.image( depthA - 1 ) );
-        },
-        widthS * heightS );
-}
-
-void BM_EimWarp( benchmark::State& stateA, float thresholdA )
-{
-    eim_ByteImage patchL;
-    ebs_ByteArr bufferL;
-    timed(
-        stateA,
-        [ & ] {
-            eim_filterWarpInterpolation( patchL, inputs().grey, patchMap().alt, patchS, patchS, bufferL, thresholdA, true );
-            benchmark::DoNotOptimize( patchL.data() );
-        },
-        patchS * patchS );
-}
-
-void BM_EimFloatWarp( benchmark::State& stateA )
-{
-    eim_ByteImage patchL;
-    timed(
-        stateA,
-        [ & ] {
-            patchL.warp( inputs().grey, patchMap().alt, patchS, patchS );
-            benchmark::DoNotOptimize( patchL.data() );
-        },
-        patchS * patchS );
-}
-
-// ---------------------------------------------------------------- OpenCV
-
-OpenCVFramePeer& peer()
-{
-    static OpenCVFramePeer peerS( widthS, heightS );
-    return peerS;
-}
-
-template< class Op >
-void BM_OpenCV( benchmark::State& stateA, Op opA, int64 pixelsA )
-{
-    opA();
-    for( auto _ : stateA ) opA();
-    stateA.SetItemsProcessed( stateA.iterations() * pixelsA );
-}
-
 } // namespace
 
 void registerFrameBenchmarks()
 {
-    OpenCVFramePeer& peerL = peer();
     const Inputs& inL = inputs();
-    peerL.setNv21( static_cast< const eim_ByteImage& >( *inL.y ).data(), inL.vu.data() );
-    peerL.setRgb( reinterpret_cast< const uint8* >( inL.rgb.data() ) );
-    peerL.setGrey( inL.grey.data() );
+    auto peerL = std::make_shared< OpenCVFramePeer >( widthS, heightS );
+    OpenCVFramePeer::singleThread();
+    peerL->setNv21( static_cast< const eim_ByteImage& >( *inL.y ).data(), inL.vu.data() );
+    peerL->setRgb( reinterpret_cast< const uint8* >( inL.rgb.data() ) );
+    peerL->setGrey( inL.grey.data() );
+    const std::string groupL = "the frame path on a 640 x 480 frame";
+    const int64 frameL = int64( widthS ) * heightS, patchL = int64( patchS ) * patchS;
 
-    const std::string frameGroupL = "the frame path on a 640 x 480 frame";
-    auto pairL = [ & ]( const char* labelA, const std::string& oursA, const std::string& peerA ) {
-        benchRatios().push_back( { frameGroupL, labelA, oursA, peerA } );
+    // Y+UV to RGB: a frame joined over the planes, its colours.
+    auto joinedL = std::make_shared< eim_SegmLCByteImage >();
+    joinedL->imagePtr( inL.y, inL.uv );
+    auto coloursL = std::make_shared< eim_TmplImage< ebs_RGBByte > >();
+    addBenchPair(
+        groupL, "Y+UV (half chroma) to RGB vs NV21 to RGB", "BM_EimFrame/toRGB", "BM_OpenCVFrame/NV21toRGB",
+        [ joinedL, coloursL ] {
+            joinedL->toRGB( *coloursL );
+            benchmark::DoNotOptimize( coloursL->data() );
+        },
+        [ peerL ] { peerL->nv21ToRgb(); }, frameL );
+
+    // RGB to Y+UV at full chroma resolution.
+    auto ownL = std::make_shared< eim_SegmLCByteImage >();
+    auto fromRgbL = [ ownL ] {
+        ownL->fromRGB( inputs().rgb );
+        benchmark::DoNotOptimize( ownL->yImage().data() );
     };
-    benchmark::RegisterBenchmark( "BM_EimFrame/toRGB", BM_EimFrameToRgb );
-    benchmark::RegisterBenchmark( "BM_OpenCVFrame/NV21toRGB", [ &peerL ]( benchmark::State& sA ) {
-        BM_OpenCV( sA, [ &peerL ] { peerL.nv21ToRgb(); }, widthS * heightS );
-    } );
-    pairL( "Y+UV (half chroma) to RGB vs NV21 to RGB", "BM_EimFrame/toRGB", "BM_OpenCVFrame/NV21toRGB" );
+    addBenchPair( groupL, "RGB to Y+UV vs RGB to I420", "BM_EimFrame/fromRGB", "BM_OpenCVFrame/RGBtoI420", fromRgbL,
+                  [ peerL ] { peerL->rgbToI420(); }, frameL );
+    addBenchPair( groupL, "RGB to Y+UV vs RGB to YUV (full chroma)", "", "BM_OpenCVFrame/RGBtoYUV",
+                  fromRgbL, [ peerL ] { peerL->rgbToYuv(); }, frameL );
 
-    benchmark::RegisterBenchmark( "BM_EimFrame/fromRGB", BM_EimRgbToFrame );
-    benchmark::RegisterBenchmark( "BM_OpenCVFrame/RGBtoI420", [ &peerL ]( benchmark::State& sA ) {
-        BM_OpenCV( sA, [ &peerL ] { peerL.rgbToI420(); }, widthS * heightS );
-    } );
-    benchmark::RegisterBenchmark( "BM_OpenCVFrame/RGBtoYUV", [ &peerL ]( benchmark::State& sA ) {
-        BM_OpenCV( sA, [ &peerL ] { peerL.rgbToYuv(); }, widthS * heightS );
-    } );
-    pairL( "RGB to Y+UV vs RGB to I420", "BM_EimFrame/fromRGB", "BM_OpenCVFrame/RGBtoI420" );
-    pairL( "RGB to Y+UV vs RGB to YUV (full chroma)", "BM_EimFrame/fromRGB", "BM_OpenCVFrame/RGBtoYUV" );
+    // Pyramids of the grey frame: create() from level 0.
+    for( int32 depthL : { 2, 4 } )
+    {
+        auto pyramidL = std::make_shared< eim_PyramidalImage >();
+        pyramidL->depth( depthL );
+        *pyramidL = inL.grey;
+        auto createL = [ pyramidL, depthL ] {
+            pyramidL->create();
+            benchmark::DoNotOptimize( &pyramidL->image( depthL - 1 ) );
+        };
+        const bool oneL = depthL == 2;
+        addBenchPair( groupL, oneL ? "one pyramid level vs pyrDown" : "4-level pyramid vs 3 x pyrDown",
+                      oneL ? "BM_EimPyramid/level" : "BM_EimPyramid/4levels",
+                      oneL ? "BM_OpenCVPyramid/pyrDown" : "BM_OpenCVPyramid/pyrDown3", createL,
+                      [ peerL, oneL ] { oneL ? peerL->pyrDownOnce() : peerL->pyrDownThrice(); }, frameL );
+        addBenchPair( groupL, oneL ? "one pyramid level vs INTER_AREA" : "4-level pyramid vs 3 x INTER_AREA",
+                      "",
+                      oneL ? "BM_OpenCVPyramid/area" : "BM_OpenCVPyramid/area3", createL,
+                      [ peerL, oneL ] { oneL ? peerL->areaOnce() : peerL->areaThrice(); }, frameL );
+    }
 
-    benchmark::RegisterBenchmark( "BM_EimPyramid/level", BM_EimPyramid, 2 );
-    benchmark::RegisterBenchmark( "BM_OpenCVPyramid/pyrDown", [ &peerL ]( benchmark::State& sA ) {
-        BM_OpenCV( sA, [ &peerL ] { peerL.pyrDownOnce(); }, widthS * heightS );
-    } );
-    benchmark::RegisterBenchmark( "BM_OpenCVPyramid/area", [ &peerL ]( benchmark::State& sA ) {
-        BM_OpenCV( sA, [ &peerL ] { peerL.areaOnce(); }, widthS * heightS );
-    } );
-    pairL( "one pyramid level vs pyrDown", "BM_EimPyramid/level", "BM_OpenCVPyramid/pyrDown" );
-    pairL( "one pyramid level vs INTER_AREA", "BM_EimPyramid/level", "BM_OpenCVPyramid/area" );
-
-    benchmark::RegisterBenchmark( "BM_EimPyramid/4levels", BM_EimPyramid, 4 );
-    benchmark::RegisterBenchmark( "BM_OpenCVPyramid/pyrDown3", [ &peerL ]( benchmark::State& sA ) {
-        BM_OpenCV( sA, [ &peerL ] { peerL.pyrDownThrice(); }, widthS * heightS );
-    } );
-    benchmark::RegisterBenchmark( "BM_OpenCVPyramid/area3", [ &peerL ]( benchmark::State& sA ) {
-        BM_OpenCV( sA, [ &peerL ] { peerL.areaThrice(); }, widthS * heightS );
-    } );
-    pairL( "4-level pyramid vs 3 x pyrDown", "BM_EimPyramid/4levels", "BM_OpenCVPyramid/pyrDown3" );
-    pairL( "4-level pyramid vs 3 x INTER_AREA", "BM_EimPyramid/4levels", "BM_OpenCVPyramid/area3" );
-
-    benchmark::RegisterBenchmark( "BM_EimWarp/fixed", BM_EimWarp, 0.0f );
-    benchmark::RegisterBenchmark( "BM_EimWarp/fixedPreShrunk", BM_EimWarp, 1.0f );
-    benchmark::RegisterBenchmark( "BM_EimWarp/float", BM_EimFloatWarp );
-    benchmark::RegisterBenchmark( "BM_OpenCVWarp/warpAffine", [ &peerL ]( benchmark::State& sA ) {
-        BM_OpenCV( sA, [ &peerL ] { peerL.warp( patchMap().m, patchS, patchS ); }, patchS * patchS );
-    } );
-    pairL( "64 x 64 patch, 20 deg, 0.6: fixed point", "BM_EimWarp/fixed", "BM_OpenCVWarp/warpAffine" );
-    pairL( "the same pre-shrunk (threshold 1)", "BM_EimWarp/fixedPreShrunk", "BM_OpenCVWarp/warpAffine" );
-    pairL( "the same in float (eim_ByteImage::warp)", "BM_EimWarp/float", "BM_OpenCVWarp/warpAffine" );
+    // The patch: fixed point without and with the pre-shrink, and float.
+    auto warpPeerL = [ peerL ] { peerL->warp( patchMap().m, patchS, patchS ); };
+    for( float thresholdL : { 0.0f, 1.0f } )
+    {
+        auto dstL = std::make_shared< eim_ByteImage >();
+        auto bufferL = std::make_shared< ebs_ByteArr >();
+        addBenchPair( groupL,
+                      thresholdL > 0.0f ? "the same pre-shrunk (threshold 1)" : "64 x 64 patch, 20 deg, 0.6: fixed point",
+                      thresholdL > 0.0f ? "BM_EimWarp/fixedPreShrunk" : "BM_EimWarp/fixed",
+                      thresholdL > 0.0f ? "" : "BM_OpenCVWarp/warpAffine",
+                      [ dstL, bufferL, thresholdL ] {
+                          eim_filterWarpInterpolation( *dstL, inputs().grey, patchMap().alt, patchS, patchS, *bufferL,
+                                                       thresholdL, true );
+                          benchmark::DoNotOptimize( dstL->data() );
+                      },
+                      warpPeerL, patchL );
+    }
+    auto floatDstL = std::make_shared< eim_ByteImage >();
+    addBenchPair( groupL, "the same in float (eim_ByteImage::warp)", "BM_EimWarp/float", "",
+                  [ floatDstL ] {
+                      floatDstL->warp( inputs().grey, patchMap().alt, patchS, patchS );
+                      benchmark::DoNotOptimize( floatDstL->data() );
+                  },
+                  warpPeerL, patchL );
 
     // The pyramid's levels are INTER_AREA's, bit for bit.
     eim_PyramidalImage pyramidL;
     pyramidL.depth( 4 );
     pyramidL = inL.grey;
-    peerL.areaThrice();
+    peerL->areaThrice();
     int64 differentL = 0;
     for( int32 lL = 1; lL < 4; ++lL )
     {
         const eim_ByteImage& levelL = static_cast< const eim_ByteImage& >( pyramidL.image( lL ) );
-        for( int32 iL = 0; iL < levelL.size(); ++iL ) differentL += levelL.data()[ iL ] != peerL.areaLevel( lL )[ iL ];
+        for( int32 iL = 0; iL < levelL.size(); ++iL ) differentL += levelL.data()[ iL ] != peerL->areaLevel( lL )[ iL ];
     }
     char noteL[ 160 ];
     std::snprintf( noteL, sizeof( noteL ), "pyramid levels 1 to 3 against INTER_AREA's: %lli pixels differ",

@@ -10,8 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "BenchRatios.h"
 #include "Image/ByteImage.h"
@@ -56,44 +56,31 @@ const eim_ByteImage& frame()
     return frameS;
 }
 
-void BM_Eim( benchmark::State& stateA, const Case& caseA )
-{
-    const eim_ByteImage& srcL = frame();
-    eim_ByteImage dstL;
-    dstL.rescale( srcL, caseA.width, caseA.height );
-    for( auto _ : stateA )
-    {
-        dstL.rescale( srcL, caseA.width, caseA.height );
-        benchmark::DoNotOptimize( dstL.data() );
-    }
-    stateA.SetItemsProcessed( stateA.iterations() * int64( caseA.width ) * caseA.height );
-}
-
-void BM_OpenCV( benchmark::State& stateA, const Case& caseA )
-{
-    OpenCVPeer peerL( frame().data(), frameWidthS, frameHeightS, caseA.width, caseA.height, caseA.interpolation );
-    peerL.resize();
-    for( auto _ : stateA )
-    {
-        peerL.resize();
-        benchmark::DoNotOptimize( peerL.result() );
-    }
-    stateA.SetItemsProcessed( stateA.iterations() * int64( caseA.width ) * caseA.height );
-}
-
 } // namespace
 
 void registerRescaleBenchmarks()
 {
     for( const Case& caseL : casesS )
     {
-        const std::string oursL = std::string( "BM_Eim/" ) + caseL.name;
-        const std::string peerL = std::string( "BM_OpenCV/" ) + caseL.name;
-        benchmark::RegisterBenchmark( oursL.c_str(), BM_Eim, caseL );
-        benchmark::RegisterBenchmark( peerL.c_str(), BM_OpenCV, caseL );
+        // The images and the peer live as long as the program.
+        auto dstL = std::make_shared< eim_ByteImage >();
+        auto peerL = std::make_shared< OpenCVPeer >( frame().data(), frameWidthS, frameHeightS, caseL.width, caseL.height,
+                                                     caseL.interpolation );
+        const Case* caseP = &caseL;
         char labelL[ 64 ];
         std::snprintf( labelL, sizeof( labelL ), "%-8s %4i x %-4i %s", caseL.name, caseL.width, caseL.height,
                        caseL.interpolation == OpenCVPeer::Interpolation::area ? "INTER_AREA" : "INTER_LINEAR" );
-        benchRatios().push_back( { "rescale of a 640 x 480 frame", labelL, oursL, peerL } );
+        addBenchPair(
+            "rescale of a 640 x 480 frame", labelL, std::string( "BM_Eim/" ) + caseL.name,
+            std::string( "BM_OpenCV/" ) + caseL.name,
+            [ dstL, caseP ] {
+                dstL->rescale( frame(), caseP->width, caseP->height );
+                benchmark::DoNotOptimize( dstL->data() );
+            },
+            [ peerL ] {
+                peerL->resize();
+                benchmark::DoNotOptimize( peerL->result() );
+            },
+            int64( caseL.width ) * caseL.height );
     }
 }
