@@ -107,7 +107,7 @@ public:
     // to the source and to this frame, which must be at ratio 0 with both
     // planes of one size. A section that misses raises.
     void copy( int32 xA, int32 yA, const eim_Image& imageA, const ets_IntRect& sectionA,
-               const eim_YuvSampleType& sampleTypeA = eim_YUV_SAMPLE_BOX );
+               const eim_YuvSampleType& sampleTypeA );
     using eim_Image::copy;
 
     void mirrorX() override;

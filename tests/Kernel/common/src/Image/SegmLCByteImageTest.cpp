@@ -337,35 +337,35 @@ TEST_F( FrameTest, PositionedCopies )
     eim_SegmLCByteImage frameL;
     frameL = byteImage( 3, { 0, 0, 0, 0, 0, 0 } );
     // Clipped to the source and to this frame.
-    frameL.copy( 2, 1, byteImage( 2, { 7, 8, 9, 10 } ), ets_IntRect( 0, 0, 2, 2 ) );
+    frameL.copy( 2, 1, byteImage( 2, { 7, 8, 9, 10 } ), ets_IntRect( 0, 0, 2, 2 ), eim_YUV_SAMPLE_BOX );
     EXPECT_EQ( pixelsOf( frameL.yImage() ), ( std::vector< int >{ 0, 0, 0, 0, 0, 7 } ) );
-    frameL.copy( -1, 0, RGBStandIn( 2, { { 255, 0, 0 }, { 200, 100, 50 } } ), ets_IntRect( 0, 0, 2, 1 ) );
+    frameL.copy( -1, 0, RGBStandIn( 2, { { 255, 0, 0 }, { 200, 100, 50 } } ), ets_IntRect( 0, 0, 2, 1 ), eim_YUV_SAMPLE_BOX );
     EXPECT_EQ( pixelsOf( frameL.yImage() ), ( std::vector< int >{ 124, 0, 0, 0, 0, 7 } ) );
     EXPECT_EQ( frameL.uvImage().data()[ 0 ], p( 92, 195 ) );
     eim_SegmLCByteImage otherL;
     otherL = RGBStandIn( 1, { { 255, 0, 0 } } );
-    frameL.copy( 1, 1, otherL, ets_IntRect( 0, 0, 1, 1 ) );
+    frameL.copy( 1, 1, otherL, ets_IntRect( 0, 0, 1, 1 ), eim_YUV_SAMPLE_BOX );
     EXPECT_EQ( frameL.yImage().data()[ 4 ], 76 );
     EXPECT_EQ( frameL.uvImage().data()[ 4 ], p( 91, 255 ) );
     // A source without pixels copies nothing.
-    frameL.copy( 0, 0, eim_ByteImage(), ets_IntRect( 0, 0, 5, 5 ) );
+    frameL.copy( 0, 0, eim_ByteImage(), ets_IntRect( 0, 0, 5, 5 ), eim_YUV_SAMPLE_BOX );
     const struct
     {
         std::string text;
         std::function< void() > call;
     } refusalsL[] = {
         { sigL + "destination and source is the same image",
-          [ & ] { frameL.copy( 0, 0, frameL, ets_IntRect( 0, 0, 1, 1 ) ); } },
+          [ & ] { frameL.copy( 0, 0, frameL, ets_IntRect( 0, 0, 1, 1 ), eim_YUV_SAMPLE_BOX ); } },
         { sigL + "no section shared by destination and source rectangle",
-          [ & ] { frameL.copy( 5, 0, otherL, ets_IntRect( 0, 0, 1, 1 ) ); } },
+          [ & ] { frameL.copy( 5, 0, otherL, ets_IntRect( 0, 0, 1, 1 ), eim_YUV_SAMPLE_BOX ); } },
         { sigL + "instance of imageA 'eim_UVByteImage' is not handled",
-          [ & ] { frameL.copy( 0, 0, pairsOfSize( 1, 1 ), ets_IntRect( 0, 0, 1, 1 ) ); } },
+          [ & ] { frameL.copy( 0, 0, pairsOfSize( 1, 1 ), ets_IntRect( 0, 0, 1, 1 ), eim_YUV_SAMPLE_BOX ); } },
         { sigL + "uvImage has different size than yImage: 1x1 versus 2x2",
-          [ & ] { frameL.copy( 0, 0, frameOf( greyOfSize( 2, 2 ), pairsOfSize( 1, 1 ), 1 ), ets_IntRect( 0, 0, 1, 1 ) ); } },
+          [ & ] { frameL.copy( 0, 0, frameOf( greyOfSize( 2, 2 ), pairsOfSize( 1, 1 ), 1 ), ets_IntRect( 0, 0, 1, 1 ), eim_YUV_SAMPLE_BOX ); } },
         { sigL + "log2SizeRatioE != 0, do 'log2SizeRatio( 0 )' first!",
           [ & ] {
               eim_SegmLCByteImage halfL = frameOf( greyOfSize( 2, 2 ), pairsOfSize( 1, 1 ), 1 );
-              halfL.copy( 0, 0, otherL, ets_IntRect( 0, 0, 1, 1 ) );
+              halfL.copy( 0, 0, otherL, ets_IntRect( 0, 0, 1, 1 ), eim_YUV_SAMPLE_BOX );
           } },
     };
     for( const auto& rowL : refusalsL ) EXPECT_EQ( errorText( rowL.call ), rowL.text );
