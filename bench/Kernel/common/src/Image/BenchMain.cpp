@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchRatios.h"
+#include "ImageBenchPairs.h"
 #include "Basic/Memory.h"
 #include "Image/ClassRegistry.h"
 #include "OpenCVPeer.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchRatios.h"
+#include "ImageBenchPairs.h"
 #include "Image/Colour.h"
 #include "Image/PyramidalImage.h"
 #include "Image/SegmLCByteImage.h"

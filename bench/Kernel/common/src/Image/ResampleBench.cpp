@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "BenchRatios.h"
+#include "ImageBenchPairs.h"
 #include "Image/ByteImage.h"
 #include "OpenCVPeer.h"
 

@@ -1,5 +1,5 @@
-#ifndef BENCH_RATIOS_H
-#define BENCH_RATIOS_H
+#ifndef BENCH_IMAGE_BENCH_PAIRS_H
+#define BENCH_IMAGE_BENCH_PAIRS_H
 
 #include <functional>
 #include <string>
