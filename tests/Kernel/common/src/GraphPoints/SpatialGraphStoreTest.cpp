@@ -227,17 +227,11 @@ TEST_F( SpatialGraphStoreTest, TagsThatQuotesCannotCarryAreRefusedOnWriting )
         graphL.spatialTagE = cL.spatial.c_str();
         for( esm_IOType modeL : { esm_IO_ASCII, esm_IO_BINARY } )
         {
-            esm_OutMemStream outL( modeL );
-            const std::string errorL = errorText( [ & ] { graphL.write( outL ); } );
             const bool writtenL = modeL == esm_IO_ASCII ? cL.text : cL.binary;
-            EXPECT_EQ( errorL == "(no error)", writtenL ) << cL.raw << " " << errorL;
+            EXPECT_EQ( writtenWhole( graphL, modeL ), writtenL ) << cL.raw;
             if( writtenL )
             {
                 EXPECT_TRUE( readGraph( writeToString( graphL, modeL ), modeL ) == graphL ) << cL.raw;
-            }
-            else
-            {
-                EXPECT_EQ( outL.size(), 0 ); // nothing half written
             }
         }
     }
