@@ -148,12 +148,10 @@ void eim_ByteImage::readObjectForm( esm_InStream& inA )
         // Each pixel takes at least one character.
         eim_checkSize( inA, widthL, heightL, 8, signatureL );
         size( widthL, heightL );
-        uint8* pixelsL = data();
-        for( int32 iL = 0; iL < size(); ++iL )
+        for( int32 yL = 0; yL < heightE && widthE > 0; ++yL )
         {
-            int16 valueL = 0;
-            inA.read( valueL );
-            pixelsL[ iL ] = uint8( valueL );
+            uint8* rowL = row( yL );
+            for( int32 xL = 0; xL < widthE; ++xL ) rowL[ xL ] = uint8( eim_readTextPixel( inA, xL, yL, signatureL ) );
         }
         return;
     }

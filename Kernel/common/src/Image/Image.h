@@ -31,6 +31,11 @@ int32 eim_checkSize( int64 widthA, int64 heightA, const char* signatureA );
 // error.
 int32 eim_checkSize( esm_InStream& inA, int64 widthA, int64 heightA, int64 storedBitsPerPixelA,
                      const char* signatureA );
+// A number read where none stands gives 0: where the stream cannot tell its
+// length, the size check above cannot see that pixels are missing at the
+// end, so each text pixel is read through this, which raises the stream's
+// parse error "<signatureA>:\npixel ( x, y ) is missing or unreadable".
+int32 eim_readTextPixel( esm_InStream& inA, int32 xA, int32 yA, const char* signatureA );
 
 // Unsigned truncation of a real value, as pixels take it: toward zero,
 // negative values and NaN giving 0, values beyond uint32 its largest value.

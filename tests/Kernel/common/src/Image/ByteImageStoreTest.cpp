@@ -20,6 +20,7 @@
 #include "Image/ByteImage.h"
 #include "ImageSupport.h"
 #include "support/Bytes.h"
+#include "support/Pipes.h"
 #include "support/ScratchDir.h"
 
 namespace
@@ -238,6 +239,24 @@ TEST_F( ByteImageStoreTest, RawAndTextSizesAreCheckedAgainstTheStream )
         // Refused before the image was sized.
         EXPECT_EQ( pixelsOf( imageL ), ( std::vector< int >{ 3 } ) ) << caseL.what;
     }
+}
+
+TEST_F( ByteImageStoreTest, TextPixelsMissingAtTheEndAreAnError )
+{
+    // Where the size check leaves room, and where the stream cannot tell its
+    // length at all, a missing pixel still refuses the image.
+    const std::string textL = "eim_ByteImage eim_ByteImage version = 1.01\ncompression type = eim_4x4_PATCH\nwidth = 3\n height = 2\n"
+                              "1 2 3\n4\n";
+    const std::string refusalL = "esm_InStream& eim_ByteImage::read( esm_InStream& inA ):\npixel ( 1, 1 ) is missing or "
+                                 "unreadable";
+    eim_ByteImage imageL;
+    EXPECT_NE( errorText( [ & ] { readInto( imageL, textL, esm_IO_ASCII ); } ).find( refusalL ),
+               std::string::npos );
+    PipeStream pipeL( textL, esm_IO_ASCII );
+    EXPECT_NE( errorText( [ & ] { imageL.read( *pipeL ); } ).find( refusalL ), std::string::npos );
+    PipeStream wholeL( textL + "5 6\n", esm_IO_ASCII );
+    imageL.read( *wholeL );
+    EXPECT_EQ( pixelsOf( imageL ), ( std::vector< int >{ 1, 2, 3, 4, 5, 6 } ) );
 }
 
 // ---------------------------------------------------------------- image files
