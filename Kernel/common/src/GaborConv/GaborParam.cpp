@@ -244,6 +244,12 @@ esm_InStream& egc_GaborParam::read( esm_InStream& inA )
                 inA.parseError( "%s:\nimproper bank of %i levels of %i directions", readSignature, levelsL,
                                 directionsL );
             create( levelsL, directionsL, maximumL, factorL, sigmaL, precisionL );
+            // The numbers as read, bit for bit (a NaN keeps its payload), so
+            // that the bank writes what it read.
+            maximumE = maximumL;
+            factorE = factorL;
+            sigmaE = sigmaL;
+            precisionE = precisionL;
             return inA;
         }
         if( inA.ascii() ) inA.expect( "k arr =" );

@@ -14,8 +14,17 @@
 namespace
 {
 
-// Bytes of one entry in binary: float amplitude, int16 phase.
-constexpr int64 absPhaseBytes = 6;
+// The fewest bytes of one entry: in binary a float amplitude and an int16
+// phase, or a float; in text "0exp(0PIi)", or a digit and a blank.
+int64 absPhaseBytes( const esm_InStream& inA )
+{
+    return inA.ascii() ? 10 : 6;
+}
+
+int64 floatBytes( const esm_InStream& inA )
+{
+    return inA.ascii() ? 2 : 4;
+}
 
 // The amplitude products of two jets of countA entries, four per step.
 float phaseJetProducts( const ebs_AbsPhase* aA, const ebs_AbsPhase* bA, int32 countA )
@@ -109,7 +118,7 @@ esm_InStream& egc_APhCue::read( esm_InStream& inA )
     try
     {
         ebs_Object::read( inA );
-        readJet( inA, bankE, entriesE, absPhaseBytes, "esm_InStream& egc_APhCue::read( esm_InStream& inA )",
+        readJet( inA, bankE, entriesE, absPhaseBytes( inA ), "esm_InStream& egc_APhCue::read( esm_InStream& inA )",
                  [ &inA ]( ebs_AbsPhase& entryA ) { entryA.read( inA ); } );
         view( entriesE.data(), entriesE.size() );
     }
@@ -210,7 +219,7 @@ esm_InStream& egc_AbsCue::read( esm_InStream& inA )
     try
     {
         ebs_Object::read( inA );
-        readJet( inA, bankE, entriesE, 4, "esm_InStream& egc_AbsCue::read( esm_InStream& inA )",
+        readJet( inA, bankE, entriesE, floatBytes( inA ), "esm_InStream& egc_AbsCue::read( esm_InStream& inA )",
                  [ &inA ]( float& entryA ) { inA.read( entryA ); } );
         view( entriesE.data(), entriesE.size() );
     }

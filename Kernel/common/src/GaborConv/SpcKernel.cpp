@@ -201,10 +201,10 @@ void egc_SpcKernel::create( const ets_Float2DVec& kA, float sigmaA, float precis
     yPhaseL.size( entriesL );
     const float xAngleL = kA.xE * centreOffsetL;
     const float yAngleL = kA.yE * centreOffsetL;
-    ebs_Complex xL( float( std::cos( double( xAngleL ) ) ), -float( std::sin( double( xAngleL ) ) ) );
-    ebs_Complex yL( float( std::cos( double( yAngleL ) ) ), float( std::sin( double( yAngleL ) ) ) );
-    const ebs_Complex xStepL( float( std::cos( double( kA.xE ) ) ), float( std::sin( double( kA.xE ) ) ) );
-    const ebs_Complex yStepL( float( std::cos( double( kA.yE ) ) ), -float( std::sin( double( kA.yE ) ) ) );
+    ebs_Complex xL{ float( std::cos( double( xAngleL ) ) ), -float( std::sin( double( xAngleL ) ) ) };
+    ebs_Complex yL{ float( std::cos( double( yAngleL ) ) ), float( std::sin( double( yAngleL ) ) ) };
+    const ebs_Complex xStepL{ float( std::cos( double( kA.xE ) ) ), float( std::sin( double( kA.xE ) ) ) };
+    const ebs_Complex yStepL{ float( std::cos( double( kA.yE ) ) ), -float( std::sin( double( kA.yE ) ) ) };
     for( int32 iL = 0; iL < entriesL; ++iL )
     {
         xPhaseL[ iL ] = xL;
