@@ -55,6 +55,7 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "Geometry/RBFMap.h"
 #include "Graphics/ClassRegistry.h"
 #include "Image/ClassRegistry.h"
+#include "GaborConv/ClassRegistry.h"
 
 namespace
 {
@@ -139,6 +140,9 @@ bool setUp()
     // the bitmap, vector and kernel libraries first.
     eim_init();
     ege_init();
+    // The Gabor library's runs those of the cue, face-graph and perceptron
+    // libraries.
+    egc_init();
     ert_setWarningSink( []( const char* ) {} );
     // Lower floors than the standard ones refuse heavy inputs sooner, which
     // keeps the runs fast; work that the budget does not count still shows.
