@@ -116,7 +116,8 @@ void egc_GaborParam::create( int32 levelsA, int32 directionsA, double maximumA, 
         throw ert_RangeError( "%s:\n%i levels of %i directions are too many kernels", signatureL, levelsA,
                               directionsA );
     kernelCount( int32( countL ) );
-    for( int32 lL = 0; lL < levelsA; ++lL )
+    // No kernel, no loop: a huge level count of no direction costs nothing.
+    for( int32 lL = 0; countL > 0 && lL < levelsA; ++lL )
     {
         const double lengthL = maximumA * std::pow( factorA, double( lL ) );
         for( int32 dL = 0; dL < directionsA; ++dL )

@@ -3,20 +3,57 @@
 
 #include "GaborConv/JetCue.h"
 
-// Jets that share one kernel bank, stored cue after cue in one array of
-// count x kernels-per-cue entries. cue( i ) points the array's single
-// element view at slot i and returns it; the view is valid until the next
-// cue() call on the same array, so an array serves one thread at a time.
-// Stored after the class header and the version record (100): text
+// What both homogeneous arrays share. Jets of one bank are stored cue after
+// cue in one array of count x kernels-per-cue entries; cue( i ) points the
+// array's single element view (a Jet) at slot i and returns it, valid until
+// the next cue() call on the same array, so an array serves one thread at a
+// time. Stored after the class header and the version record (100): text
 // "gabor param = " and the bank object, "number of cues = " and the count,
 // "cue data:" and the storage array object; binary the bank, int32 count and
 // the storage. A stored array whose storage is not count x kernels per cue
-// entries is refused.
-class egc_APhHomCueArr : public ebs_Class< egc_APhHomCueArr, egc_ID_APH_HOM_CUE_ARR, evc_CueCollection >
+// entries is refused and leaves the array empty.
+template< class Derived, class Jet >
+class egc_HomCueArrBase
+{
+public:
+    typedef typename Jet::Entry Entry;
+
+    // countA jets of bankA's kernel count, all entries zero; negative counts
+    // and more than int32 entries raise ert_RangeError.
+    void init( int32 countA, const egc_GaborParam& bankA );
+    // Copies jet cueA, which must have kernels-per-cue entries, into slot
+    // indexA.
+    void store( int32 indexA, const Jet& cueA );
+    // The element view at slot indexA; indices outside the array raise
+    // ert_RangeError.
+    const Jet& jet( int32 indexA ) const;
+    int32 count() const { return countE; }
+    int32 kernelsPerCue() const { return perCueE; }
+    const egc_GaborParam& bank() const { return viewE.bank(); }
+    const typename Jet::EntryArr& storage() const { return storageE; }
+
+protected:
+    // The storage, count and kernels per cue of another array.
+    void assignArr( const egc_HomCueArrBase& arrA );
+    void release();
+    // The whole stored form, class header included.
+    esm_OutStream& writeArr( esm_OutStream& outA ) const;
+    esm_InStream& readArr( esm_InStream& inA );
+
+    typename Jet::EntryArr storageE;
+    Jet viewE;
+    int32 countE = 0;
+    int32 perCueE = 0;
+};
+
+// Phase jets sharing one bank.
+class egc_APhHomCueArr : public ebs_Class< egc_APhHomCueArr, egc_ID_APH_HOM_CUE_ARR, evc_CueCollection >,
+                         public egc_HomCueArrBase< egc_APhHomCueArr, egc_APhCue >
 {
 public:
     static constexpr const char* assignSignature =
         "ebs_Object& egc_APhHomCueArr::operator=( const ebs_Object& objectA ) :";
+    static constexpr const char* signature = "egc_APhHomCueArr";
     using ebs_Class::operator=;
 
     egc_APhHomCueArr() = default;
@@ -25,37 +62,22 @@ public:
     virtual egc_APhHomCueArr& operator=( const egc_APhHomCueArr& arrA );
 
     esm_OutStream& write( esm_OutStream& outA ) const override;
-    // A failed read leaves the array empty.
     esm_InStream& read( esm_InStream& inA ) override;
     // Releases the storage; count and kernels per cue become 0.
     void free() override;
     ebs_ObjectPtr trafo( int32 precisionA ) const override;
     int32 size() const override { return countE; }
-    const evc_Cue& cue( int32 indexA ) const override;
-
-    // countA jets of bankA's kernel count, all entries zero.
-    void init( int32 countA, const egc_GaborParam& bankA );
-    // Copies jet cueA (kernels-per-cue entries) into slot indexA.
-    void store( int32 indexA, const egc_APhCue& cueA );
-    // The element view at slot indexA, typed.
-    const egc_APhCue& jet( int32 indexA ) const;
-    int32 kernelsPerCue() const { return perCueE; }
-    const egc_GaborParam& bank() const { return viewE.bank(); }
-    const ebs_AbsPhaseArr& storage() const { return storageE; }
-
-private:
-    ebs_AbsPhaseArr storageE;
-    egc_APhCue viewE;
-    int32 countE = 0;
-    int32 perCueE = 0;
+    const evc_Cue& cue( int32 indexA ) const override { return jet( indexA ); }
 };
 
-// The same for amplitude jets, with a float per kernel.
-class egc_AbsHomCueArr : public ebs_Class< egc_AbsHomCueArr, egc_ID_ABS_HOM_CUE_ARR, evc_CueCollection >
+// Amplitude jets sharing one bank.
+class egc_AbsHomCueArr : public ebs_Class< egc_AbsHomCueArr, egc_ID_ABS_HOM_CUE_ARR, evc_CueCollection >,
+                         public egc_HomCueArrBase< egc_AbsHomCueArr, egc_AbsCue >
 {
 public:
     static constexpr const char* assignSignature =
         "ebs_Object& egc_AbsHomCueArr::operator=( const ebs_Object& objectA ) :";
+    static constexpr const char* signature = "egc_AbsHomCueArr";
 
     egc_AbsHomCueArr() = default;
     egc_AbsHomCueArr( const egc_AbsHomCueArr& arrA );
@@ -69,20 +91,7 @@ public:
     void free() override;
     ebs_ObjectPtr trafo( int32 precisionA ) const override;
     int32 size() const override { return countE; }
-    const evc_Cue& cue( int32 indexA ) const override;
-
-    void init( int32 countA, const egc_GaborParam& bankA );
-    void store( int32 indexA, const egc_AbsCue& cueA );
-    const egc_AbsCue& jet( int32 indexA ) const;
-    int32 kernelsPerCue() const { return perCueE; }
-    const egc_GaborParam& bank() const { return viewE.bank(); }
-    const ebs_FloatArr& storage() const { return storageE; }
-
-private:
-    ebs_FloatArr storageE;
-    egc_AbsCue viewE;
-    int32 countE = 0;
-    int32 perCueE = 0;
+    const evc_Cue& cue( int32 indexA ) const override { return jet( indexA ); }
 };
 
 #endif

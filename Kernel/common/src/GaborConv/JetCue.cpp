@@ -14,18 +14,6 @@
 namespace
 {
 
-// The fewest bytes of one entry: in binary a float amplitude and an int16
-// phase, or a float; in text "0exp(0PIi)", or a digit and a blank.
-int64 absPhaseBytes( const esm_InStream& inA )
-{
-    return inA.ascii() ? 10 : 6;
-}
-
-int64 floatBytes( const esm_InStream& inA )
-{
-    return inA.ascii() ? 2 : 4;
-}
-
 // The amplitude products of two jets of countA entries, four per step.
 float phaseJetProducts( const ebs_AbsPhase* aA, const ebs_AbsPhase* bA, int32 countA )
 {
@@ -43,92 +31,19 @@ float phaseJetProducts( const ebs_AbsPhase* aA, const ebs_AbsPhase* bA, int32 co
     throw ert_Error( "%s*this (%i) and cueA (%i) differ in size", signatureA, thisSizeA, otherSizeA );
 }
 
-// The jet fields after the class header: the bank, the count and the
-// entries, which writeEntryA / readEntryA handle one by one.
-template< class WriteEntry >
-void writeJet( esm_OutStream& outA, const egc_GaborParam& bankA, int32 countA, WriteEntry writeEntryA )
-{
-    if( outA.ascii() ) outA.write( "gabor param ref = " );
-    outA << bankA;
-    if( outA.ascii() ) outA.write( "\nsize = " );
-    outA.write( countA );
-    if( outA.ascii() ) outA.write( "\n" );
-    for( int32 iL = 0; iL < countA; ++iL )
-    {
-        writeEntryA( iL );
-        if( outA.ascii() ) outA.write( " " );
-    }
-    if( outA.ascii() ) outA.write( "\n" );
-}
-
-template< class T, class ReadEntry >
-void readJet( esm_InStream& inA, egc_GaborParam& bankA, ert_TmplArr< T >& entriesA, int64 entryBytesA,
-              const char* signatureA, ReadEntry readEntryA )
-{
-    if( inA.ascii() ) inA.expect( "gabor param ref =" );
-    inA >> bankA;
-    if( inA.ascii() ) inA.expect( "size =" );
-    const int32 countL = esm_readSize( inA, "size", signatureA );
-    ets_readElements( inA, entriesA, countL, entryBytesA, signatureA,
-                      [ & ]( T& entryA, int32 ) { readEntryA( entryA ); } );
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- egc_APhCue
 
-egc_APhCue::egc_APhCue( const egc_APhCue& cueA ) : ert_RefCounter(), ebs_Class()
+egc_APhCue::egc_APhCue( const egc_APhCue& cueA ) : ert_RefCounter(), egc_JetBase()
 {
     operator=( cueA );
 }
 
 egc_APhCue& egc_APhCue::operator=( const egc_APhCue& cueA )
 {
-    if( &cueA == this ) return *this;
-    bankE = cueA.bankE;
-    ebs_AbsPhaseArr entriesL;
-    entriesL.size( cueA.countE );
-    for( int32 iL = 0; iL < cueA.countE; ++iL ) entriesL[ iL ] = cueA.viewE[ iL ];
-    entriesE = std::move( entriesL );
-    view( entriesE.data(), entriesE.size() );
+    if( &cueA != this ) assign( cueA.bankE, cueA.viewE, cueA.countE );
     return *this;
-}
-
-void egc_APhCue::size( int32 countA )
-{
-    entriesE.size( countA );
-    view( entriesE.data(), entriesE.size() );
-}
-
-void egc_APhCue::free()
-{
-    entriesE.release();
-    view( nullptr, 0 );
-}
-
-esm_OutStream& egc_APhCue::write( esm_OutStream& outA ) const
-{
-    ebs_Object::write( outA );
-    writeJet( outA, bankE, countE, [ & ]( int32 iL ) { viewE[ iL ].write( outA ); } );
-    return outA;
-}
-
-esm_InStream& egc_APhCue::read( esm_InStream& inA )
-{
-    try
-    {
-        ebs_Object::read( inA );
-        readJet( inA, bankE, entriesE, absPhaseBytes( inA ), "esm_InStream& egc_APhCue::read( esm_InStream& inA )",
-                 [ &inA ]( ebs_AbsPhase& entryA ) { entryA.read( inA ); } );
-        view( entriesE.data(), entriesE.size() );
-    }
-    catch( ... )
-    {
-        bankE = egc_GaborParam();
-        free();
-        throw;
-    }
-    return inA;
 }
 
 float egc_APhCue::sim( const evc_Cue& cueA ) const
@@ -163,20 +78,14 @@ ebs_ObjectPtr egc_APhCue::trafo( int32 precisionA ) const
 
 // ---------------------------------------------------------------- egc_AbsCue
 
-egc_AbsCue::egc_AbsCue( const egc_AbsCue& cueA ) : ert_RefCounter(), ebs_Class()
+egc_AbsCue::egc_AbsCue( const egc_AbsCue& cueA ) : ert_RefCounter(), egc_JetBase()
 {
     operator=( cueA );
 }
 
 egc_AbsCue& egc_AbsCue::operator=( const egc_AbsCue& cueA )
 {
-    if( &cueA == this ) return *this;
-    bankE = cueA.bankE;
-    ebs_FloatArr entriesL;
-    entriesL.size( cueA.countE );
-    for( int32 iL = 0; iL < cueA.countE; ++iL ) entriesL[ iL ] = cueA.viewE[ iL ];
-    entriesE = std::move( entriesL );
-    view( entriesE.data(), entriesE.size() );
+    if( &cueA != this ) assign( cueA.bankE, cueA.viewE, cueA.countE );
     return *this;
 }
 
@@ -184,52 +93,13 @@ ebs_Object& egc_AbsCue::operator=( const ebs_Object& objectA )
 {
     if( const egc_APhCue* jetL = ebs_cast< egc_APhCue >( &objectA ) )
     {
-        ebs_FloatArr entriesL;
-        entriesL.size( jetL->size() );
-        for( int32 iL = 0; iL < jetL->size(); ++iL ) entriesL[ iL ] = ( *jetL )[ iL ].amplitudeE;
-        bankE = jetL->bank();
-        entriesE = std::move( entriesL );
-        view( entriesE.data(), entriesE.size() );
+        ebs_FloatArr amplitudesL;
+        amplitudesL.size( jetL->size() );
+        for( int32 iL = 0; iL < jetL->size(); ++iL ) amplitudesL[ iL ] = ( *jetL )[ iL ].amplitudeE;
+        assign( jetL->bank(), amplitudesL.data(), amplitudesL.size() );
         return *this;
     }
     return ebs_Class::operator=( objectA );
-}
-
-void egc_AbsCue::size( int32 countA )
-{
-    entriesE.size( countA );
-    view( entriesE.data(), entriesE.size() );
-}
-
-void egc_AbsCue::free()
-{
-    entriesE.release();
-    view( nullptr, 0 );
-}
-
-esm_OutStream& egc_AbsCue::write( esm_OutStream& outA ) const
-{
-    ebs_Object::write( outA );
-    writeJet( outA, bankE, countE, [ & ]( int32 iL ) { outA.write( viewE[ iL ] ); } );
-    return outA;
-}
-
-esm_InStream& egc_AbsCue::read( esm_InStream& inA )
-{
-    try
-    {
-        ebs_Object::read( inA );
-        readJet( inA, bankE, entriesE, floatBytes( inA ), "esm_InStream& egc_AbsCue::read( esm_InStream& inA )",
-                 [ &inA ]( float& entryA ) { inA.read( entryA ); } );
-        view( entriesE.data(), entriesE.size() );
-    }
-    catch( ... )
-    {
-        bankE = egc_GaborParam();
-        free();
-        throw;
-    }
-    return inA;
 }
 
 float egc_AbsCue::simToPhaseJet( const egc_APhCue& cueA ) const

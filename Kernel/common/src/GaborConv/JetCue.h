@@ -1,37 +1,24 @@
 #ifndef EGC_JET_CUE_H
 #define EGC_JET_CUE_H
 
-#include "Basic/TypedArr.h"
-#include "GaborConv/ClassRegistry.h"
-#include "GaborConv/GaborParam.h"
-#include "VisualCue/Cue.h"
+#include "GaborConv/JetBase.h"
 
-class egc_APhHomCueArr;
-class egc_AbsHomCueArr;
-
-// A Gabor jet as a cue: amplitude and phase per kernel of its bank. The
-// entries in use are a view: normally the jet's own entries, in the element
-// view of a homogeneous array a slot of the array's storage. Its size is the
-// view's count. Compared with another jet by the sum of amplitude products
-// (the cosine for normalised jets); its disparity to another phase jet is
-// egc_dispSim. Stored without a version record: text "gabor param ref = "
-// and the bank object, "size = " and the count, the entries each followed
-// by a blank; binary the bank object, int32 count and the entries.
-class egc_APhCue : public ebs_Class< egc_APhCue, egc_ID_APH_CUE, evc_Cue >
+// A Gabor jet as a cue: amplitude and phase per kernel of its bank. Its size
+// is the count of the entries it views: normally its own, in the element
+// view of a homogeneous array a slot of the array's storage. Compared with
+// another jet by the sum of amplitude products (the cosine for normalised
+// jets); its disparity to another phase jet is egc_dispSim.
+class egc_APhCue : public egc_JetBase< egc_APhCue, egc_ID_APH_CUE, egc_PhaseEntry >
 {
 public:
     static constexpr const char* assignSignature = "ebs_Object& egc_APhCue::operator=( const ebs_Object& objectA ) :";
+    static constexpr const char* readSignature = "esm_InStream& egc_APhCue::read( esm_InStream& inA )";
     using ebs_Class::operator=;
 
     egc_APhCue() = default;
     egc_APhCue( const egc_APhCue& cueA );
     // Copies the bank and the other's entries into own entries.
     virtual egc_APhCue& operator=( const egc_APhCue& cueA );
-
-    esm_OutStream& write( esm_OutStream& outA ) const override;
-    // A failed read leaves the jet empty.
-    esm_InStream& read( esm_InStream& inA ) override;
-    void free() override;
 
     // The sum of amplitude products with a jet of the same size (phase or
     // amplitude jet); other sizes raise "differ in size", other classes
@@ -44,51 +31,21 @@ public:
     // bank.
     float disp( const evc_Cue& cueA, ets_Float2DVec& vecA ) const override;
     ebs_ObjectPtr trafo( int32 precisionA ) const override;
-
-    int32 size() const { return countE; }
-    // Resizes the own entries (contents not kept) and views them.
-    void size( int32 countA );
-    const ebs_AbsPhase* entries() const { return viewE; }
-    ebs_AbsPhase* entries() { return viewE; }
-    const ebs_AbsPhase& operator[]( int32 indexA ) const { return viewE[ indexA ]; }
-    ebs_AbsPhase& operator[]( int32 indexA ) { return viewE[ indexA ]; }
-    const egc_GaborParam& bank() const { return bankE; }
-    void bank( const egc_GaborParam& bankA ) { bankE = bankA; }
-
-private:
-    friend class egc_APhHomCueArr;
-    friend class egc_AbsCue;
-
-    // Views countA entries at dataA (a homogeneous array's slot).
-    void view( ebs_AbsPhase* dataA, int32 countA ) const
-    {
-        viewE = dataA;
-        countE = countA;
-    }
-
-    egc_GaborParam bankE;
-    ebs_AbsPhaseArr entriesE;
-    mutable ebs_AbsPhase* viewE = nullptr;
-    mutable int32 countE = 0;
 };
 
-// A Gabor jet of amplitudes only: the same with a float per kernel. Text
-// entries are floats each followed by a blank; binary count raw floats. It
-// has no disparity (the evc_Cue default raises).
-class egc_AbsCue : public ebs_Class< egc_AbsCue, egc_ID_ABS_CUE, evc_Cue >
+// A Gabor jet of amplitudes only. It has no disparity (the evc_Cue default
+// raises).
+class egc_AbsCue : public egc_JetBase< egc_AbsCue, egc_ID_ABS_CUE, egc_AmplitudeEntry >
 {
 public:
     static constexpr const char* assignSignature = "ebs_Object& egc_AbsCue::operator=( const ebs_Object& objectA ) :";
+    static constexpr const char* readSignature = "esm_InStream& egc_AbsCue::read( esm_InStream& inA )";
 
     egc_AbsCue() = default;
     egc_AbsCue( const egc_AbsCue& cueA );
     virtual egc_AbsCue& operator=( const egc_AbsCue& cueA );
     // Also takes a phase jet: its bank and amplitudes, the phases dropped.
     ebs_Object& operator=( const ebs_Object& objectA ) override;
-
-    esm_OutStream& write( esm_OutStream& outA ) const override;
-    esm_InStream& read( esm_InStream& inA ) override;
-    void free() override;
 
     // The float dot product of the amplitudes with an amplitude or phase jet
     // of the same size; other sizes raise "differ in size", other classes
@@ -97,31 +54,8 @@ public:
     using evc_Cue::sim;
     ebs_ObjectPtr trafo( int32 precisionA ) const override;
 
-    int32 size() const { return countE; }
-    void size( int32 countA );
-    const float* entries() const { return viewE; }
-    float* entries() { return viewE; }
-    float operator[]( int32 indexA ) const { return viewE[ indexA ]; }
-    float& operator[]( int32 indexA ) { return viewE[ indexA ]; }
-    const egc_GaborParam& bank() const { return bankE; }
-    void bank( const egc_GaborParam& bankA ) { bankE = bankA; }
-
     // The sum of amplitude products with a phase jet of the same size.
     float simToPhaseJet( const egc_APhCue& cueA ) const;
-
-private:
-    friend class egc_AbsHomCueArr;
-
-    void view( float* dataA, int32 countA ) const
-    {
-        viewE = dataA;
-        countE = countA;
-    }
-
-    egc_GaborParam bankE;
-    ebs_FloatArr entriesE;
-    mutable float* viewE = nullptr;
-    mutable int32 countE = 0;
 };
 
 // The displacement and similarity of two phase jets of countA entries over

@@ -59,4 +59,4 @@ BENCHMARK( BM_JetSim )->Arg( 24 )->Arg( 40 );
 
 } // namespace
 
-BENCH_RATIOS_MAIN( { "BM_DispSim", "BM_JetSim" } )
+BENCH_RATIOS_MAIN( std::pair< std::string, std::string >{ "BM_DispSim", "BM_JetSim" } )

@@ -86,6 +86,10 @@ TEST_F( GaborParamTest, RefusesImproperCountsAndLeavesTheBankAlone )
                std::string( signatureL ) + "65536 levels of 65536 directions are too many kernels" );
     EXPECT_EQ( bankL.size(), 2 );
     EXPECT_EQ( bankL.levels(), 1 );
+    // Levels without directions make no kernel, and no work per level.
+    bankL.create( INT32_MAX, 0, 1.0, 0.5, 1.0, 1.0 );
+    EXPECT_EQ( bankL.size(), 0 );
+    EXPECT_EQ( bankL.levels(), INT32_MAX );
 }
 
 TEST_F( GaborParamTest, DecreasingFlagOfArrayBanksRead )
