@@ -133,11 +133,19 @@ ebs_ObjectPtr egc_AbsCue::trafo( int32 precisionA ) const
 
 int16 egc_phaseDiff( int16 diffA, float angleA )
 {
-    const double unitsL = std::nearbyint( double( angleA ) * 10430.378350470453 );
-    if( !std::isfinite( unitsL ) ) return diffA;
-    // Exact: the remainder of an integral double by a power of two.
-    const int64 turnL = int64( std::fmod( unitsL, 65536.0 ) );
-    return int16( uint16( uint32( uint16( diffA ) ) - uint32( turnL & 0xFFFF ) ) );
+    // 2^52 + 2^51: adding and subtracting it rounds a double of magnitude
+    // below 2^51 to the nearest integer, ties to even, in the default
+    // rounding mode.
+    constexpr double roundingL = 6755399441055744.0;
+    const double unitsL = double( angleA ) * 10430.378350470453;
+    int64 turnL = 0;
+    if( std::fabs( unitsL ) < 2251799813685248.0 )
+        turnL = int64( ( unitsL + roundingL ) - roundingL );
+    else if( std::isfinite( unitsL ) )
+        turnL = int64( std::fmod( unitsL, 65536.0 ) ); // integral already: exact
+    else
+        return diffA;
+    return int16( uint16( uint32( uint16( diffA ) ) - uint32( uint64( turnL ) & 0xFFFF ) ) );
 }
 
 float egc_dispSim( const ebs_AbsPhase* jet1A, const ebs_AbsPhase* jet2A, const ets_Float2DVec* kA,
