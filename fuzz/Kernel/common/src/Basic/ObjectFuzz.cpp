@@ -59,6 +59,7 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "GraphPoints/ClassRegistry.h"
 #include "GraphPoints/GraphFit.h"
 #include "GraphPoints/GraphMetric.h"
+#include "GaborConv/ClassRegistry.h"
 
 namespace
 {
@@ -144,6 +145,8 @@ bool setUp()
     eim_init();
     ege_init();
     egp_init();
+    // The Gabor library's runs those of the cue and perceptron libraries.
+    egc_init();
     ert_setWarningSink( []( const char* ) {} );
     // Lower floors than the standard ones refuse heavy inputs sooner, which
     // keeps the runs fast; work that the budget does not count still shows.
