@@ -564,22 +564,7 @@ void eim_ByteImage::rotate( const eim_Image& imageA, float angleA, int32 xA, int
     size( wL, hL );
     float cL = std::cos( angleA );
     float sL = std::sin( angleA );
-    // A quarter turn given as the float nearest to it leaves a cosine or
-    // sine within one unit in the last place of the angle from 0; taken as
-    // 0, quarter turns move pixels exactly instead of blending neighbours.
-    // Only for angles of a few turns, whose last place is small.
-    const float magnitudeL = std::fabs( angleA );
-    const float ulpL = magnitudeL <= 64.0f ? std::nextafter( magnitudeL, INFINITY ) - magnitudeL : 0.0f;
-    if( std::fabs( cL ) <= ulpL )
-    {
-        cL = 0.0f;
-        sL = sL > 0.0f ? 1.0f : -1.0f;
-    }
-    else if( std::fabs( sL ) <= ulpL )
-    {
-        sL = 0.0f;
-        cL = cL > 0.0f ? 1.0f : -1.0f;
-    }
+    eim_snapQuarterTurn( angleA, cL, sL );
     eim_rotate( srcL->data(), wL, hL, cL, sL, xA, yA, data() );
 }
 
