@@ -306,26 +306,13 @@ TEST_F( FamilyStoreTest, WritesImageFilesOtherProgramsRead )
     for( int32 iL = 0; iL < colourL.size(); ++iL )
         colourL.data()[ iL ] = ebs_RGBByte( uint8( iL * 37 ), uint8( 255 - iL * 11 ), uint8( iL * iL ) );
     ScratchDir dirL;
-    const struct
-    {
-        const char* name;
-        esm_IOType mode;
-        const char* tool;
-    } filesL[] = {
-        { "colour.bmp", esm_IO_BMP, "bmptopnm" },
-        { "colour.tif", esm_IO_TIFF, "tifftopnm" },
-        { "colour.ppm", esm_IO_PPM, "pnmtopnm" },
-    };
-    for( const auto& fileL : filesL )
+    for( const ColourFileKind& fileL : colourFileKinds )
     {
         const std::string pathL = dirL.name( fileL.name );
         colourL.writeFile( pathL.c_str(), fileL.mode );
-        const std::string decodedL = dirL.name( std::string( fileL.name ) + ".ppm" );
-        ASSERT_EQ( std::system( ( std::string( fileL.tool ) + " " + pathL + " 2>/dev/null | ppmtoppm >" + decodedL ).c_str() ), 0 )
-            << fileL.tool;
         int32 widthL = 0, heightL = 0;
-        const std::vector< ebs_RGBByte > seenL = netpbmColours( decodedL, widthL, heightL );
-        EXPECT_EQ( widthL, 13 );
+        const std::vector< ebs_RGBByte > seenL = toolColours( pathL, fileL.tool, widthL, heightL );
+        EXPECT_EQ( widthL, 13 ) << fileL.tool;
         EXPECT_TRUE( std::equal( colourL.begin(), colourL.end(), seenL.begin(), seenL.end() ) ) << fileL.name;
         eim_RGBByteImage backL;
         backL.readFile( pathL.c_str() );
