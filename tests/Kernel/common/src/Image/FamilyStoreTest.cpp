@@ -192,27 +192,6 @@ TEST_F( FamilyStoreTest, ColourBitmaps )
                "into eim_RGBByteImage" );
 }
 
-// A painting target that keeps the last bitmap.
-class KeepingGraphics : public egr_Graphics
-{
-public:
-    static constexpr const char* assignSignature = nullptr;
-    void drawBitmap( int32 dxA, int32 dyA, int32 dwA, int32 dhA, const egr_Bitmap& bitmapA, int32, int32, int32,
-                     int32 ) const override
-    {
-        placeE = { dxA, dyA, dwA, dhA };
-        bitmapE = bitmapA;
-        ++callsE;
-    }
-    void setColor( uint8, uint8, uint8 ) override {}
-    void markPoint( int32, int32, int32 ) const override {}
-    void drawCircle( int32, int32, int32 ) const override {}
-
-    mutable std::vector< int32 > placeE;
-    mutable egr_Bitmap bitmapE;
-    mutable int32 callsE = 0;
-};
-
 TEST_F( FamilyStoreTest, Painting )
 {
     KeepingGraphics graphicsL;

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
+#include "Graphics/Bitmap.h"
+#include "Graphics/Graphics.h"
 #include "Image/ComplexImage.h"
 #include "Image/FloatImage.h"
 #include "Image/IntImage.h"
@@ -63,5 +66,26 @@ std::string pixelsText( const I& imageA )
     for( int32 iL = 0; iL < imageA.size(); ++iL ) textL += ( iL > 0 ? " " : "" ) + pixelText( imageA.data()[ iL ] );
     return textL;
 }
+
+// A painting target that keeps the last bitmap.
+class KeepingGraphics : public egr_Graphics
+{
+public:
+    static constexpr const char* assignSignature = nullptr;
+    void drawBitmap( int32 dxA, int32 dyA, int32 dwA, int32 dhA, const egr_Bitmap& bitmapA, int32, int32, int32,
+                     int32 ) const override
+    {
+        placeE = { dxA, dyA, dwA, dhA };
+        bitmapE = bitmapA;
+        ++callsE;
+    }
+    void setColor( uint8, uint8, uint8 ) override {}
+    void markPoint( int32, int32, int32 ) const override {}
+    void drawCircle( int32, int32, int32 ) const override {}
+
+    mutable std::vector< int32 > placeE;
+    mutable egr_Bitmap bitmapE;
+    mutable int32 callsE = 0;
+};
 
 #endif

@@ -335,7 +335,7 @@ TEST_F( PixelFamilyTest, FloatExtremesAndPaint )
     const eim_FloatImage floatL = imageOf< eim_FloatImage >( 3, { 2, -1, 7 } );
     EXPECT_EQ( floatL.max(), 7.0f );
     EXPECT_EQ( floatL.min(), -1.0f );
-    EXPECT_EQ( errorText( [ & ] { floatL.paint( *static_cast< const egr_Graphics* >( nullptr ), 0, 0, 1, 1 ); } ),
+    EXPECT_EQ( errorText( [ & ] { floatL.paint( KeepingGraphics(), 0, 0, 1, 1 ); } ),
                "ert_NotImplementedError eim_FloatImage::paint( egr_Graphics& graphicsA, int32, int32,int32, int32 ) not "
                "implemented" );
 }
