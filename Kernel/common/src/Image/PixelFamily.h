@@ -91,6 +91,21 @@ bool eim_visitPixels( const eim_Image& imageA, Fn&& fnA )
 template< class T >
 struct eim_PixelRules;
 
+// The bilinear blend of real pixels in two passes, with the operations of
+// the whole formula (tx S11 + (1 - tx) S10) ty + (tx S01 + (1 - tx) S00)
+// (1 - ty): each source row blended horizontally in float, then two such
+// rows per output row; Rules::fromBlend makes the pixel.
+template< class Rules, class T >
+struct eim_RealBlend
+{
+    using Blend = float;
+    static float horizontal( T p0A, T p1A, float txA ) { return txA * float( p1A ) + ( 1.0f - txA ) * float( p0A ); }
+    static void vertical( const float* upperA, const float* lowerA, float tyA, int32 widthA, T* dstA )
+    {
+        for( int32 iL = 0; iL < widthA; ++iL ) dstA[ iL ] = Rules::fromBlend( lowerA[ iL ] * tyA + upperA[ iL ] * ( 1.0f - tyA ) );
+    }
+};
+
 // What every numeric rule set shares: the stored form's text and binary
 // element forms for plain numbers.
 template< class T >
@@ -102,15 +117,21 @@ struct eim_NumberStore
     {
         outA.write( valueA );
     }
+    // A number read where none stands would give 0: a pixel missing at the
+    // end of a stream that cannot tell its length is an error, as the size
+    // check makes it for the others.
     template< class In >
-    static void readText( In& inA, T& valueA )
+    static void readText( In& inA, T& valueA, const char* signatureA )
     {
+        inA.skipSpaceAndComments();
+        const int64 atL = inA.tellg();
         inA.read( valueA );
+        if( inA.tellg() == atL ) inA.parseError( "%s:\na pixel is missing or unreadable", signatureA );
     }
 };
 
 template<>
-struct eim_PixelRules< float > : eim_NumberStore< float >
+struct eim_PixelRules< float > : eim_NumberStore< float >, eim_RealBlend< eim_PixelRules< float >, float >
 {
     static constexpr eim_ImageType imageType = eim_FLOAT_IMAGE;
     static constexpr const char* name = "eim_FloatImage";
@@ -159,7 +180,7 @@ struct eim_PixelRules< float > : eim_NumberStore< float >
 };
 
 template<>
-struct eim_PixelRules< int32 > : eim_NumberStore< int32 >
+struct eim_PixelRules< int32 > : eim_NumberStore< int32 >, eim_RealBlend< eim_PixelRules< int32 >, int32 >
 {
     static constexpr eim_ImageType imageType = eim_INT_IMAGE;
     static constexpr const char* name = "eim_IntImage";
@@ -185,7 +206,7 @@ struct eim_PixelRules< int32 > : eim_NumberStore< int32 >
     static constexpr bool clampsCentre = false;
     static constexpr const char* separator = " ";
     static constexpr bool trailingSeparator = true;
-    static constexpr int32 minTextBytes = 2;
+    static constexpr int32 minTextBytes = 1;
 
     static int32 from( uint8 vA ) { return vA; }
     static int32 from( float vA ) { return eim_truncateToInt32( vA ); }
@@ -210,7 +231,7 @@ struct eim_PixelRules< int32 > : eim_NumberStore< int32 >
 };
 
 template<>
-struct eim_PixelRules< int16 > : eim_NumberStore< int16 >
+struct eim_PixelRules< int16 > : eim_NumberStore< int16 >, eim_RealBlend< eim_PixelRules< int16 >, int16 >
 {
     static constexpr eim_ImageType imageType = eim_SHORT_IMAGE;
     static constexpr const char* name = "eim_ShortImage";
@@ -240,7 +261,7 @@ struct eim_PixelRules< int16 > : eim_NumberStore< int16 >
     static constexpr bool clampsCentre = false;
     static constexpr const char* separator = " ";
     static constexpr bool trailingSeparator = true;
-    static constexpr int32 minTextBytes = 2;
+    static constexpr int32 minTextBytes = 1;
 
     static int16 from( uint8 vA ) { return vA; }
     static int16 from( float vA ) { return eim_low16( eim_truncateToInt32( vA ) ); }
@@ -290,7 +311,7 @@ struct eim_ValueStore
         valueA.write( outA );
     }
     template< class In >
-    static void readText( In& inA, T& valueA )
+    static void readText( In& inA, T& valueA, const char* )
     {
         valueA.read( inA );
     }
@@ -299,6 +320,7 @@ struct eim_ValueStore
 // No rescale, rotation or mirrors for complex pixels.
 struct eim_ComplexFamilyRules
 {
+    using Blend = uint8;
     static constexpr const char* unknown = "unknown";
     static constexpr uint32 assignKinds = eim_kinds( 1, 2, 3, 4 );
     static constexpr uint32 copyKinds = assignKinds;
@@ -328,8 +350,8 @@ struct eim_PixelRules< ebs_Complex > : eim_ValueStore< ebs_Complex >, eim_Comple
         "void eim_ComplexImage::copy( const eim_Image&, const ets_IntRect& ): source image type unknown";
     static constexpr bool mirrors = false;
     static constexpr int32 storedBytes = 8;
-    // "( 0 + i0 )"
-    static constexpr int32 minTextBytes = 10;
+    // "(0+i0)"
+    static constexpr int32 minTextBytes = 6;
 
     static ebs_Complex from( uint8 vA ) { return ebs_Complex( vA, 0.0f ); }
     static ebs_Complex from( float vA ) { return ebs_Complex( vA, 0.0f ); }
@@ -386,8 +408,8 @@ struct eim_PixelRules< ebs_AbsPhase > : eim_ValueStore< ebs_AbsPhase >, eim_Comp
     static constexpr bool mirrors = true;
     // A float amplitude and an int16 phase.
     static constexpr int32 storedBytes = 6;
-    // "0 exp( 0PI i ) "
-    static constexpr int32 minTextBytes = 12;
+    // "0exp(0PIi)"
+    static constexpr int32 minTextBytes = 6;
 
     static ebs_AbsPhase from( uint8 vA ) { return ebs_AbsPhase( vA, ebs_Phase() ); }
     static ebs_AbsPhase from( float vA ) { return ebs_AbsPhase( std::fabs( vA ), ebs_Phase() ); }
@@ -445,8 +467,8 @@ struct eim_PixelRules< ebs_RGBByte > : eim_ValueStore< ebs_RGBByte >
     static constexpr const char* separator = ", ";
     static constexpr bool trailingSeparator = false;
     static constexpr int32 storedBytes = 3;
-    // "[r = 0, g = 0, b = 0]"
-    static constexpr int32 minTextBytes = 21;
+    // "[r=0,g=0,b=0]"
+    static constexpr int32 minTextBytes = 10;
 
     static ebs_RGBByte from( uint8 vA ) { return ebs_RGBByte( vA, vA, vA ); }
     static ebs_RGBByte from( const ebs_RGBByte& pA ) { return pA; }
@@ -471,20 +493,24 @@ struct eim_PixelRules< ebs_RGBByte > : eim_ValueStore< ebs_RGBByte >
     static ebs_RGBByte halveHeight( const ebs_RGBByte& aA, const ebs_RGBByte& bA ) { return halveWidth( aA, bA ); }
     // Per channel: each row's two taps weighted and truncated into bytes,
     // their sum clamped; then the rows blended and truncated.
-    static uint8 blendChannel( uint8 p00A, uint8 p01A, uint8 p10A, uint8 p11A, float wxA, float wyA )
+    using Blend = ebs_RGBByte;
+    static uint8 tapsOf( uint8 p0A, uint8 p1A, float wxA )
     {
-        const int32 topL = eim_saturateByte( eim_saturateByte( int32( float( p00A ) * ( 1.0f - wxA ) ) ) +
-                                             eim_saturateByte( int32( float( p01A ) * wxA ) ) );
-        const int32 bottomL = eim_saturateByte( eim_saturateByte( int32( float( p10A ) * ( 1.0f - wxA ) ) ) +
-                                                eim_saturateByte( int32( float( p11A ) * wxA ) ) );
-        return eim_saturateByte( int32( wyA * float( bottomL ) + ( 1.0f - wyA ) * float( topL ) ) );
+        return eim_saturateByte( eim_saturateByte( int32( float( p0A ) * ( 1.0f - wxA ) ) ) +
+                                 eim_saturateByte( int32( float( p1A ) * wxA ) ) );
     }
-    static ebs_RGBByte blend( const ebs_RGBByte& p00A, const ebs_RGBByte& p01A, const ebs_RGBByte& p10A,
-                              const ebs_RGBByte& p11A, float wxA, float wyA )
+    static ebs_RGBByte horizontal( const ebs_RGBByte& p0A, const ebs_RGBByte& p1A, float wxA )
     {
-        return ebs_RGBByte( blendChannel( p00A.rE, p01A.rE, p10A.rE, p11A.rE, wxA, wyA ),
-                            blendChannel( p00A.gE, p01A.gE, p10A.gE, p11A.gE, wxA, wyA ),
-                            blendChannel( p00A.bE, p01A.bE, p10A.bE, p11A.bE, wxA, wyA ) );
+        return ebs_RGBByte( tapsOf( p0A.rE, p1A.rE, wxA ), tapsOf( p0A.gE, p1A.gE, wxA ), tapsOf( p0A.bE, p1A.bE, wxA ) );
+    }
+    static void vertical( const ebs_RGBByte* topA, const ebs_RGBByte* bottomA, float wyA, int32 widthA, ebs_RGBByte* dstA )
+    {
+        // Channel by channel over the bytes, so that the loop vectorises.
+        const uint8* tL = reinterpret_cast< const uint8* >( topA );
+        const uint8* bL = reinterpret_cast< const uint8* >( bottomA );
+        uint8* dL = reinterpret_cast< uint8* >( dstA );
+        for( int32 iL = 0; iL < 3 * widthA; ++iL )
+            dL[ iL ] = eim_saturateByte( int32( wyA * float( bL[ iL ] ) + ( 1.0f - wyA ) * float( tL[ iL ] ) ) );
     }
 };
 

@@ -136,6 +136,7 @@ private:
     // The taps of the bilinear resampling, kept between calls.
     ert_TmplArr< int32 > tapsE;
     ert_TmplArr< float > weightsE;
+    ert_TmplArr< typename R::Blend > rowsE;
 };
 
 // ================================================================ helpers
@@ -401,10 +402,10 @@ ets_IntRect eim_PixelImage< Derived, T, IdA >::rescale( const eim_Image& imageA,
     }
     else
     {
-        // A negative target would never end the halving.
-        eim_checkSize( widthA, heightA, "ets_IntRect rescale( const eim_Image&, const ets_IntRect&, int32, int32 )" );
         if constexpr( R::rescaleUnknown != nullptr )
             if( !eim_inKinds( R::rescaleKinds, imageA.imageType() ) ) throw ert_Error( "%s", R::rescaleUnknown );
+        // A negative target would never end the halving.
+        eim_checkSize( widthA, heightA, "ets_IntRect rescale( const eim_Image&, const ets_IntRect&, int32, int32 )" );
         if( sectionA.isEmpty() )
         {
             if constexpr( R::emptySectionFills )
@@ -423,15 +424,37 @@ ets_IntRect eim_PixelImage< Derived, T, IdA >::rescale( const eim_Image& imageA,
             size( 0, 0 );
             return sectionA;
         }
-        Derived& workL = scratch();
-        workL.copy( imageA, sectionA );
+        const int64 sectionWidthL = int64( sectionA.vecMaxE.xE ) - sectionA.vecMinE.xE;
+        const int64 sectionHeightL = int64( sectionA.vecMaxE.yE ) - sectionA.vecMinE.yE;
         ets_IntRect resultL( sectionA );
-        resultL.vecMaxE.xE = int32( resultL.vecMaxE.xE - halve( workL, widthA, true ) );
-        resultL.vecMaxE.yE = int32( resultL.vecMaxE.yE - halve( workL, heightA, false ) );
-        const int32 swL = workL.width(), shL = workL.height();
+        // A section inside another image of this kind that needs no halving
+        // is read in place; everything else goes through the scratch image,
+        // which the halvings work in.
+        const T* srcL;
+        int32 swL, shL, strideL;
+        if( &imageA != this && imageA.imageType() == R::imageType && sectionWidthL <= 2 * int64( widthA ) - 1 &&
+            sectionHeightL <= 2 * int64( heightA ) - 1 && sectionA.vecMinE.xE >= 0 && sectionA.vecMinE.yE >= 0 &&
+            sectionA.vecMaxE.xE <= imageA.width() && sectionA.vecMaxE.yE <= imageA.height() )
+        {
+            strideL = imageA.width();
+            srcL = eim_pixelsOf< T >( imageA ).data() + int64( sectionA.vecMinE.yE ) * strideL + sectionA.vecMinE.xE;
+            swL = int32( sectionWidthL );
+            shL = int32( sectionHeightL );
+        }
+        else
+        {
+            Derived& workL = scratch();
+            workL.copy( imageA, sectionA );
+            resultL.vecMaxE.xE = int32( resultL.vecMaxE.xE - halve( workL, widthA, true ) );
+            resultL.vecMaxE.yE = int32( resultL.vecMaxE.yE - halve( workL, heightA, false ) );
+            srcL = workL.data();
+            swL = strideL = workL.width();
+            shL = workL.height();
+        }
         if( swL == widthA && shL == heightA )
         {
-            operator=( static_cast< const eim_Image& >( workL ) );
+            size( widthA, heightA );
+            for( int32 yL = 0; yL < shL; ++yL ) std::copy( srcL + int64( yL ) * strideL, srcL + int64( yL ) * strideL + swL, this->row( yL ) );
             return resultL;
         }
         // Both axes' taps in one block each: columns first, then rows.
@@ -446,27 +469,35 @@ ets_IntRect eim_PixelImage< Derived, T, IdA >::rescale( const eim_Image& imageA,
         eim_familyTaps( swL, widthA, x0L, x1L, wxL );
         eim_familyTaps( shL, heightA, y0L, y1L, wyL );
         size( widthA, heightA );
-        const T* srcL = workL.data();
+        // Two passes with the same operations as the whole formula: each
+        // source row blended horizontally once (two rows kept), then the
+        // rows blended per output row.
+        using Blend = typename R::Blend;
+        rowsE.size( 2 * int64( widthA ) );
+        Blend* rowL[ 2 ] = { rowsE.data(), rowsE.data() + widthA };
+        int32 cachedL[ 2 ] = { -1, -1 };
+        auto blendRowL = [ & ]( int32 slotA, int32 sourceRowA ) {
+            const T* sL = srcL + int64( sourceRowA ) * strideL;
+            Blend* dL = rowL[ slotA ];
+            for( int32 xL = 0; xL < widthA; ++xL ) dL[ xL ] = R::horizontal( sL[ x0L[ xL ] ], sL[ x1L[ xL ] ], wxL[ xL ] );
+            cachedL[ slotA ] = sourceRowA;
+        };
         for( int32 yL = 0; yL < heightA; ++yL )
         {
-            const T* r0L = srcL + int64( y0L[ yL ] ) * swL;
-            const T* r1L = srcL + int64( y1L[ yL ] ) * swL;
-            const float tyL = wyL[ yL ];
-            T* dL = this->row( yL );
-            for( int32 xL = 0; xL < widthA; ++xL )
+            const int32 r0L = y0L[ yL ], r1L = y1L[ yL ];
+            int32 k0L = cachedL[ 0 ] == r0L ? 0 : ( cachedL[ 1 ] == r0L ? 1 : -1 );
+            int32 k1L = cachedL[ 0 ] == r1L ? 0 : ( cachedL[ 1 ] == r1L ? 1 : -1 );
+            if( k0L < 0 )
             {
-                const float txL = wxL[ xL ];
-                if constexpr( std::is_arithmetic_v< T > )
-                {
-                    const float lowerL = txL * float( r1L[ x1L[ xL ] ] ) + ( 1.0f - txL ) * float( r1L[ x0L[ xL ] ] );
-                    const float upperL = txL * float( r0L[ x1L[ xL ] ] ) + ( 1.0f - txL ) * float( r0L[ x0L[ xL ] ] );
-                    dL[ xL ] = R::fromBlend( lowerL * tyL + upperL * ( 1.0f - tyL ) );
-                }
-                else
-                {
-                    dL[ xL ] = R::blend( r0L[ x0L[ xL ] ], r0L[ x1L[ xL ] ], r1L[ x0L[ xL ] ], r1L[ x1L[ xL ] ], txL, tyL );
-                }
+                k0L = k1L == 0 ? 1 : 0;
+                blendRowL( k0L, r0L );
             }
+            if( k1L < 0 )
+            {
+                k1L = r1L == r0L ? k0L : 1 - k0L;
+                if( k1L != k0L ) blendRowL( k1L, r1L );
+            }
+            R::vertical( rowL[ k0L ], rowL[ k1L ], wyL[ yL ], widthA, this->row( yL ) );
         }
         return resultL;
     }
@@ -631,7 +662,7 @@ esm_InStream& eim_PixelImage< Derived, T, IdA >::read( esm_InStream& inA )
             for( int32 xL = 0; xL < widthL; ++xL )
             {
                 if( xL > 0 && !R::trailingSeparator ) inA.expect( "," );
-                R::readText( inA, rowL[ xL ] );
+                R::readText( inA, rowL[ xL ], signatureL.cStr() );
             }
         }
         return inA;

@@ -14,6 +14,7 @@
 #include "Graphics/Bitmap.h"
 #include "Graphics/Graphics.h"
 #include "Image/Colour.h"
+#include "support/Pipes.h"
 #include "support/ScratchDir.h"
 
 namespace
@@ -117,6 +118,38 @@ TEST_F( FamilyStoreTest, StoredSizesAreChecked )
     storedL.resize( storedL.size() - 1 );
     eim_FloatImage floatL;
     EXPECT_NE( errorText( [ & ] { readInto( floatL, storedL, esm_IO_BINARY ); } ).find( "parse error" ), std::string::npos );
+}
+
+// Text that ends before the last pixel is refused by a stream that knows its
+// length (too few bytes for the size) and by one that does not (a pixel
+// missing), alike. Valid compact text passes both.
+TEST_F( FamilyStoreTest, TextEndingEarlyIsRefusedByEveryStream )
+{
+    const struct
+    {
+        const char* text;
+        bool good;
+    } casesL[] = {
+        { "eim_ShortImage 1.00\nwidth = 2\nheight = 2\n- 2 \n", false },
+        { "eim_ShortImage 1.00\nwidth = 2\nheight = 2\n1 2\n3", false },
+        { "eim_ShortImage 1.00\nwidth = 2\nheight = 2\n1 2 3 4", true },
+    };
+    for( const auto& caseL : casesL )
+    {
+        eim_ShortImage memoryL;
+        const std::string memoryErrorL = errorText( [ & ] { readInto( memoryL, caseL.text, esm_IO_ASCII ); } );
+        Pipe pipeL;
+        pipeL.fill( caseL.text );
+        esm_InFStream inL( pipeL.readEnd(), esm_IO_ASCII );
+        eim_ShortImage pipedL;
+        const std::string pipeErrorL = errorText( [ & ] { pipedL.read( inL ); } );
+        EXPECT_EQ( memoryErrorL == "(no error)", caseL.good ) << caseL.text << memoryErrorL;
+        EXPECT_EQ( pipeErrorL == "(no error)", caseL.good ) << caseL.text << pipeErrorL;
+        if( caseL.good )
+        {
+            EXPECT_EQ( pixelsText( pipedL ), "1 2 3 4" );
+        }
+    }
 }
 
 TEST_F( FamilyStoreTest, ColourBitmaps )
