@@ -7,6 +7,7 @@
 #include "Graphics/Bitmap.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/PixelAccess.h"
+#include "Image/Colour.h"
 #include "Image/SegmLCByteImage.h"
 
 // ================================================================ construction
@@ -60,10 +61,12 @@ bool knownPixelType( egr_PixelType typeA )
     return typeA >= egr_BIT_MASK && typeA <= egr_LONG_ARGB;
 }
 
+// Source and destination are two images: no aliasing, so the loops
+// vectorise.
 template< class T, class Convert >
-void convertPixels( const eim_Image& imageA, uint8* dstA, Convert convertA )
+void convertPixels( const eim_Image& imageA, uint8* __restrict dstA, Convert convertA )
 {
-    const T* srcL = eim_pixelsOf< T >( imageA ).data();
+    const T* __restrict srcL = eim_pixelsOf< T >( imageA ).data();
     const int32 nL = imageA.size();
     for( int32 iL = 0; iL < nL; ++iL ) dstA[ iL ] = convertA( srcL[ iL ] );
 }
@@ -130,12 +133,9 @@ eim_Image& eim_ByteImage::operator=( const eim_Image& imageA )
                 compressionTypeE = byteL->compressionTypeE;
             break;
         case eim_FLOAT_IMAGE:
-            convertPixels< float >( imageA, dstL, []( float vA ) { return uint8( eim_unsignedTruncation( vA ) ); } );
+            convertPixels< float >( imageA, dstL, []( float vA ) { return eim_byteOfFloat( vA ); } );
             break;
-        case eim_RGB_BYTE_IMAGE:
-            convertPixels< ebs_RGBByte >( imageA, dstL,
-                                          []( const ebs_RGBByte& pA ) { return eim_luminance( pA.rE, pA.gE, pA.bE ); } );
-            break;
+        case eim_RGB_BYTE_IMAGE: eim_rgbToYRow( eim_pixelsOf< ebs_RGBByte >( imageA ).data(), size(), dstL ); break;
         case eim_INT_IMAGE: convertPixels< int32 >( imageA, dstL, []( int32 vA ) { return uint8( vA ); } ); break;
         case eim_SHORT_IMAGE: convertPixels< int16 >( imageA, dstL, []( int16 vA ) { return uint8( vA ); } ); break;
         default: break;

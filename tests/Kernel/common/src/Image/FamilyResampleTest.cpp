@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Basic/Memory.h"
 #include "FamilySupport.h"
@@ -59,6 +61,95 @@ TEST_F( FamilyResampleTest, RescaleHalvesThenBlends )
     EXPECT_EQ( pixelsText( floatL ), "1.5 5.5" );
     // A negative target raises instead of halving forever.
     EXPECT_NE( errorText( [ & ] { floatL.rescale( rampL, -1, 1 ); } ).find( "ert_RangeError" ), std::string::npos );
+}
+
+namespace
+{
+
+// The blend of the rescale written as one formula per output pixel, with
+// the taps of its rule: the reference for the passes that compute it.
+template< class T, class Pixel >
+std::vector< Pixel > formulaRescale( const T* srcA, int32 swA, int32 shA, int32 widthA, int32 heightA, Pixel ( *pixelA )( float ) )
+{
+    auto tapsL = []( int32 srcA, int32 dstA, std::vector< int32 >& i0A, std::vector< int32 >& i1A, std::vector< float >& tA ) {
+        const float rL = float( dstA ) / float( srcA );
+        const float stepL = rL < 1.0f ? 1.0f / rL : ( rL > 1.0f ? float( srcA - 1 ) / float( dstA - 1 ) : 1.0f );
+        float fL = 0.0f;
+        for( int32 iL = 0; iL < dstA; ++iL, fL += stepL )
+        {
+            int32 i0L = int32( fL );
+            const int32 nextL = int32( fL + 1.0f );
+            float tL = nextL == i0L ? 0.0f : ( fL + 1.0f ) - float( nextL );
+            if( nextL >= srcA && i0L >= srcA - 1 )
+            {
+                --i0L;
+                tL = 1.0f;
+            }
+            i0A.push_back( std::clamp( i0L, 0, srcA - 1 ) );
+            i1A.push_back( std::clamp( i0L + 1, 0, srcA - 1 ) );
+            tA.push_back( tL );
+        }
+    };
+    std::vector< int32 > x0L, x1L, y0L, y1L;
+    std::vector< float > txL, tyL;
+    tapsL( swA, widthA, x0L, x1L, txL );
+    tapsL( shA, heightA, y0L, y1L, tyL );
+    std::vector< Pixel > outL;
+    for( int32 yL = 0; yL < heightA; ++yL )
+        for( int32 xL = 0; xL < widthA; ++xL )
+        {
+            auto sL = [ & ]( int32 rA, int32 cA ) { return float( srcA[ int64( rA ) * swA + cA ] ); };
+            const float tx = txL[ size_t( xL ) ], ty = tyL[ size_t( yL ) ];
+            const int32 a = x0L[ size_t( xL ) ], b = x1L[ size_t( xL ) ], r0 = y0L[ size_t( yL ) ], r1 = y1L[ size_t( yL ) ];
+            outL.push_back( pixelA( ( tx * sL( r1, b ) + ( 1.0f - tx ) * sL( r1, a ) ) * ty +
+                                    ( tx * sL( r0, b ) + ( 1.0f - tx ) * sL( r0, a ) ) * ( 1.0f - ty ) ) );
+        }
+    return outL;
+}
+
+float asFloat( float vA )
+{
+    return vA;
+}
+int16 asShort( float vA )
+{
+    return eim_low16( eim_truncateToInt32( vA ) );
+}
+
+} // namespace
+
+// The passes (rows blended once and kept, sections read in place or through
+// the scratch image) give the formula's pixels exactly.
+TEST_F( FamilyResampleTest, RescaleEqualsTheFormula )
+{
+    eim_FloatImage floatL( 37, 23 );
+    eim_ShortImage shortL( 37, 23 );
+    for( int32 iL = 0; iL < floatL.size(); ++iL )
+    {
+        floatL.data()[ iL ] = float( ( iL * 7919 ) % 1000 ) * 0.37f - 100.0f;
+        shortL.data()[ iL ] = int16( ( iL * 7919 ) % 65536 - 32768 );
+    }
+    // Sizes without halvings (the formula reads the section itself).
+    const int32 sizesL[][ 2 ] = { { 27, 17 }, { 50, 31 }, { 37, 23 }, { 19, 40 }, { 19, 12 }, { 100, 12 } };
+    for( const auto& sizeL : sizesL )
+    {
+        const int32 wL = sizeL[ 0 ], hL = sizeL[ 1 ];
+        eim_FloatImage outL;
+        outL.rescale( floatL, wL, hL );
+        const std::vector< float > expectL = formulaRescale( floatL.data(), 37, 23, wL, hL, asFloat );
+        EXPECT_TRUE( std::equal( outL.begin(), outL.end(), expectL.begin(), expectL.end() ) ) << wL << " x " << hL;
+        eim_ShortImage shortOutL;
+        shortOutL.rescale( shortL, wL, hL );
+        const std::vector< int16 > shortExpectL = formulaRescale( shortL.data(), 37, 23, wL, hL, asShort );
+        EXPECT_TRUE( std::equal( shortOutL.begin(), shortOutL.end(), shortExpectL.begin(), shortExpectL.end() ) )
+            << wL << " x " << hL;
+        // A section read in place equals the same section copied first.
+        eim_FloatImage sectionL, copiedL;
+        sectionL.rescale( floatL, ets_IntRect( 3, 2, 30, 20 ), wL, hL );
+        copiedL.copy( floatL, ets_IntRect( 3, 2, 30, 20 ) );
+        outL.rescale( copiedL, wL, hL );
+        EXPECT_TRUE( sectionL == outL ) << wL << " x " << hL;
+    }
 }
 
 TEST_F( FamilyResampleTest, HalvingRoundsByKind )

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -136,6 +137,24 @@ TEST_F( PixelFamilyTest, SaturationAndWrapping )
     EXPECT_EQ( pixelsText( sL ), "-32768 32765 12232" );
     sL -= byteImage( 3, { 1, 255, 2 } );
     EXPECT_EQ( pixelsText( sL ), "32767 32510 12230" );
+}
+
+// The vectorising form of a float's byte equals the low byte of the
+// unsigned truncation for every kind of float.
+TEST_F( PixelFamilyTest, ByteOfFloatIsTheTruncationsLowByte )
+{
+    uint32 seedL = 99;
+    for( int32 iL = 0; iL < 1000000; ++iL )
+    {
+        seedL = seedL * 1664525u + 1013904223u;
+        float vL;
+        std::memcpy( &vL, &seedL, 4 );
+        ASSERT_EQ( eim_byteOfFloat( vL ), uint8( eim_unsignedTruncation( vL ) ) ) << vL;
+    }
+    for( float vL : { 0.0f, -0.0f, 255.9f, 256.0f, 2147483520.0f, 2147483648.0f, 3e9f, 4294967040.0f, 4294967296.0f,
+                      1e30f, -1e30f, nanS, std::numeric_limits< float >::infinity(),
+                      -std::numeric_limits< float >::infinity() } )
+        EXPECT_EQ( eim_byteOfFloat( vL ), uint8( eim_unsignedTruncation( vL ) ) ) << vL;
 }
 
 TEST_F( PixelFamilyTest, ArithmeticChecksSizesThenKinds )
