@@ -494,23 +494,28 @@ struct eim_PixelRules< ebs_RGBByte > : eim_ValueStore< ebs_RGBByte >
     // Per channel: each row's two taps weighted and truncated into bytes,
     // their sum clamped; then the rows blended and truncated.
     using Blend = ebs_RGBByte;
-    static uint8 tapsOf( uint8 p0A, uint8 p1A, float wxA )
+    // Both products lie in 0 .. 255 (the weights in 0 .. 1), so only the sum
+    // can need the clamp.
+    static uint8 tapsOf( uint8 p0A, uint8 p1A, float w0A, float w1A )
     {
-        return eim_saturateByte( eim_saturateByte( int32( float( p0A ) * ( 1.0f - wxA ) ) ) +
-                                 eim_saturateByte( int32( float( p1A ) * wxA ) ) );
+        const int32 sumL = int32( float( p0A ) * w0A ) + int32( float( p1A ) * w1A );
+        return uint8( sumL < 255 ? sumL : 255 );
     }
     static ebs_RGBByte horizontal( const ebs_RGBByte& p0A, const ebs_RGBByte& p1A, float wxA )
     {
-        return ebs_RGBByte( tapsOf( p0A.rE, p1A.rE, wxA ), tapsOf( p0A.gE, p1A.gE, wxA ), tapsOf( p0A.bE, p1A.bE, wxA ) );
+        const float w0L = 1.0f - wxA;
+        return ebs_RGBByte( tapsOf( p0A.rE, p1A.rE, w0L, wxA ), tapsOf( p0A.gE, p1A.gE, w0L, wxA ),
+                            tapsOf( p0A.bE, p1A.bE, w0L, wxA ) );
     }
     static void vertical( const ebs_RGBByte* topA, const ebs_RGBByte* bottomA, float wyA, int32 widthA, ebs_RGBByte* dstA )
     {
-        // Channel by channel over the bytes, so that the loop vectorises.
+        // Channel by channel over the bytes, so that the loop vectorises; the
+        // blend of two bytes with weights of 0 .. 1 stays within a byte.
         const uint8* tL = reinterpret_cast< const uint8* >( topA );
         const uint8* bL = reinterpret_cast< const uint8* >( bottomA );
         uint8* dL = reinterpret_cast< uint8* >( dstA );
         for( int32 iL = 0; iL < 3 * widthA; ++iL )
-            dL[ iL ] = eim_saturateByte( int32( wyA * float( bL[ iL ] ) + ( 1.0f - wyA ) * float( tL[ iL ] ) ) );
+            dL[ iL ] = uint8( int32( wyA * float( bL[ iL ] ) + ( 1.0f - wyA ) * float( tL[ iL ] ) ) );
     }
 };
 
