@@ -432,7 +432,8 @@ ets_IntRect eim_PixelImage< Derived, T, IdA >::rescale( const eim_Image& imageA,
         // which the halvings work in.
         const T* srcL;
         int32 swL, shL, strideL;
-        if( &imageA != this && imageA.imageType() == R::imageType && sectionWidthL <= 2 * int64( widthA ) - 1 &&
+        if( &imageA != this && imageA.imageType() == R::imageType && sectionWidthL > 0 && sectionHeightL > 0 &&
+            sectionWidthL <= 2 * int64( widthA ) - 1 &&
             sectionHeightL <= 2 * int64( heightA ) - 1 && sectionA.vecMinE.xE >= 0 && sectionA.vecMinE.yE >= 0 &&
             sectionA.vecMaxE.xE <= imageA.width() && sectionA.vecMaxE.yE <= imageA.height() )
         {

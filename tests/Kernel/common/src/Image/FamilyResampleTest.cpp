@@ -61,6 +61,9 @@ TEST_F( FamilyResampleTest, RescaleHalvesThenBlends )
     EXPECT_EQ( pixelsText( floatL ), "1.5 5.5" );
     // A negative target raises instead of halving forever.
     EXPECT_NE( errorText( [ & ] { floatL.rescale( rampL, -1, 1 ); } ).find( "ert_RangeError" ), std::string::npos );
+    // So does a section whose corners are swapped, inside the source too.
+    EXPECT_NE( errorText( [ & ] { floatL.rescale( rampL, ets_IntRect( 5, 0, 3, 1 ), 2, 1 ); } ).find( "ert_RangeError" ),
+               std::string::npos );
 }
 
 namespace
