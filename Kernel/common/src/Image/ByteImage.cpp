@@ -262,6 +262,17 @@ eim_ByteImage& eim_ByteImage::import( const eim_Image& imageA, ebs_CmplConvType 
     return *this;
 }
 
+eim_ByteImage& eim_ByteImage::import( const eim_Image& imageA, float minA, float maxA )
+{
+    const char* signatureL = "eim_ByteImage& eim_ByteImage::import( const eim_Image& imageA, float minA, float maxA )";
+    if( imageA.imageType() != eim_SHORT_IMAGE ) throw ert_Error( "%s: only short images allowed", signatureL );
+    if( maxA == minA ) throw ert_Error( "%s: empty value range (maxA == minA == %g)", signatureL, double( minA ) );
+    const float scaleL = 255.0f / ( maxA - minA );
+    size( imageA.width(), imageA.height() );
+    convertPixels< int16 >( imageA, data(), [ & ]( int16 vA ) { return uint8( eim_unsignedTruncation( scaleL * ( float( vA ) - minA ) ) ); } );
+    return *this;
+}
+
 // ================================================================ arithmetic
 
 namespace

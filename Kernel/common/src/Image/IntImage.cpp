@@ -6,10 +6,8 @@ void eim_ShortImage::paint( const egr_Graphics& graphicsA, int32 xA, int32 yA ) 
 {
     if( size() == 0 ) return;
     // The byte image's view of a short image over 0 .. 255.
-    eim_ByteImage greyL( widthE, heightE );
-    const int16* pL = data();
-    uint8* gL = greyL.data();
-    for( int32 iL = 0; iL < size(); ++iL ) gL[ iL ] = uint8( eim_unsignedTruncation( float( pL[ iL ] ) ) );
+    eim_ByteImage greyL;
+    greyL.import( *this, 0.0f, 255.0f );
     greyL.paint( graphicsA, xA, yA );
 }
 

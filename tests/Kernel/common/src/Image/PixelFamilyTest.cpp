@@ -345,6 +345,20 @@ TEST_F( PixelFamilyTest, ShortImport )
     EXPECT_EQ( shortL.width(), 3 );
 }
 
+TEST_F( PixelFamilyTest, ByteImportOfShortImages )
+{
+    eim_ByteImage greyL;
+    greyL.import( imageOf< eim_ShortImage >( 4, { -5, 10, 300, 1000 } ), 0.0f, 255.0f );
+    EXPECT_EQ( pixelsOf( greyL ), ( std::vector< int >{ 0, 10, 44, 1000 & 255 } ) );
+    greyL.import( imageOf< eim_ShortImage >( 3, { -100, 0, 100 } ), -100.0f, 100.0f );
+    EXPECT_EQ( pixelsOf( greyL ), ( std::vector< int >{ 0, 127, 255 } ) );
+    const char* signatureL = "ert_Error eim_ByteImage& eim_ByteImage::import( const eim_Image& imageA, float minA, float maxA ): ";
+    EXPECT_EQ( errorText( [ & ] { greyL.import( eim_IntImage( 1, 1 ), 0.0f, 1.0f ); } ),
+               std::string( signatureL ) + "only short images allowed" );
+    EXPECT_EQ( errorText( [ & ] { greyL.import( eim_ShortImage( 1, 1 ), 3.0f, 3.0f ); } ),
+               std::string( signatureL ) + "empty value range (maxA == minA == 3)" );
+}
+
 TEST_F( PixelFamilyTest, FloatExtremesAndPaint )
 {
     WarningCapture warningsL;
