@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "Basic/StreamLimits.h"
 #include "Basic/InStream.h"
 #include "Basic/OutStream.h"
 #include "Basic/TypedArr.h"
@@ -140,11 +141,10 @@ void eim_ByteImage::readObjectForm( esm_InStream& inA )
             inA.expect( "compression type =" );
             inA >> compressionTypeE;
         }
-        int32 widthL = 0, heightL = 0;
         inA.expect( "width =" );
-        inA.read( widthL );
+        const int32 widthL = esm_readSize( inA, "width", signatureL );
         inA.expect( "height =" );
-        inA.read( heightL );
+        const int32 heightL = esm_readSize( inA, "height", signatureL );
         // Each pixel takes at least one character.
         eim_checkSize( inA, widthL, heightL, 8, signatureL );
         size( widthL, heightL );
@@ -177,9 +177,8 @@ void eim_ByteImage::readObjectForm( esm_InStream& inA )
         readCompressed( inA );
         return;
     }
-    int32 widthL = 0, heightL = 0;
-    inA.read( widthL );
-    inA.read( heightL );
+    const int32 widthL = esm_readSize( inA, "width", signatureL );
+    const int32 heightL = esm_readSize( inA, "height", signatureL );
     eim_checkSize( inA, widthL, heightL, 8, signatureL );
     size( widthL, heightL );
     if( inA.readRaw( data(), 1, size() ) != size() ) inA.parseError( "%s:\nthe pixel bytes end early", signatureL );

@@ -46,6 +46,18 @@ inline uint32 eim_unsignedTruncation( double valueA )
     return valueA < 4294967296.0 ? uint32( valueA ) : 0xFFFFFFFFu;
 }
 
+// The low 8 bits of eim_unsignedTruncation( valueA ), in a form that
+// vectorises: below 2^31 the int32 truncation; floats from 2^31 to 2^32 are
+// multiples of 256 (low byte 0); beyond, the largest value (255).
+inline uint8 eim_byteOfFloat( float valueA )
+{
+    // Comparisons combined with & (not &&), so that no branch stops the
+    // vectoriser.
+    const bool inRangeL = ( valueA > 0.0f ) & ( valueA < 2147483648.0f );
+    const int32 truncatedL = int32( inRangeL ? valueA : 0.0f );
+    return uint8( valueA >= 4294967296.0f ? 255 : truncatedL );
+}
+
 // The grey value of a colour, the same everywhere in the image library.
 inline uint8 eim_luminance( uint32 redA, uint32 greenA, uint32 blueA )
 {
