@@ -15,8 +15,9 @@
 // library (points, lines, the double matrix), are selected by a class header
 // naming them and read directly. Vector maps and compact vectors that were
 // read are also evaluated, clusters are fitted onto a moved copy of
-// themselves with every fit kind, warps map points, and detection records
-// are applied to graphs.
+// themselves with every fit kind, warps map points, spatial graphs are
+// moved, copied and fitted onto moved copies, and detection records are
+// applied to graphs.
 
 #include <cerrno>
 #include <chrono>
@@ -57,6 +58,9 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "Geometry/RBFMap.h"
 #include "Graphics/ClassRegistry.h"
 #include "Image/ClassRegistry.h"
+#include "GraphPoints/ClassRegistry.h"
+#include "GraphPoints/GraphFit.h"
+#include "GraphPoints/GraphMetric.h"
 #include "v_Detector/BoxParam.h"
 #include "v_Detector/ClassRegistry.h"
 #include "v_Detector/DetInfo.h"
@@ -148,6 +152,7 @@ bool setUp()
     // library's those of the graph, module and vision basic libraries.
     eim_init();
     ege_init();
+    egp_init();
     vde_init();
     ert_setWarningSink( []( const char* ) {} );
     // Lower floors than the standard ones refuse heavy inputs sooner, which
@@ -462,6 +467,56 @@ bool evaluateGeometry( const ebs_Object& objectA )
     return false;
 }
 
+// A spatial graph that was read is moved by every group operation, copied
+// into a graph of the same layout and of another, and fitted onto a moved
+// copy of itself by every fit: its reader must make every stored graph safe
+// to work on.
+bool evaluateGraph( const ebs_Object& objectA )
+{
+    constexpr int32 largestGraphL = 1 << 12;
+    const egp_SpatialGraph* graphL = ebs_cast< egp_SpatialGraph >( &objectA );
+    if( graphL == nullptr ) return false;
+    if( graphL->nodeCount() > largestGraphL ) return true;
+    ets_Float3DAlt moveL;
+    moveL.matE = ets_Float3DMat( 0, -1, 0, 1, 0, 0, 0, 0, 2 );
+    moveL.vecE = ets_Float3DVec( 1, 2, 3 );
+    egp_SpatialGraph movedL;
+    movedL.transform( moveL, *graphL );
+    movedL.transformAround( moveL.matE, graphL->center(), *graphL, ebs_BitField( 1 ) );
+    movedL.scaleAround( 0.5f, movedL.center( ebs_BitField( 2 ) ), movedL );
+    movedL.map( moveL, ebs_BitField( 0x80000000u ) );
+    movedL.translate( ets_Float3DVec( -1, 0, 1 ) );
+    movedL.boundingBoxXY();
+    egp_SpatialGraph sameL( *graphL );
+    sameL = movedL;
+    egp_RawGraph rawL;
+    rawL = *graphL;
+    rawL.equal( movedL, egp_EQUAL_TOPOLOGY );
+    for( int32 kindL = 0; kindL <= 10; ++kindL )
+    {
+        try
+        {
+            egp_commonNodeFit( *graphL, movedL, ets_AltType( kindL ) );
+            egp_commonNodeFit3D( *graphL, movedL, ets_AltType( kindL ) );
+        }
+        catch( const ert_Error& errorL )
+        {
+            fuzzExpectBadInput( errorL );
+        }
+    }
+    egp_graphSim( *graphL, movedL );
+    egp_StdRigidFit rigidL;
+    for( bool dstL : { false, true } )
+    {
+        rigidL.limitSrcToXYE = dstL;
+        rigidL.limitDstToXYE = dstL;
+        rigidL.alt( *graphL, movedL );
+        rigidL.limitSrcToXYE = false;
+        rigidL.alt( *graphL, movedL );
+    }
+    return true;
+}
+
 // Detection records measure a graph: detections are ordered, tracks boxed
 // and measured with their pose decomposed, box parameters and reference
 // distances applied to a small graph.
@@ -516,7 +571,7 @@ void evaluate( const ebs_Object& objectA )
     constexpr int32 largestL = 1 << 16; // input vectors the harness is willing to build
     try
     {
-        if( evaluateGeometry( objectA ) || evaluateDetection( objectA ) ) return;
+        if( evaluateGeometry( objectA ) || evaluateGraph( objectA ) || evaluateDetection( objectA ) ) return;
         if( const ets_CompactVec* compactL = ebs_cast< ets_CompactVec >( &objectA ) )
         {
             if( compactL->size() > largestL ) return;
