@@ -19,7 +19,7 @@
     X(  6, eim_ID_CAMERA, "eim_Camera", "ebs_Object", eim_Camera ) \
     X(  7, eim_ID_CMPL_IMG_ARR, "eim_CmplImgArr", "eim_ImgPtrArr", ebs_NotCreatable ) \
     X(  8, eim_ID_COMPLEX_IMAGE, "eim_ComplexImage", "eim_Image", ebs_NotCreatable ) \
-    X(  9, eim_ID_FLOAT_IMAGE, "eim_FloatImage", "eim_Image", ebs_NotCreatable ) \
+    X(  9, eim_ID_FLOAT_IMAGE, "eim_FloatImage", "eim_Image", eim_FloatImage ) \
     X( 10, eim_ID_FLT_IMG_ARR, "eim_FltImgArr", "eim_ImgPtrArr", ebs_NotCreatable ) \
     X( 11, eim_ID_HIST_EQUALIZATION, "eim_HistEqualization", "eim_ImageTrafo", ebs_NotCreatable ) \
     X( 12, eim_ID_IMAGE, "eim_Image", "ebs_Object", ebs_NotCreatable ) \

@@ -93,8 +93,8 @@ TEST_F( ImageModelTest, CreateByClassId )
     ASSERT_NE( imageL, nullptr );
     EXPECT_EQ( imageL->width(), 0 );
     EXPECT_EQ( imageL->compressionType(), eim_4x4_PATCH );
-    // The chroma plane, the camera frame and the pyramid.
-    for( uint32 idL : { 16410u, 16405u, 16402u } )
+    // The float image, the chroma plane, the camera frame and the pyramid.
+    for( uint32 idL : { 16393u, 16410u, 16405u, 16402u } )
     {
         ebs_ObjectPtr madeL;
         madeL.adopt( eim_create( idL ) );
@@ -104,7 +104,7 @@ TEST_F( ImageModelTest, CreateByClassId )
     }
     // Every row without a class (reserved, not built yet, never built)
     // names itself.
-    for( uint32 idL : { 16384u, 16385u, 16393u, 16396u, 16398u, 16401u, 16403u, 16414u, 16416u } )
+    for( uint32 idL : { 16384u, 16385u, 16396u, 16398u, 16401u, 16403u, 16414u, 16416u } )
         EXPECT_EQ( errorText( [ & ] { eim_create( idL ); } ),
                    std::string( "ert_Error ebs_Object* eim_create( uint32 classIdA ): creation of class '" ) +
                        ebs_classRow( eim_ClassNumber( idL ) ).name() + "' is disabled or not implemented" );
@@ -233,6 +233,7 @@ TEST_F( ImageModelTest, PointerCreatesByImageType )
         { 9, "eim_SegmLCByteImage", 9 },
         { 256, "eim_PyramidalImage", 257 },
         { 257, "eim_PyramidalImage", 257 },
+        { 2, "eim_FloatImage", 2 },
         { 1, "eim_ByteImage", 1 },
     };
     for( const auto& rowL : createdL )
@@ -253,7 +254,7 @@ TEST_F( ImageModelTest, PointerCreatesByImageType )
         int32 type;
         const char* className;
     } pendingL[] = {
-        { 2, "eim_FloatImage" },       { 3, "eim_ComplexImage" },     { 4, "eim_AbsPhaseImage" },
+        { 3, "eim_ComplexImage" },     { 4, "eim_AbsPhaseImage" },
         { 6, "eim_RGBByteImage" },     { 10, "eim_IntImage" },        { 11, "eim_ShortImage" },
         { 512, "eim_StereoImage" },    { 513, "eim_StereoImage" },    { 518, "eim_StereoImage" },
         { 520, "eim_StereoImage" },    { 521, "eim_StereoImage" },    { 769, "eim_StereoImage" },
