@@ -10,12 +10,14 @@
 // memory or more than 5 s is a finding; libFuzzer's own limits (scripts/
 // fuzz.sh) stop what the harness cannot see.
 // Each class becomes reachable through its library's registry; classes that
-// model data holds as members but that are not created by id (polygons), and
-// the value types of the vector library (points, lines, the double matrix),
-// are selected by a class header naming them and read directly. Vector maps
-// and compact vectors that were read are also evaluated, clusters are fitted
-// onto a moved copy of themselves with every fit kind, warps map points, and
-// spatial graphs are moved, copied and fitted onto moved copies.
+// model data holds as members but that are not created by id (polygons,
+// track records, reference distances), and the value types of the vector
+// library (points, lines, the double matrix), are selected by a class header
+// naming them and read directly. Vector maps and compact vectors that were
+// read are also evaluated, clusters are fitted onto a moved copy of
+// themselves with every fit kind, warps map points, spatial graphs are
+// moved, copied and fitted onto moved copies, and detection records are
+// applied to graphs.
 
 #include <cerrno>
 #include <chrono>
@@ -60,6 +62,12 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "GraphPoints/GraphFit.h"
 #include "GraphPoints/GraphMetric.h"
 #include "GaborConv/ClassRegistry.h"
+#include "v_Detector/BoxParam.h"
+#include "v_Detector/ClassRegistry.h"
+#include "v_Detector/DetInfo.h"
+#include "v_Detector/Pose.h"
+#include "v_Detector/RefDistance.h"
+#include "v_Detector/TrackInfo.h"
 
 namespace
 {
@@ -141,12 +149,14 @@ bool setUp()
             std::fclose( fL );
         }
     // Every library linked here: the image library's init runs those of
-    // the bitmap, vector and kernel libraries first.
+    // the bitmap, vector and kernel libraries first, the detection
+    // library's those of the graph, module and vision basic libraries.
     eim_init();
     ege_init();
     egp_init();
     // The Gabor library's runs those of the cue and perceptron libraries.
     egc_init();
+    vde_init();
     ert_setWarningSink( []( const char* ) {} );
     // Lower floors than the standard ones refuse heavy inputs sooner, which
     // keeps the runs fast; work that the budget does not count still shows.
@@ -176,6 +186,8 @@ ebs_Object* makeMember( uint32 idA )
     {
     case ets_ID_FLOAT_POLYGON: return new ets_FloatPolygon();
     case ets_ID_INT_POLYGON: return new ets_IntPolygon();
+    case vde_ID_TRACK_INFO: return new vde_TrackInfo();
+    case vde_ID_REF_DISTANCE: return new vde_RefDistance();
     default: return nullptr;
     }
 }
@@ -508,6 +520,53 @@ bool evaluateGraph( const ebs_Object& objectA )
     return true;
 }
 
+// Detection records measure a graph: detections are ordered, tracks boxed
+// and measured with their pose decomposed, box parameters and reference
+// distances applied to a small graph.
+bool evaluateDetection( const ebs_Object& objectA )
+{
+    static const egp_SpatialGraph graphS = []
+    {
+        egp_SpatialGraph graphL;
+        for( int32 iL = 0; iL < 3; ++iL ) graphL.newNode().positionE = ets_Float3DVec( float( iL ), float( iL * iL ), 1 );
+        graphL.node( 2 ).idE = 1;
+        return graphL;
+    }();
+    auto measureL = []( const egp_SpatialGraph& graphA, const vde_BoxParam& paramA, const vde_RefDistance& distanceA )
+    {
+        paramA.box( graphA );
+        distanceA.distance( graphA );
+        for( vde_EulerConvention conventionL : { vde_EULER_ROLL_PAN_TILT, vde_EULER_ROLL_TILT_PAN } )
+            vde_poseMat( vde_poseVec( graphA.principalMatE, conventionL ), conventionL );
+    };
+    if( const vde_DetInfoArr* arrL = ebs_cast< vde_DetInfoArr >( &objectA ) )
+    {
+        for( int32 orderL : { 0, 1 } ) arrL->sortedIndices( orderL );
+        return true;
+    }
+    if( const vde_TrackInfoArr* arrL = ebs_cast< vde_TrackInfoArr >( &objectA ) )
+    {
+        for( const vde_TrackInfo& trackL : *arrL ) measureL( trackL.graphE, vde_BoxParam(), vde_RefDistance() );
+        return true;
+    }
+    if( const vde_TrackInfo* trackL = ebs_cast< vde_TrackInfo >( &objectA ) )
+    {
+        measureL( trackL->graphE, vde_BoxParam(), vde_RefDistance() );
+        return true;
+    }
+    if( const vde_BoxParam* paramL = ebs_cast< vde_BoxParam >( &objectA ) )
+    {
+        measureL( graphS, *paramL, vde_RefDistance() );
+        return true;
+    }
+    if( const vde_RefDistance* distanceL = ebs_cast< vde_RefDistance >( &objectA ) )
+    {
+        measureL( graphS, vde_BoxParam(), *distanceL );
+        return true;
+    }
+    return false;
+}
+
 // Maps and compact vectors read from the input are evaluated as well: the
 // checks of their readers must make every stored one safe to run.
 void evaluate( const ebs_Object& objectA )
@@ -515,7 +574,7 @@ void evaluate( const ebs_Object& objectA )
     constexpr int32 largestL = 1 << 16; // input vectors the harness is willing to build
     try
     {
-        if( evaluateGeometry( objectA ) || evaluateGraph( objectA ) ) return;
+        if( evaluateGeometry( objectA ) || evaluateGraph( objectA ) || evaluateDetection( objectA ) ) return;
         if( const ets_CompactVec* compactL = ebs_cast< ets_CompactVec >( &objectA ) )
         {
             if( compactL->size() > largestL ) return;
