@@ -3,6 +3,7 @@
 #include "Basic/ClassRegistry.h"
 #include "Basic/Error.h"
 #include "Basic/Once.h"
+#include "GraphPoints/ClassRegistry.h"
 #include "Image/ClassRegistry.h"
 #include "v_Basic/ClassRegistry.h"
 #include "v_LocalFeature/ClassRegistry.h"
@@ -50,9 +51,6 @@ constinit ebs_ClassId detectorRowsS[] = {
     row( 31, 16, "vde_NoClass", "vde_NoClass" ),    row( 31, 17, "vde_ImageTrafo", "ebs_Object" ),
 };
 
-// The graph library (kernel slot 7), until it is merged.
-constinit ebs_ClassId graphRowsS[ 23 ] = {};
-
 constinit ebs_Once initS;
 
 template< int N >
@@ -69,13 +67,7 @@ void vlfTestInit()
     initS.run( [] {
         eim_init();
         vbs_init();
-        if( !ebs_findClassId( "egp_GraphMerger" ) )
-        {
-            for( uint32 iL = 0; iL < 23; ++iL )
-                graphRowsS[ iL ] = ebs_ClassId( ebs_classIdOf( 0, 7, iL ), iL == 22 ? "egp_GraphMerger" : "egp_NoClass",
-                                                iL == 22 ? "ebs_Object" : "egp_NoClass" );
-            ebs_registerLib( 7, graphRowsS, 23, placeholderCreate );
-        }
+        egp_init();
         registerUnlessPresent( "vde_Detector", detectorRowsS, 31 );
         registerUnlessPresent( "vcl_BinClassifier", classifierRowsS, 42 );
         registerUnlessPresent( "vtr_Revisor", trackingRowsS, 41 );
