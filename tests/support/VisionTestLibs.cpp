@@ -3,9 +3,9 @@
 #include "Basic/ClassRegistry.h"
 #include "Basic/Error.h"
 #include "Basic/Once.h"
-#include "GraphPoints/ClassRegistry.h"
-#include "Image/ClassRegistry.h"
+#include "support/TestTracers.h"
 #include "v_Basic/ClassRegistry.h"
+#include "v_Detector/ClassRegistry.h"
 #include "v_LocalFeature/ClassRegistry.h"
 
 namespace
@@ -38,19 +38,6 @@ constinit ebs_ClassId trackingRowsS[] = {
     row( 41, 8, "vtr_NoClass", "vtr_NoClass" ), row( 41, 9, "vtr_Revisor", "ebs_Object" ),
 };
 
-// The detection records library (slot 31), until it is built.
-constinit ebs_ClassId detectorRowsS[] = {
-    row( 31, 0, "vde_NoClass", "vde_NoClass" ),     row( 31, 1, "vde_Detector", "ebs_Object" ),
-    row( 31, 2, "vde_NoClass", "vde_NoClass" ),     row( 31, 3, "vde_NoClass", "vde_NoClass" ),
-    row( 31, 4, "vde_LocalDetector", "ebs_Object" ), row( 31, 5, "vde_NoClass", "vde_NoClass" ),
-    row( 31, 6, "vde_NoClass", "vde_NoClass" ),     row( 31, 7, "vde_NoClass", "vde_NoClass" ),
-    row( 31, 8, "vde_NoClass", "vde_NoClass" ),     row( 31, 9, "vde_PoseEstimator", "ebs_Object" ),
-    row( 31, 10, "vde_NoClass", "vde_NoClass" ),    row( 31, 11, "vde_NoClass", "vde_NoClass" ),
-    row( 31, 12, "vde_NoClass", "vde_NoClass" ),    row( 31, 13, "vde_NoClass", "vde_NoClass" ),
-    row( 31, 14, "vde_NoClass", "vde_NoClass" ),    row( 31, 15, "vde_NoClass", "vde_NoClass" ),
-    row( 31, 16, "vde_NoClass", "vde_NoClass" ),    row( 31, 17, "vde_ImageTrafo", "ebs_Object" ),
-};
-
 constinit ebs_Once initS;
 
 template< int N >
@@ -65,12 +52,10 @@ void registerUnlessPresent( const char* baseA, ebs_ClassId ( &rowsA )[ N ], uint
 void vlfTestInit()
 {
     initS.run( [] {
-        eim_init();
-        vbs_init();
-        egp_init();
-        registerUnlessPresent( "vde_Detector", detectorRowsS, 31 );
+        vde_init();
         registerUnlessPresent( "vcl_BinClassifier", classifierRowsS, 42 );
         registerUnlessPresent( "vtr_Revisor", trackingRowsS, 41 );
         vlf_registerClasses();
+        testTracersRegister();
     } );
 }
