@@ -232,3 +232,59 @@ void vyp_BlobTracer::getSpecs( vlf_Specs& specsA ) const
     specsA.transDevE = float( searchRadiusE ) / 2;
     specsA.refDistanceE.set( 0, 1, float( patchSizeE.widthE ) / 2 );
 }
+
+// ---------------------------------------------------------------- vyp_MeanFeature
+
+esm_OutStream& vyp_MeanFeature::write( esm_OutStream& outA ) const
+{
+    ebs_Object::write( outA );
+    ebs_writeVersion( outA, classId(), tracerVersion );
+    return outA;
+}
+
+esm_InStream& vyp_MeanFeature::read( esm_InStream& inA )
+{
+    ebs_Object::read( inA );
+    ebs_version( inA, classId(), tracerVersion );
+    return inA;
+}
+
+float vyp_MeanFeature::activity( const vlf_Patch& patchA ) const
+{
+    if( patchA.widthE <= 0 || patchA.heightE <= 0 || patchA.pixelsE == nullptr ) return 0;
+    int64 sumL = 0;
+    for( int32 yL = 0; yL < patchA.heightE; ++yL )
+        for( int32 xL = 0; xL < patchA.widthE; ++xL ) sumL += patchA.pixelsE[ int64( yL ) * patchA.rowStepE + xL ];
+    return float( double( sumL ) / ( double( patchA.widthE ) * patchA.heightE * 255.0 ) );
+}
+
+int32 vyp_MeanFeature::opinion( const vlf_Patch& patchA, vlf_Opinion& opinionA ) const
+{
+    const float activityL = activity( patchA );
+    opinionA.activityE += activityL;
+    opinionA.confidenceE += activityL;
+    opinionA.stageE += 1;
+    opinionA.stagesE += 1;
+    opinionA.statusE = activityL >= 0.5f ? 0 : -1;
+    return opinionA.statusE;
+}
+
+// ---------------------------------------------------------------- vyp_SpecsFeature
+
+esm_OutStream& vyp_SpecsFeature::write( esm_OutStream& outA ) const
+{
+    ebs_Object::write( outA );
+    ebs_writeVersion( outA, classId(), tracerVersion );
+    if( outA.ascii() ) outA.write( "specs = " );
+    outA << specsE;
+    return outA;
+}
+
+esm_InStream& vyp_SpecsFeature::read( esm_InStream& inA )
+{
+    ebs_Object::read( inA );
+    ebs_version( inA, classId(), tracerVersion );
+    if( inA.ascii() ) inA.expect( "specs =" );
+    inA >> specsE;
+    return inA;
+}

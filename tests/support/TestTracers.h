@@ -5,15 +5,19 @@
 
 #include "Tensor/Rect.h"
 #include "v_Basic/ClassRegistry.h"
+#include "v_LocalFeature/Feature.h"
+#include "v_LocalFeature/Specs.h"
 #include "v_LocalFeature/Tracer.h"
 
-// Tracers that stand in for the networks in tests, in the vision branch's
+// Tracers and features that stand in for the networks in tests, in the vision branch's
 // test slot (vbs_TEST_LIB, tag "yp"); vlfTestInit registers them, so model
 // data can name them.
 #define VYP_CLASSES( X ) \
     X( 0, vyp_ID_NO_CLASS, "vyp_NoClass", "vyp_NoClass", ebs_NotCreatable ) \
     X( 1, vyp_ID_RECORDING_TRACER, "vyp_RecordingTracer", "vlf_Tracer", vyp_RecordingTracer ) \
-    X( 2, vyp_ID_BLOB_TRACER, "vyp_BlobTracer", "vlf_Tracer", vyp_BlobTracer )
+    X( 2, vyp_ID_BLOB_TRACER, "vyp_BlobTracer", "vlf_Tracer", vyp_BlobTracer ) \
+    X( 3, vyp_ID_MEAN_FEATURE, "vyp_MeanFeature", "vlf_Feature", vyp_MeanFeature ) \
+    X( 4, vyp_ID_SPECS_FEATURE, "vyp_SpecsFeature", "vyp_MeanFeature", vyp_SpecsFeature )
 
 enum vyp_ClassNumber : uint32
 {
@@ -109,6 +113,56 @@ public:
     int32 thresholdE = 128;
     int32 searchRadiusE = 12;
     int32 minPixelsE = 8;
+};
+
+// A one-stage feature that accepts a patch whose mean grey value is at least
+// half of 255: activity and confidence are that mean over 255. Only the
+// operations a feature must have are provided; roll and mirror record their
+// angle. Stored after the class header and version 1.00, no fields.
+class vyp_MeanFeature : public ebs_Class< vyp_MeanFeature, vyp_ID_MEAN_FEATURE, vlf_Feature >
+{
+public:
+    static constexpr const char* assignSignature = "ebs_Object& vyp_MeanFeature::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+
+    vyp_MeanFeature() = default;
+    vyp_MeanFeature( const vyp_MeanFeature& ) = default;
+    vyp_MeanFeature& operator=( const vyp_MeanFeature& ) = default;
+
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    esm_InStream& read( esm_InStream& inA ) override;
+
+    using vlf_Feature::opinion;
+    float activity( const vlf_Patch& patchA ) const override;
+    int32 opinion( const vlf_Patch& patchA, vlf_Opinion& opinionA ) const override;
+    void roll( float angleA ) override { rollE = angleA; }
+    void mirror( float angleA ) override { mirrorE = angleA; }
+
+    float rollE = 0;
+    float mirrorE = 0;
+};
+
+// The mean feature with a pose specification of its own (specs() answers
+// it; the setter keeps the interface's refusal). Stored after the class
+// header and version 1.00: text "specs = " and the specification object,
+// binary the object.
+class vyp_SpecsFeature : public ebs_Class< vyp_SpecsFeature, vyp_ID_SPECS_FEATURE, vyp_MeanFeature >
+{
+public:
+    static constexpr const char* assignSignature = "ebs_Object& vyp_SpecsFeature::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+
+    vyp_SpecsFeature() = default;
+    vyp_SpecsFeature( const vyp_SpecsFeature& ) = default;
+    vyp_SpecsFeature& operator=( const vyp_SpecsFeature& ) = default;
+
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    esm_InStream& read( esm_InStream& inA ) override;
+
+    using vlf_Feature::specs;
+    const vlf_Specs& specs() const override { return specsE; }
+
+    vlf_Specs specsE;
 };
 
 #endif
