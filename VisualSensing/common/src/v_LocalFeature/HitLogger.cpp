@@ -303,6 +303,13 @@ float vlf_HitLogger::distance( const vlf_Hit& hit1A, const vlf_Hit& hit2A ) cons
 
 void vlf_HitLogger::add( const vlf_Hit& hitA )
 {
+    // One of this logger's own hits: a copy, since the array may move.
+    if( &hitA >= hitsE.data() && &hitA < hitsE.data() + hitsE.capacity() )
+    {
+        const vlf_Hit copyL( hitA );
+        add( copyL );
+        return;
+    }
     reserveFirst();
     if( clusterCountE > 0 ) clear();
     // A NaN min weight limits nothing, as no weight is below it.
