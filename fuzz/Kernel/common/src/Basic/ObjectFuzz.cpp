@@ -18,6 +18,9 @@
 // themselves with every fit kind, warps map points, spatial graphs are
 // moved, copied and fitted onto moved copies, and detection records are
 // applied to graphs.
+// Hit loggers cluster hits with the parameters they were read with, hits are
+// clustered and measured, way points reset, and tracers and features (the
+// test ones stand in for the networks) run on a small image.
 
 #include <cerrno>
 #include <chrono>
@@ -68,6 +71,12 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "v_Detector/Pose.h"
 #include "v_Detector/RefDistance.h"
 #include "v_Detector/TrackInfo.h"
+#include "support/VisionTestLibs.h"
+#include "v_LocalFeature/Feature.h"
+#include "v_LocalFeature/HitLogger.h"
+#include "v_LocalFeature/Specs.h"
+#include "v_LocalFeature/Tracer.h"
+#include "v_LocalFeature/WayPoint.h"
 
 namespace
 {
@@ -157,6 +166,8 @@ bool setUp()
     // The Gabor library's runs those of the cue and perceptron libraries.
     egc_init();
     vde_init();
+    // The detection framework with the test tracers and features.
+    vlfTestInit();
     ert_setWarningSink( []( const char* ) {} );
     // Lower floors than the standard ones refuse heavy inputs sooner, which
     // keeps the runs fast; work that the budget does not count still shows.
@@ -188,6 +199,9 @@ ebs_Object* makeMember( uint32 idA )
     case ets_ID_INT_POLYGON: return new ets_IntPolygon();
     case vde_ID_TRACK_INFO: return new vde_TrackInfo();
     case vde_ID_REF_DISTANCE: return new vde_RefDistance();
+    case vlf_ID_PATCH_SIZE: return new vlf_PatchSize();
+    case vlf_ID_OPINION: return new vlf_Opinion();
+    case vlf_ID_PATCH: return new vlf_Patch();
     default: return nullptr;
     }
 }
@@ -470,6 +484,102 @@ bool evaluateGeometry( const ebs_Object& objectA )
     return false;
 }
 
+// A few hits around three positions, of 2 or 10 elements (the second
+// clustering step's), weights falling and tied.
+void addHits( vlf_HitLogger& loggerA, int32 sizeA )
+{
+    for( int32 iL = 0; iL < 24; ++iL )
+    {
+        ets_FloatVec vL;
+        vL.size( sizeA );
+        vL.fill( 0.5f );
+        vL[ 0 ] = float( ( iL % 3 ) * 10 + iL % 2 );
+        vL[ 1 ] = float( ( iL % 3 ) * 5 - iL % 4 );
+        loggerA.add( vlf_Hit( vL, float( 4 - iL / 6 ) ) );
+    }
+}
+
+// A call that bad input may make raise.
+template< class F >
+void mayRaise( F callA )
+{
+    try
+    {
+        callA();
+    }
+    catch( const ert_Error& errorL )
+    {
+        fuzzExpectBadInput( errorL );
+    }
+}
+
+// Every cluster's average; members of different lengths may raise.
+void averageAll( const vlf_HitLogger& loggerA )
+{
+    for( int32 cL = 0; cL < loggerA.clusterCount(); ++cL ) mayRaise( [ & ] { loggerA.avgHit( cL ); } );
+}
+
+// Loggers of the detection framework cluster with the parameters they were
+// read with (in both measures), hits join a batch and are measured, way points are reset and
+// tracers and features run: whatever stored data say must be safe to run.
+bool evaluateScan( const ebs_Object& objectA )
+{
+    if( const vlf_HitLogger* loggerL = ebs_cast< vlf_HitLogger >( &objectA ) )
+    {
+        vlf_HitLogger copyL( *loggerL );
+        addHits( copyL, 2 );
+        copyL.cluster();
+        averageAll( copyL );
+        copyL.distanceFunction( vlf_globalDev );
+        addHits( copyL, 10 );
+        copyL.cluster();
+        averageAll( copyL );
+        return true;
+    }
+    if( const vlf_Hit* hitL = ebs_cast< vlf_Hit >( &objectA ) )
+    {
+        vlf_HitLogger loggerL;
+        loggerL.collectDistanceE = 100;
+        loggerL.pruneDistanceE = 50;
+        addHits( loggerL, 2 );
+        loggerL.add( *hitL );
+        loggerL.add( *hitL );
+        loggerL.cluster();
+        averageAll( loggerL );
+        mayRaise( [ & ] { vlf_globalDev( *hitL, *hitL ); } );
+        return true;
+    }
+    if( const vlf_WayPoint* pointL = ebs_cast< vlf_WayPoint >( &objectA ) )
+    {
+        vlf_WayPoint copyL( *pointL );
+        copyL.reset( copyL.posE );
+        return true;
+    }
+    eim_ByteImage imageL( 32, 24 );
+    for( int32 yL = 6; yL < 18; ++yL )
+        for( int32 xL = 10; xL < 22; ++xL ) imageL.row( yL )[ xL ] = yL < 8 && xL >= 15 && xL < 17 ? 0 : 220;
+    if( const vlf_Tracer* tracerL = ebs_cast< vlf_Tracer >( &objectA ) )
+    {
+        vlf_WayPoint pointL;
+        pointL.reset( ets_Float2DVec( 12, 10 ) );
+        mayRaise( [ & ] { tracerL->evaluate( imageL, pointL ); } );
+        vlf_Specs specsL;
+        egp_SpatialGraph graphL;
+        mayRaise( [ & ] { tracerL->getSpecs( specsL ); } );
+        mayRaise( [ & ] { tracerL->getRefGraph( graphL ); } );
+        mayRaise( [ & ] { tracerL->sampleSize(); } );
+        return true;
+    }
+    if( const vlf_Feature* featureL = ebs_cast< vlf_Feature >( &objectA ) )
+    {
+        const vlf_Patch patchL( imageL.row( 4 ) + 8, 16, 16, imageL.width() );
+        mayRaise( [ & ] { featureL->decide( patchL ); } );
+        mayRaise( [ & ] { featureL->scanStep(); } );
+        return true;
+    }
+    return false;
+}
+
 // A spatial graph that was read is moved by every group operation, copied
 // into a graph of the same layout and of another, and fitted onto a moved
 // copy of itself by every fit: its reader must make every stored graph safe
@@ -574,7 +684,9 @@ void evaluate( const ebs_Object& objectA )
     constexpr int32 largestL = 1 << 16; // input vectors the harness is willing to build
     try
     {
-        if( evaluateGeometry( objectA ) || evaluateGraph( objectA ) || evaluateDetection( objectA ) ) return;
+        if( evaluateGeometry( objectA ) || evaluateGraph( objectA ) || evaluateDetection( objectA ) ||
+            evaluateScan( objectA ) )
+            return;
         if( const ets_CompactVec* compactL = ebs_cast< ets_CompactVec >( &objectA ) )
         {
             if( compactL->size() > largestL ) return;
