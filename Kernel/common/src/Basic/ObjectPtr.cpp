@@ -1,7 +1,6 @@
 #include "Basic/ObjectPtr.h"
 
 #include "Basic/Error.h"
-#include "Basic/ObjectRef.h"
 
 ebs_ObjectPtr& ebs_ObjectPtr::adopt( ebs_Object* objectA )
 {
@@ -16,13 +15,5 @@ ebs_ObjectPtr& ebs_ObjectPtr::create( const ebs_ClassId& classIdA )
                          "ebs_Object",
                          classIdA.name() );
     return adopt( classIdA.create() );
-}
-
-ebs_ObjectPtr& ebs_ObjectPtr::load( esm_InStream& inA )
-{
-    ebs_ObjectFRPtr frPtrL;
-    frPtrL.load( inA );
-    *this = frPtrL.ptr();
-    return *this;
 }
 
