@@ -7,6 +7,7 @@
 #include "Graphics/Bitmap.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/PixelAccess.h"
+#include "Image/SegmLCByteImage.h"
 
 // ================================================================ construction
 
@@ -69,18 +70,24 @@ void convertPixels( const eim_Image& imageA, uint8* dstA, Convert convertA )
 
 } // namespace
 
-ebs_Object& eim_ByteImage::operator=( const ebs_Object& objectA )
+bool eim_assignImage( eim_Image& imageA, const ebs_Object& objectA )
 {
-    if( const eim_Image* imageL = ebs_cast< eim_Image >( &objectA ) )
+    if( const eim_Image* otherL = ebs_cast< eim_Image >( &objectA ) )
     {
-        operator=( *imageL );
-        return *this;
+        imageA = *otherL;
+        return true;
     }
     if( const eim_PreImage* preImageL = ebs_cast< eim_PreImage >( &objectA ) )
     {
-        preImageL->produce( *this );
-        return *this;
+        preImageL->produce( imageA );
+        return true;
     }
+    return false;
+}
+
+ebs_Object& eim_ByteImage::operator=( const ebs_Object& objectA )
+{
+    if( eim_assignImage( *this, objectA ) ) return *this;
     if( const egr_BitmapObj* bitmapL = ebs_cast< egr_BitmapObj >( &objectA ) )
     {
         operator=( static_cast< const egr_Bitmap& >( *bitmapL ) );
@@ -103,10 +110,12 @@ eim_Image& eim_ByteImage::operator=( const eim_Image& imageA )
         case eim_SHORT_IMAGE: break;
         case eim_COMPLEX_IMAGE: import( imageA, ebs_CMPL_ABS, 0.0f, 255.0f ); return *this;
         case eim_SEGM_LC_BYTE_IMAGE:
-            // The Y+UV frame hands over its Y plane once the frame exists.
-            throw ert_NotImplementedError( "eim_Image& eim_ByteImage::operator=( const eim_Image& imageA ): conversion "
-                                           "from '%s' is not available",
-                                           imageA.classId().name() );
+            // A camera frame gives its luminance plane.
+            if( const eim_SegmLCByteImage* frameL = dynamic_cast< const eim_SegmLCByteImage* >( &imageA ) )
+                return operator=( static_cast< const eim_Image& >( frameL->yImage() ) );
+            throw ert_InternalError( "eim_Image& eim_ByteImage::operator=( const eim_Image& imageA ):\nimage of class '%s' "
+                                     "reports the camera frame's type",
+                                     imageA.classId().name() );
         default:
             throw ert_Error( "eim_Image& eim_ByteImage::operator=( const eim_Image& imageA ): attempt to copy an unknown "
                              "type" );

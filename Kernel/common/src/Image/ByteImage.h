@@ -115,6 +115,15 @@ public:
     void rotate( const eim_Image& imageA, float angleA, int32 xA, int32 yA ) override;
     void rotate( const eim_Image& imageA, float angleA, const ets_Int2DVec& centerA ) override;
 
+    // This image becomes the widthA x heightA warp of a grey or colour image
+    // (its luminance): pixel (x, y) samples the source at the inverse of
+    // altA, bilinearly in float, the nearest integer stored; outside the
+    // source the edge pixels repeat. An empty source gives zeros. Other
+    // sources raise ert_Error "warp: only eim_RGBByteImage or eim_ByteImage
+    // allowed as first argument". The fast fixed-point warps are in
+    // Image/Warp.h.
+    eim_Image& warp( const eim_Image& imageA, const ets_Float2DAlt& altA, int32 widthA, int32 heightA ) override;
+
     void mirrorX() override;
     void mirrorY() override;
 
@@ -181,6 +190,11 @@ protected:
     eim_PreImage() = default;
     eim_PreImage( const eim_PreImage& ) = default;
 };
+
+// The part of the assignment from any object that every image kind shares:
+// an image goes to imageA's image assignment, an eim_PreImage fills imageA.
+// False for any other object.
+bool eim_assignImage( eim_Image& imageA, const ebs_Object& objectA );
 
 // Counted pointer to a byte image; the default constructor holds a new empty
 // image.

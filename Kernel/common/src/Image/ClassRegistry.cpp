@@ -6,6 +6,9 @@
 #include "Basic/Once.h"
 #include "Graphics/ClassRegistry.h"
 #include "Image/ByteImage.h"
+#include "Image/PyramidalImage.h"
+#include "Image/SegmLCByteImage.h"
+#include "Image/UVByteImage.h"
 #include "Tensor/ClassRegistry.h"
 
 namespace

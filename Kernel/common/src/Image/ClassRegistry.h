@@ -28,15 +28,15 @@
     X( 15, eim_ID_IMG_PTR_ARR, "eim_ImgPtrArr", "eim_NoClass", ebs_NotCreatable ) \
     X( 16, eim_ID_INT_IMAGE, "eim_IntImage", "eim_Image", ebs_NotCreatable ) \
     X( 17, eim_ID_NO_CLASS_17, "eim_NoClass", "eim_NoClass", ebs_NotCreatable ) \
-    X( 18, eim_ID_PYRAMIDAL_IMAGE, "eim_PyramidalImage", "eim_Image", ebs_NotCreatable ) \
+    X( 18, eim_ID_PYRAMIDAL_IMAGE, "eim_PyramidalImage", "eim_Image", eim_PyramidalImage ) \
     X( 19, eim_ID_RGB_BYTE_IMAGE, "eim_RGBByteImage", "eim_Image", ebs_NotCreatable ) \
     X( 20, eim_ID_RESERVED_20, "eim_Reserved20", "eim_NoClass", ebs_NotCreatable ) \
-    X( 21, eim_ID_SEGM_LC_BYTE_IMAGE, "eim_SegmLCByteImage", "eim_Image", ebs_NotCreatable ) \
+    X( 21, eim_ID_SEGM_LC_BYTE_IMAGE, "eim_SegmLCByteImage", "eim_Image", eim_SegmLCByteImage ) \
     X( 22, eim_ID_SHORT_IMAGE, "eim_ShortImage", "eim_Image", ebs_NotCreatable ) \
     X( 23, eim_ID_STEREO_IMAGE, "eim_StereoImage", "eim_Image", ebs_NotCreatable ) \
     X( 24, eim_ID_NO_CLASS_24, "eim_NoClass", "eim_NoClass", ebs_NotCreatable ) \
     X( 25, eim_ID_TONE_DOWN_BCK_SPP, "eim_ToneDownBckSpp", "eim_BackgrSuppr", ebs_NotCreatable ) \
-    X( 26, eim_ID_UV_BYTE_IMAGE, "eim_UVByteImage", "eim_Image", ebs_NotCreatable ) \
+    X( 26, eim_ID_UV_BYTE_IMAGE, "eim_UVByteImage", "eim_Image", eim_UVByteImage ) \
     X( 27, eim_ID_NO_CLASS_27, "eim_NoClass", "eim_NoClass", ebs_NotCreatable ) \
     X( 28, eim_ID_BOUNDARY_EXTRACTOR, "eim_BoundaryExtractor", "ebs_Object", ebs_NotCreatable ) \
     X( 29, eim_ID_SEP_2D_CONVOLUTION, "eim_Sep2DConvolution", "eim_ImageTrafo", ebs_NotCreatable ) \

@@ -42,6 +42,17 @@ enum eim_CompressionType : int32
     eim_4x4_PATCH = 2,    // "eim_4x4_PATCH": 4 x 4 patches of packed differences
 };
 
+// How the chroma plane of a camera frame changes resolution by a factor of
+// 2: box halving averages 2 x 2 blocks and box doubling repeats each pair
+// 2 x 2; filter halving applies [1 2 1] / 4 and filter doubling interpolates
+// linearly (a filtered output sample i sits over input position 2i + 1).
+// Other values raise the operation's "undefined UV sample type" error.
+enum eim_YuvSampleType : int32
+{
+    eim_YUV_SAMPLE_BOX = 1,
+    eim_YUV_SAMPLE_FILTER = 2,
+};
+
 // Which real value a complex or amplitude/phase pixel gives.
 enum ebs_CmplConvType : int32
 {

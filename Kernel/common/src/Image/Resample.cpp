@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #include "Image/Image.h"
 
@@ -10,6 +11,16 @@
 #include <immintrin.h>
 #elif defined( __ARM_NEON )
 #include <arm_neon.h>
+#endif
+
+#if defined( __x86_64__ ) || defined( __i386__ )
+
+bool eim_haveAvx2()
+{
+    static const bool haveS = __builtin_cpu_supports( "avx2" );
+    return haveS;
+}
+
 #endif
 
 // ================================================================ section copy
@@ -32,22 +43,27 @@ inline uint8 toPixel( float vA )
     return uint8( eim_unsignedTruncation( vA ) );
 }
 
+inline ebs_UVByte toPixel( const ebs_UVByte& vA )
+{
+    return vA;
+}
+
 // One destination row from one source row: the columns left of the source
 // repeat its first pixel, those right of it its last, the rest are copied.
-template< class T >
-void copyRow( const T* srcRowA, int32 srcWidthA, int64 srcXA, int32 widthA, uint8* dstA )
+template< class T, class D >
+void copyRow( const T* srcRowA, int32 srcWidthA, int64 srcXA, int32 widthA, D* dstA )
 {
     const int64 leftL = srcXA < 0 ? ( -srcXA < widthA ? -srcXA : widthA ) : 0;
     int64 insideEndL = int64( srcWidthA ) - srcXA; // first destination column beyond the source
     if( insideEndL > widthA ) insideEndL = widthA;
     if( insideEndL < leftL ) insideEndL = leftL;
-    const uint8 firstL = toPixel( srcRowA[ 0 ] );
-    const uint8 lastL = toPixel( srcRowA[ srcWidthA - 1 ] );
+    const D firstL = toPixel( srcRowA[ 0 ] );
+    const D lastL = toPixel( srcRowA[ srcWidthA - 1 ] );
     for( int64 iL = 0; iL < leftL; ++iL ) dstA[ iL ] = firstL;
     const T* fromL = srcRowA + ( srcXA + leftL );
-    if constexpr( sizeof( T ) == 1 )
+    if constexpr( std::is_same_v< T, D > )
     {
-        if( insideEndL > leftL ) std::memcpy( dstA + leftL, fromL, size_t( insideEndL - leftL ) );
+        if( insideEndL > leftL ) std::memcpy( dstA + leftL, fromL, size_t( insideEndL - leftL ) * sizeof( T ) );
     }
     else
     {
@@ -56,9 +72,9 @@ void copyRow( const T* srcRowA, int32 srcWidthA, int64 srcXA, int32 widthA, uint
     for( int64 iL = insideEndL; iL < widthA; ++iL ) dstA[ iL ] = lastL;
 }
 
-template< class T >
+template< class T, class D >
 void copyReplicated( const T* srcA, int32 srcWidthA, int32 srcHeightA, int64 srcXA, int64 srcYA, int32 widthA,
-                     int32 heightA, uint8* dstA, int32 dstStrideA )
+                     int32 heightA, D* dstA, int32 dstStrideA )
 {
     for( int32 yL = 0; yL < heightA; ++yL )
     {
@@ -77,6 +93,12 @@ void eim_copyReplicated( const uint8* srcA, int32 srcWidthA, int32 srcHeightA, i
 
 void eim_copyReplicated( const float* srcA, int32 srcWidthA, int32 srcHeightA, int64 srcXA, int64 srcYA,
                          int32 widthA, int32 heightA, uint8* dstA, int32 dstStrideA )
+{
+    copyReplicated( srcA, srcWidthA, srcHeightA, srcXA, srcYA, widthA, heightA, dstA, dstStrideA );
+}
+
+void eim_copyReplicated( const ebs_UVByte* srcA, int32 srcWidthA, int32 srcHeightA, int64 srcXA, int64 srcYA,
+                         int32 widthA, int32 heightA, ebs_UVByte* dstA, int32 dstStrideA )
 {
     copyReplicated( srcA, srcWidthA, srcHeightA, srcXA, srcYA, widthA, heightA, dstA, dstStrideA );
 }
@@ -228,12 +250,6 @@ __attribute__( ( target( "avx2" ) ) ) void bilinearBlocksAvx2( const uint8* rowA
     }
 }
 
-bool haveAvx2()
-{
-    static const bool haveS = __builtin_cpu_supports( "avx2" );
-    return haveS;
-}
-
 #elif defined( __ARM_NEON )
 
 // The same with NEON: a table lookup in the 16 source bytes for each half.
@@ -272,7 +288,7 @@ void eim_bilinearRowPortable( const uint8* rowA, const eim_RowTaps& tapsA, uint1
 void eim_bilinearRow( const uint8* rowA, const eim_RowTaps& tapsA, uint16* pairsA, float* outA )
 {
 #if defined( __x86_64__ ) || defined( __i386__ )
-    if( tapsA.blocks > 0 && haveAvx2() )
+    if( tapsA.blocks > 0 && eim_haveAvx2() )
     {
         bilinearBlocksAvx2( rowA, tapsA, outA );
         bilinearRowFrom( rowA, tapsA, tapsA.blocks * eim_TAP_BLOCK, pairsA, outA );

@@ -3,12 +3,19 @@
 
 #include "Basic/TmplArr.h"
 #include "Basic/Types.h"
+#include "Basic/UVByte.h"
 
 // The per-pixel kernels of the byte image's section copy, halving, bilinear
 // resampling and rotation: plain functions over raw pointers, sizes and row
 // strides (in pixels). The image classes check their arguments and call
 // these; the kernels trust them. Rows are contiguous, so the loops are
 // written for the compiler to vectorise (AVX2, NEON).
+
+#if defined( __x86_64__ ) || defined( __i386__ )
+// Whether the processor runs AVX2: the vector bodies of the image kernels
+// are chosen by it at run time on x86.
+bool eim_haveAvx2();
+#endif
 
 // ---------------------------------------------------------------- section copy
 
@@ -22,6 +29,9 @@ void eim_copyReplicated( const uint8* srcA, int32 srcWidthA, int32 srcHeightA, i
 // truncation.
 void eim_copyReplicated( const float* srcA, int32 srcWidthA, int32 srcHeightA, int64 srcXA, int64 srcYA,
                          int32 widthA, int32 heightA, uint8* dstA, int32 dstStrideA );
+// The same for chroma pairs.
+void eim_copyReplicated( const ebs_UVByte* srcA, int32 srcWidthA, int32 srcHeightA, int64 srcXA, int64 srcYA,
+                         int32 widthA, int32 heightA, ebs_UVByte* dstA, int32 dstStrideA );
 
 // ---------------------------------------------------------------- halving
 

@@ -1,8 +1,7 @@
 // The byte image's rescale of a 640 x 480 frame beside OpenCV's cv::resize
 // in the same run: 0.73x, 0.5x and 1.37x against INTER_LINEAR, and the
 // halving (the same 0.5x call) against INTER_AREA, which averages 2 x 2
-// blocks. Single thread, outputs allocated before the timed loop. After the
-// table the program prints our time / OpenCV's time for each size.
+// blocks.
 //
 // The results are not OpenCV's: the rescale follows its own rules (pair
 // averages width first, then bilinear sampling in float with truncation),
@@ -11,10 +10,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
+#include <memory>
 #include <string>
-#include <vector>
 
+#include "ImageBenchPairs.h"
 #include "Image/ByteImage.h"
 #include "OpenCVPeer.h"
 
@@ -57,86 +56,31 @@ const eim_ByteImage& frame()
     return frameS;
 }
 
-void BM_Eim( benchmark::State& stateA, const Case& caseA )
-{
-    const eim_ByteImage& srcL = frame();
-    eim_ByteImage dstL;
-    dstL.rescale( srcL, caseA.width, caseA.height );
-    for( auto _ : stateA )
-    {
-        dstL.rescale( srcL, caseA.width, caseA.height );
-        benchmark::DoNotOptimize( dstL.data() );
-    }
-    stateA.SetItemsProcessed( stateA.iterations() * int64( caseA.width ) * caseA.height );
-}
-
-void BM_OpenCV( benchmark::State& stateA, const Case& caseA )
-{
-    OpenCVPeer peerL( frame().data(), frameWidthS, frameHeightS, caseA.width, caseA.height, caseA.interpolation );
-    peerL.resize();
-    for( auto _ : stateA )
-    {
-        peerL.resize();
-        benchmark::DoNotOptimize( peerL.result() );
-    }
-    stateA.SetItemsProcessed( stateA.iterations() * int64( caseA.width ) * caseA.height );
-}
-
-// The console table, plus the times of every run for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns( const std::vector< Run >& runsA ) override
-    {
-        // The median of repetitions where there are some, else the run.
-        for( const Run& runL : runsA )
-        {
-            if( runL.error_occurred ) continue;
-            const std::string nameL = runL.run_name.str();
-            if( runL.run_type == Run::RT_Aggregate && runL.aggregate_name == "median" )
-                medianE[ nameL ] = runL.GetAdjustedRealTime();
-            else if( runL.run_type == Run::RT_Iteration )
-                timesE[ nameL ] = runL.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns( runsA );
-    }
-
-    void printRatios()
-    {
-        for( const auto& medianL : medianE ) timesE[ medianL.first ] = medianL.second;
-        std::printf( "\nrescale of a %i x %i frame, ours / OpenCV's (single thread):\n", frameWidthS, frameHeightS );
-        for( const Case& caseL : casesS )
-        {
-            const auto eimL = timesE.find( std::string( "BM_Eim/" ) + caseL.name );
-            const auto cvL = timesE.find( std::string( "BM_OpenCV/" ) + caseL.name );
-            if( eimL == timesE.end() || cvL == timesE.end() ) continue;
-            std::printf( "  %-8s %4i x %-4i %-13s %9.1f us %9.1f us  ratio %.2f\n", caseL.name, caseL.width,
-                         caseL.height, caseL.interpolation == OpenCVPeer::Interpolation::area ? "INTER_AREA" : "INTER_LINEAR",
-                         eimL->second / 1000.0, cvL->second / 1000.0, eimL->second / cvL->second );
-        }
-    }
-
-private:
-    std::map< std::string, double > timesE;
-    std::map< std::string, double > medianE;
-};
-
 } // namespace
 
-int main( int argcA, char** argvA )
+void registerRescaleBenchmarks()
 {
-    eim_init();
-    OpenCVPeer::singleThread();
     for( const Case& caseL : casesS )
     {
-        benchmark::RegisterBenchmark( ( std::string( "BM_Eim/" ) + caseL.name ).c_str(), BM_Eim, caseL );
-        benchmark::RegisterBenchmark( ( std::string( "BM_OpenCV/" ) + caseL.name ).c_str(), BM_OpenCV, caseL );
+        // The images and the peer live as long as the program.
+        auto dstL = std::make_shared< eim_ByteImage >();
+        auto peerL = std::make_shared< OpenCVPeer >( frame().data(), frameWidthS, frameHeightS, caseL.width, caseL.height,
+                                                     caseL.interpolation );
+        const Case* caseP = &caseL;
+        char labelL[ 64 ];
+        std::snprintf( labelL, sizeof( labelL ), "%-8s %4i x %-4i %s", caseL.name, caseL.width, caseL.height,
+                       caseL.interpolation == OpenCVPeer::Interpolation::area ? "INTER_AREA" : "INTER_LINEAR" );
+        addBenchPair(
+            "rescale of a 640 x 480 frame", labelL, std::string( "BM_Eim/" ) + caseL.name,
+            std::string( "BM_OpenCV/" ) + caseL.name,
+            [ dstL, caseP ] {
+                dstL->rescale( frame(), caseP->width, caseP->height );
+                benchmark::DoNotOptimize( dstL->data() );
+            },
+            [ peerL ] {
+                peerL->resize();
+                benchmark::DoNotOptimize( peerL->result() );
+            },
+            int64( caseL.width ) * caseL.height );
     }
-    benchmark::Initialize( &argcA, argvA );
-    if( benchmark::ReportUnrecognizedArguments( argcA, argvA ) ) return 1;
-    RatioReporter reporterL;
-    benchmark::RunSpecifiedBenchmarks( &reporterL );
-    reporterL.printRatios();
-    benchmark::Shutdown();
-    return 0;
 }

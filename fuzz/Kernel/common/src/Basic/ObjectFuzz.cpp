@@ -13,7 +13,8 @@
 // model data holds as members but that are not created by id (polygons), and
 // the value types of the vector library (points, lines, the double matrix),
 // are selected by a class header naming them and read directly. Vector maps
-// and compact vectors that were read are also evaluated.
+// and compact vectors that were read are also evaluated, clusters are fitted
+// onto a moved copy of themselves with every fit kind, and warps map points.
 
 #include <cerrno>
 #include <chrono>
@@ -49,6 +50,9 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "Tensor/SparseMat.h"
 #include "Tensor/VecArr.h"
 #include "Tensor/VectorMapArr.h"
+#include "Geometry/ClassRegistry.h"
+#include "Geometry/ClusterFit.h"
+#include "Geometry/RBFMap.h"
 #include "Graphics/ClassRegistry.h"
 #include "Image/ClassRegistry.h"
 
@@ -134,6 +138,7 @@ bool setUp()
     // Every library linked here: the image library's init runs those of
     // the bitmap, vector and kernel libraries first.
     eim_init();
+    ege_init();
     ert_setWarningSink( []( const char* ) {} );
     // Lower floors than the standard ones refuse heavy inputs sooner, which
     // keeps the runs fast; work that the budget does not count still shows.
@@ -382,6 +387,69 @@ int32 mapWidth( const ebs_Object& objectA )
     return -1;
 }
 
+// Every fit kind (and numbers beside them) of a cluster onto a moved copy
+// of itself; bad kinds end in ert_Error.
+template< class C, class Alt >
+void fitEveryKind( const C& clusterA, const Alt& moveA )
+{
+    C movedL( clusterA );
+    movedL.transform( moveA );
+    for( int32 kindL = 0; kindL <= 10; ++kindL )
+    {
+        try
+        {
+            clusterA.alt( movedL, ets_AltType( kindL ) );
+        }
+        catch( const ert_Error& errorL )
+        {
+            fuzzExpectBadInput( errorL );
+        }
+    }
+}
+
+// Clusters are fitted (a ball cluster also mirrored), and a warp maps a
+// point, fitting itself first; its kernel system grows as the cube of its
+// points, so only small warps are run.
+bool evaluateGeometry( const ebs_Object& objectA )
+{
+    constexpr int32 largestFitL = 1 << 16;
+    constexpr int32 largestWarpL = 64;
+    if( const ege_Cluster2D* clusterL = ebs_cast< ege_Cluster2D >( &objectA ) )
+    {
+        if( clusterL->size() > largestFitL ) return true;
+        fitEveryKind( *clusterL, ets_Float2DAlt( ets_Float2DVec( 3, -1 ), ets_Float2DMat( 0.5f, -1, 1, 0.5f ) ) );
+        if( ebs_cast< ege_BallCluster2D >( clusterL ) != nullptr )
+        {
+            ege_BallCluster2D mirroredL;
+            mirroredL = *clusterL;
+            mirroredL.transform( ets_Float2DMat( -2, 0, 0, 1 ) );
+            mirroredL.append( mirroredL );
+        }
+        return true;
+    }
+    if( const ege_Cluster3D* clusterL = ebs_cast< ege_Cluster3D >( &objectA ) )
+    {
+        if( clusterL->size() > largestFitL ) return true;
+        ets_Float3DAlt moveL;
+        moveL.matE = ets_Float3DMat( 0, -1, 0, 1, 0, 0, 0, 0, 2 );
+        moveL.vecE = ets_Float3DVec( 1, 2, 3 );
+        fitEveryKind( *clusterL, moveL );
+        ege_rigidAlt( *clusterL, ege_Cluster2D( *clusterL ) );
+        return true;
+    }
+    if( const ege_RBFMap2D* warpL = ebs_cast< ege_RBFMap2D >( &objectA ) )
+    {
+        if( warpL->srcClusterE.size() <= largestWarpL ) warpL->map( ets_Float2DVec( 0.5f, -2 ) );
+        return true;
+    }
+    if( const ege_RBFMap3D* warpL = ebs_cast< ege_RBFMap3D >( &objectA ) )
+    {
+        if( warpL->srcClusterE.size() <= largestWarpL ) warpL->map( ets_Float3DVec( 0.5f, -2, 1 ) );
+        return true;
+    }
+    return false;
+}
+
 // Maps and compact vectors read from the input are evaluated as well: the
 // checks of their readers must make every stored one safe to run.
 void evaluate( const ebs_Object& objectA )
@@ -389,6 +457,7 @@ void evaluate( const ebs_Object& objectA )
     constexpr int32 largestL = 1 << 16; // input vectors the harness is willing to build
     try
     {
+        if( evaluateGeometry( objectA ) ) return;
         if( const ets_CompactVec* compactL = ebs_cast< ets_CompactVec >( &objectA ) )
         {
             if( compactL->size() > largestL ) return;
@@ -403,6 +472,11 @@ void evaluate( const ebs_Object& objectA )
         if( const ets_VectorMap2D* map2L = ebs_cast< ets_VectorMap2D >( &objectA ) )
         {
             map2L->map( ets_Float2DVec( 0.5f, -2 ) );
+            return;
+        }
+        if( const ets_VectorMap3D* map3L = ebs_cast< ets_VectorMap3D >( &objectA ) )
+        {
+            map3L->map( ets_Float3DVec( 0.5f, -2, 1 ) );
             return;
         }
         const ets_VectorMap* mapL = ebs_cast< ets_VectorMap >( &objectA );

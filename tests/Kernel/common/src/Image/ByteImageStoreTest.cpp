@@ -247,39 +247,12 @@ std::string fixture( const std::string& nameA )
     return std::string( KMX_GRAPHICS_FIXTURES ) + "/" + nameA;
 }
 
-// netpbm's decoding of a fixture ("P6", maxval 255) as grey by luminance,
-// parsed here rather than by the engine's reader.
+// netpbm's decoding of a fixture as grey by luminance.
 std::vector< int > netpbmGrey( const std::string& pathA, int32& widthA, int32& heightA )
 {
-    std::ifstream inL( pathA, std::ios::binary );
-    std::stringstream bytesL;
-    bytesL << inL.rdbuf();
-    const std::string dataL = bytesL.str();
-    size_t posL = 0;
-    auto tokenL = [ & ] {
-        for( ;; )
-        {
-            while( posL < dataL.size() && std::isspace( uint8( dataL[ posL ] ) ) ) ++posL;
-            if( posL < dataL.size() && dataL[ posL ] == '#' )
-                while( posL < dataL.size() && dataL[ posL ] != '\n' ) ++posL;
-            else
-                break;
-        }
-        const size_t startL = posL;
-        while( posL < dataL.size() && !std::isspace( uint8( dataL[ posL ] ) ) ) ++posL;
-        return dataL.substr( startL, posL - startL );
-    };
-    if( tokenL() != "P6" ) return {};
-    widthA = std::atoi( tokenL().c_str() );
-    heightA = std::atoi( tokenL().c_str() );
-    if( tokenL() != "255" ) return {};
-    ++posL;
     std::vector< int > greyL;
-    for( ; posL + 2 < dataL.size() + 0 && greyL.size() < size_t( widthA * heightA ); posL += 3 )
-    {
-        const uint32 rL = uint8( dataL[ posL ] ), gL = uint8( dataL[ posL + 1 ] ), bL = uint8( dataL[ posL + 2 ] );
-        greyL.push_back( int( ( 19596 * rL + 38469 * gL + 7471 * bL + 32768 ) >> 16 ) );
-    }
+    for( const ebs_RGBByte& cL : netpbmColours( pathA, widthA, heightA ) )
+        greyL.push_back( int( ( 19596 * cL.rE + 38469 * cL.gE + 7471 * cL.bE + 32768 ) >> 16 ) );
     return greyL;
 }
 

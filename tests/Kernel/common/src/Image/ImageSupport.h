@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,8 @@
 #include "Image/ByteImage.h"
 #include "Image/ClassRegistry.h"
 #include "Image/Image.h"
+#include "Image/SegmLCByteImage.h"
+#include "Image/UVByteImage.h"
 #include "support/ErrorText.h"
 #include "support/MemStreams.h"
 
@@ -37,6 +43,105 @@ inline eim_ByteImage byteImage( int32 widthA, std::initializer_list< int > pixel
 inline std::vector< int > pixelsOf( const eim_ByteImage& imageA )
 {
     return std::vector< int >( imageA.data(), imageA.data() + imageA.size() );
+}
+
+// A byte image of the given size over bytes.
+inline eim_ByteImage byteImageOf( const uint8* pixelsA, int32 widthA, int32 heightA )
+{
+    eim_ByteImage imageL;
+    imageL.size( widthA, heightA );
+    for( int32 iL = 0; iL < imageL.size(); ++iL ) imageL.data()[ iL ] = pixelsA[ iL ];
+    return imageL;
+}
+
+// A deterministic pseudo-random grey image.
+inline eim_ByteImage noiseImage( int32 widthA, int32 heightA, uint32 seedA )
+{
+    eim_ByteImage imageL;
+    imageL.size( widthA, heightA );
+    for( uint8& pL : imageL )
+    {
+        seedA = seedA * 1664525u + 1013904223u;
+        pL = uint8( seedA >> 24 );
+    }
+    return imageL;
+}
+
+// netpbm's decoding of a file ("P6", maxval 255) as colours, parsed here
+// rather than by the engine's reader.
+inline std::vector< ebs_RGBByte > netpbmColours( const std::string& pathA, int32& widthA, int32& heightA )
+{
+    std::ifstream inL( pathA, std::ios::binary );
+    std::stringstream bytesL;
+    bytesL << inL.rdbuf();
+    const std::string dataL = bytesL.str();
+    size_t posL = 0;
+    auto tokenL = [ & ] {
+        for( ;; )
+        {
+            while( posL < dataL.size() && std::isspace( uint8( dataL[ posL ] ) ) ) ++posL;
+            if( posL < dataL.size() && dataL[ posL ] == '#' )
+                while( posL < dataL.size() && dataL[ posL ] != '\n' ) ++posL;
+            else
+                break;
+        }
+        const size_t startL = posL;
+        while( posL < dataL.size() && !std::isspace( uint8( dataL[ posL ] ) ) ) ++posL;
+        return dataL.substr( startL, posL - startL );
+    };
+    if( tokenL() != "P6" ) return {};
+    widthA = std::atoi( tokenL().c_str() );
+    heightA = std::atoi( tokenL().c_str() );
+    if( tokenL() != "255" ) return {};
+    ++posL;
+    std::vector< ebs_RGBByte > coloursL;
+    for( ; posL + 2 < dataL.size() && coloursL.size() < size_t( widthA ) * size_t( heightA ); posL += 3 )
+        coloursL.emplace_back( uint8( dataL[ posL ] ), uint8( dataL[ posL + 1 ] ), uint8( dataL[ posL + 2 ] ) );
+    return coloursL;
+}
+
+// A chroma plane of the given width whose rows hold the pairs.
+inline eim_UVByteImage uvImage( int32 widthA, std::initializer_list< ebs_UVByte > pairsA )
+{
+    eim_UVByteImage imageL;
+    imageL.size( widthA, widthA > 0 ? int32( pairsA.size() ) / widthA : 0 );
+    int32 iL = 0;
+    for( const ebs_UVByte& pL : pairsA ) imageL.data()[ iL++ ] = pL;
+    return imageL;
+}
+
+// A chroma plane of the given size over bytes u, v, u, v, ...
+inline eim_UVByteImage uvImageOf( const uint8* bytesA, int32 widthA, int32 heightA )
+{
+    eim_UVByteImage imageL;
+    imageL.size( widthA, heightA );
+    for( int32 iL = 0; iL < imageL.size(); ++iL ) imageL.data()[ iL ] = ebs_UVByte( bytesA[ 2 * iL ], bytesA[ 2 * iL + 1 ] );
+    return imageL;
+}
+
+inline std::vector< ebs_UVByte > pairsOf( const eim_UVByteImage& imageA )
+{
+    return std::vector< ebs_UVByte >( imageA.begin(), imageA.end() );
+}
+
+// The stored text of a frame of two planes with a layout.
+inline std::string frameText( const eim_ByteImage& yA, const eim_UVByteImage& uvA, int32 ratioA, int32 offsetXA,
+                              int32 offsetYA )
+{
+    return "eim_SegmLCByteImage 1.01\nluminance image (y):\n" + writeToString( yA, esm_IO_ASCII ) +
+           "log2SizeRatio = " + std::to_string( ratioA ) + "\nuvOffsetX = " + std::to_string( offsetXA ) +
+           "\nuvOffsetY = " + std::to_string( offsetYA ) + "\nchrominance image (uv):\n" +
+           writeToString( uvA, esm_IO_ASCII );
+}
+
+// A frame of two planes with a layout (read from its stored text, the one
+// way to give a frame offsets directly).
+inline eim_SegmLCByteImage frameOf( const eim_ByteImage& yA, const eim_UVByteImage& uvA, int32 ratioA = 0,
+                                    int32 offsetXA = 0, int32 offsetYA = 0 )
+{
+    eim_SegmLCByteImage frameL;
+    readInto( frameL, frameText( yA, uvA, ratioA, offsetXA, offsetYA ), esm_IO_ASCII );
+    return frameL;
 }
 
 // A template image of pixel type T that reports the image type and class of

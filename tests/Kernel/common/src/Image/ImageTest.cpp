@@ -93,6 +93,15 @@ TEST_F( ImageModelTest, CreateByClassId )
     ASSERT_NE( imageL, nullptr );
     EXPECT_EQ( imageL->width(), 0 );
     EXPECT_EQ( imageL->compressionType(), eim_4x4_PATCH );
+    // The chroma plane, the camera frame and the pyramid.
+    for( uint32 idL : { 16410u, 16405u, 16402u } )
+    {
+        ebs_ObjectPtr madeL;
+        madeL.adopt( eim_create( idL ) );
+        ASSERT_FALSE( madeL.isNull() );
+        EXPECT_EQ( madeL->classId().id(), idL );
+        EXPECT_EQ( ebs_cast< eim_Image >( madeL.ptr() )->width(), 0 );
+    }
     // Every row without a class (reserved, not built yet, never built)
     // names itself.
     for( uint32 idL : { 16384u, 16385u, 16393u, 16396u, 16398u, 16401u, 16403u, 16414u, 16416u } )
@@ -215,10 +224,26 @@ TEST_F( ImageModelTest, PixelAverageAndCompressionNames )
 TEST_F( ImageModelTest, PointerCreatesByImageType )
 {
     eim_ImagePtr ptrL;
-    ptrL.create( eim_BYTE_IMAGE );
-    ASSERT_FALSE( ptrL.isNull() );
-    EXPECT_EQ( ptrL->imageType(), eim_BYTE_IMAGE );
-    EXPECT_EQ( ptrL->refCount(), 1 );
+    const struct
+    {
+        int32 type;
+        const char* className;
+        int32 imageType;
+    } createdL[] = {
+        { 9, "eim_SegmLCByteImage", 9 },
+        { 256, "eim_PyramidalImage", 257 },
+        { 257, "eim_PyramidalImage", 257 },
+        { 1, "eim_ByteImage", 1 },
+    };
+    for( const auto& rowL : createdL )
+    {
+        ptrL.create( eim_ImageType( rowL.type ) );
+        ASSERT_FALSE( ptrL.isNull() );
+        EXPECT_STREQ( ptrL->classId().name(), rowL.className );
+        EXPECT_EQ( int32( ptrL->imageType() ), rowL.imageType );
+        EXPECT_EQ( ptrL->width(), 0 );
+        EXPECT_EQ( ptrL->refCount(), 1 );
+    }
     eim_Image* byteL = ptrL.ptr();
 
     // Kinds that the library does not build yet raise their rows' creation
@@ -229,8 +254,7 @@ TEST_F( ImageModelTest, PointerCreatesByImageType )
         const char* className;
     } pendingL[] = {
         { 2, "eim_FloatImage" },       { 3, "eim_ComplexImage" },     { 4, "eim_AbsPhaseImage" },
-        { 6, "eim_RGBByteImage" },     { 9, "eim_SegmLCByteImage" },  { 10, "eim_IntImage" },
-        { 11, "eim_ShortImage" },      { 256, "eim_PyramidalImage" }, { 257, "eim_PyramidalImage" },
+        { 6, "eim_RGBByteImage" },     { 10, "eim_IntImage" },        { 11, "eim_ShortImage" },
         { 512, "eim_StereoImage" },    { 513, "eim_StereoImage" },    { 518, "eim_StereoImage" },
         { 520, "eim_StereoImage" },    { 521, "eim_StereoImage" },    { 769, "eim_StereoImage" },
     };
@@ -315,7 +339,7 @@ TEST_F( ImageModelTest, PointerLoadsImagesOnly )
 
 // An image class that provides nothing beyond the pixel array: every
 // operation of the interface is its default.
-typedef StandIn< uint8, eim_BYTE_IMAGE, eim_ID_PYRAMIDAL_IMAGE > BareImage;
+typedef StandIn< uint8, eim_BYTE_IMAGE, eim_ID_STEREO_IMAGE > BareImage;
 
 class NullGraphics : public egr_Graphics
 {
@@ -342,44 +366,44 @@ TEST_F( ImageModelTest, DefaultsRaiseNamingTheOperationAndClass )
         std::string text;
         std::function< void() > call;
     } casesL[] = {
-        { std::string( nie ) + "operator+=( const eim_Image& ) not implemented for 'eim_PyramidalImage'", [ & ] { imageL += otherL; } },
-        { std::string( nie ) + "operator-=( const eim_Image& ) not implemented for 'eim_PyramidalImage'", [ & ] { imageL -= otherL; } },
-        { std::string( nie ) + "operator*=( const eim_Image& ) not implemented for 'eim_PyramidalImage'", [ & ] { imageL *= otherL; } },
+        { std::string( nie ) + "operator+=( const eim_Image& ) not implemented for 'eim_StereoImage'", [ & ] { imageL += otherL; } },
+        { std::string( nie ) + "operator-=( const eim_Image& ) not implemented for 'eim_StereoImage'", [ & ] { imageL -= otherL; } },
+        { std::string( nie ) + "operator*=( const eim_Image& ) not implemented for 'eim_StereoImage'", [ & ] { imageL *= otherL; } },
         { std::string( nie ) + "eim_Image::paint( const egr_Graphics& graphicsA, int32, int32 ) not implemented for "
-                               "'eim_PyramidalImage'",
+                               "'eim_StereoImage'",
           [ & ] { imageL.paint( graphicsL, posL ); } },
         { std::string( nie ) + "eim_Image::paint( const egr_Graphics& graphicsA, int32, int32,int32, int32 ) not "
-                               "implemented for 'eim_PyramidalImage'",
+                               "implemented for 'eim_StereoImage'",
           [ & ] { imageL.paint( graphicsL, rectL ); } },
         { std::string( nie ) + "egr_Bitmap& eim_Image::convertTo( egr_Bitmap& bitmapA ) const: not implemented for "
-                               "'eim_PyramidalImage'",
+                               "'eim_StereoImage'",
           [ & ] { imageL.convertTo( bitmapL ); } },
-        { "ert_Error rescale( const eim_Image&, int32, int32 ) not implementd for 'eim_PyramidalImage'",
+        { "ert_Error rescale( const eim_Image&, int32, int32 ) not implementd for 'eim_StereoImage'",
           [ & ] { imageL.rescale( otherL, 1, 1 ); } },
-        { "ert_Error rescale( const eim_Image&, const ets_IntRect&, int32, int32 ) not implementd for 'eim_PyramidalImage'",
+        { "ert_Error rescale( const eim_Image&, const ets_IntRect&, int32, int32 ) not implementd for 'eim_StereoImage'",
           [ & ] { imageL.rescale( otherL, rectL, 1, 1 ); } },
-        { std::string( nie ) + "copy( const eim_Image&, const ets_IntRect& ) not implemented for 'eim_PyramidalImage'",
+        { std::string( nie ) + "copy( const eim_Image&, const ets_IntRect& ) not implemented for 'eim_StereoImage'",
           [ & ] { imageL.copy( otherL, rectL ); } },
-        { std::string( nie ) + "copy( int32, int32, const eim_Image& ) not implemented for 'eim_PyramidalImage'",
+        { std::string( nie ) + "copy( int32, int32, const eim_Image& ) not implemented for 'eim_StereoImage'",
           [ & ] { imageL.copy( 0, 0, otherL ); } },
-        { std::string( nie ) + "copy( const ets_Int2DVec&, const eim_Image& ) not implemented for 'eim_PyramidalImage'",
+        { std::string( nie ) + "copy( const ets_Int2DVec&, const eim_Image& ) not implemented for 'eim_StereoImage'",
           [ & ] { imageL.copy( posL, otherL ); } },
         { std::string( nie ) + "copy( int32, int32, const eim_Image&, const ets_IntRect& ) not implemented for "
-                               "'eim_PyramidalImage'",
+                               "'eim_StereoImage'",
           [ & ] { imageL.copy( 0, 0, otherL, rectL ); } },
         { std::string( nie ) + "copy( const ets_Int2DVec&, const eim_Image&, const ets_IntRect& ) not implemented for "
-                               "'eim_PyramidalImage'",
+                               "'eim_StereoImage'",
           [ & ] { imageL.copy( posL, otherL, rectL ); } },
-        { std::string( nie ) + "rotate( const eim_Image&, float, int32, int32 ) not implemented for 'eim_PyramidalImage'",
+        { std::string( nie ) + "rotate( const eim_Image&, float, int32, int32 ) not implemented for 'eim_StereoImage'",
           [ & ] { imageL.rotate( otherL, 0.5f, 0, 0 ); } },
         { std::string( nie ) + "rotate( const eim_Image&, float, const ets_Int2DVec& ) not implemented for "
-                               "'eim_PyramidalImage'",
+                               "'eim_StereoImage'",
           [ & ] { imageL.rotate( otherL, 0.5f, posL ); } },
         { std::string( nie ) + "eim_Image::warp( const eim_Image&, const ets_Float2Alt&, int32, int32 ) not "
-                               "implemented for eim_PyramidalImage",
+                               "implemented for eim_StereoImage",
           [ & ] { imageL.warp( otherL, altL, 1, 1 ); } },
-        { std::string( nie ) + "mirrorX() not implemented for 'eim_PyramidalImage'", [ & ] { imageL.mirrorX(); } },
-        { std::string( nie ) + "mirrorY() not implemented for 'eim_PyramidalImage'", [ & ] { imageL.mirrorY(); } },
+        { std::string( nie ) + "mirrorX() not implemented for 'eim_StereoImage'", [ & ] { imageL.mirrorX(); } },
+        { std::string( nie ) + "mirrorY() not implemented for 'eim_StereoImage'", [ & ] { imageL.mirrorY(); } },
     };
     for( const auto& caseL : casesL ) EXPECT_EQ( errorText( caseL.call ), caseL.text );
     EXPECT_EQ( imageL.containerType(), 0 );
