@@ -1,6 +1,7 @@
 #include "Basic/ObjectPtr.h"
 
 #include "Basic/Error.h"
+#include "Basic/ObjectRef.h"
 
 ebs_ObjectPtr& ebs_ObjectPtr::adopt( ebs_Object* objectA )
 {
@@ -15,5 +16,13 @@ ebs_ObjectPtr& ebs_ObjectPtr::create( const ebs_ClassId& classIdA )
                          "ebs_Object",
                          classIdA.name() );
     return adopt( classIdA.create() );
+}
+
+ebs_ObjectPtr& ebs_ObjectPtr::load( esm_InStream& inA )
+{
+    ebs_ObjectFRPtr frPtrL;
+    frPtrL.load( inA );
+    *this = frPtrL.ptr();
+    return *this;
 }
 

@@ -315,12 +315,6 @@ void ebs_ObjectFRPtr::load( esm_InStream& inA ) const
     loadObject( inA, ptrE );
 }
 
-// The loading of ebs_ObjectPtr is the file-backed pointer's, without one.
-ebs_ObjectPtr& ebs_ObjectPtr::load( esm_InStream& inA )
-{
-    loadObject( inA, *this );
-    return *this;
-}
 
 ebs_String ebs_ObjectFRPtr::resolvedPath() const
 {
