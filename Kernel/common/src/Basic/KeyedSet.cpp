@@ -230,13 +230,6 @@ void ebs_KeyedSet< KT >::pushEntry( Element&& keyA )
 }
 
 template< class KT >
-void ebs_KeyedSet< KT >::swapEntries( int32 aA, int32 bA )
-{
-    std::swap( keyArrE[ aA ], keyArrE[ bA ] );
-    std::swap( ( *this )[ aA ].ptr(), ( *this )[ bA ].ptr() );
-}
-
-template< class KT >
 ebs_ObjectRef& ebs_KeyedSet< KT >::set( Arg keyA )
 {
     checkInStep();
@@ -244,10 +237,34 @@ ebs_ObjectRef& ebs_KeyedSet< KT >::set( Arg keyA )
     if( foundL >= 0 ) return ( *this )[ foundL ];
     KT::checkNew( keyA );
     pushEntry( KT::element( keyA ) );
-    for( int32 pL = size() - 1; pL > blockSizeE && KT::compare( KT::view( keyArrE[ pL - 1 ] ), KT::view( keyArrE[ pL ] ) ) >= 0;
-         --pL )
-        swapEntries( pL - 1, pL );
-    if( size() - blockSizeE >= fillMergeSizeE ) mergeBlocks();
+    // The new key goes in front of every key of the (ascending) tail that
+    // does not sort before it: the first such place, found by bisection, and
+    // the keys behind it move up by one.
+    const int32 lastL = size() - 1;
+    int32 loL = blockSizeE < 0 ? 0 : ( blockSizeE < lastL ? blockSizeE : lastL );
+    int32 hiL = lastL;
+    while( loL < hiL )
+    {
+        const int32 midL = loL + ( hiL - loL ) / 2;
+        if( KT::compare( KT::view( keyArrE[ midL ] ), KT::view( keyArrE[ lastL ] ) ) < 0 )
+            loL = midL + 1;
+        else
+            hiL = midL;
+    }
+    if( loL < lastL )
+    {
+        Element keyL = std::move( keyArrE[ lastL ] );
+        ebs_ObjectPtr ptrL = std::move( ( *this )[ lastL ].ptr() );
+        for( int32 pL = lastL; pL > loL; --pL )
+        {
+            keyArrE[ pL ] = std::move( keyArrE[ pL - 1 ] );
+            ( *this )[ pL ].ptr() = std::move( ( *this )[ pL - 1 ].ptr() );
+        }
+        keyArrE[ loL ] = std::move( keyL );
+        ( *this )[ loL ].ptr() = std::move( ptrL );
+    }
+    if( size() - blockSizeE < fillMergeSizeE ) return ( *this )[ loL ];
+    mergeBlocks();
     const int32 positionL = index( keyA );
     if( positionL < 0 ) throw ert_InternalError( "%s:\ninternal error - lookup failed", KT::setSignature );
     return ( *this )[ positionL ];

@@ -203,7 +203,6 @@ private:
     int32 search( Arg keyA, int32 beginA, int32 endA ) const;
     // Appends a key with an empty element; full arrays double their capacity.
     void pushEntry( Element&& keyA );
-    void swapEntries( int32 aA, int32 bA );
     // Room for capacityA entries in an empty set.
     void reserve( int32 capacityA );
     void readBody( esm_InStream& inA );
