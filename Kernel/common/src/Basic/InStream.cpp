@@ -186,21 +186,29 @@ const uint8* scanDigits( const uint8* pA, const uint8* endA, Digits& dA )
             return pA;
         }
     }
-    while( pA < endA && isDigit( *pA ) ) ++pA;
-    if( pA == endA ) return nullptr;
-    const uint8* significantL = startL;
-    while( significantL < pA && *significantL == '0' ) ++significantL;
-    if( pA - significantL <= exactDigits )
+    // One pass while the significant digits are exact: nothing wraps then.
+    while( pA < endA && *pA == '0' ) ++pA;
+    const uint8* const significantL = pA;
+    const uint8* const exactEndL = endA - significantL > exactDigits ? significantL + exactDigits : endA;
+    uint64 valueL = 0;
+    for( ; pA < exactEndL; ++pA )
     {
-        // Nothing wraps and every significant digit is exact.
-        uint64 valueL = 0;
-        for( const uint8* qL = significantL; qL < pA; ++qL ) valueL = valueL * 10 + uint64( *qL - '0' );
-        dA.value = dA.lead = valueL;
-        dA.leadCount = int32( pA - significantL );
+        const uint32 digL = uint32( *pA ) - uint32( '0' );
+        if( digL > 9 ) break;
+        valueL = valueL * 10 + digL;
+    }
+    if( pA == endA ) return nullptr;
+    if( isDigit( *pA ) )
+    {
+        // More significant digits than are exact: digit by digit.
+        while( pA < endA && isDigit( *pA ) ) ++pA;
+        if( pA == endA ) return nullptr;
+        for( const uint8* qL = startL; qL < pA; ++qL ) addDecimal( dA, uint64( *qL - '0' ) );
     }
     else
     {
-        for( const uint8* qL = startL; qL < pA; ++qL ) addDecimal( dA, uint64( *qL - '0' ) );
+        dA.value = dA.lead = valueL;
+        dA.leadCount = int32( pA - significantL );
     }
     dA.count = pA - startL;
     return pA;
@@ -506,15 +514,23 @@ bool esm_InStream::accept( const char* keywordA )
 {
     if( keywordA == nullptr ) return true;
     skipSpaceAndComments();
-    const int32 lengthL = int32( std::strlen( keywordA ) );
-    if( viewPosE != nullptr && viewEndE - viewPosE >= lengthL )
+    // Compared in place: a keyword that is not there leaves every byte. Only
+    // a keyword that runs beyond the view goes byte by byte.
+    const uint8* pL = viewPosE;
+    const char* kL = keywordA;
+    while( *kL != 0 && pL < viewEndE && *pL == uint8( *kL ) )
     {
-        // Compared in place: a keyword that is not there leaves every byte.
-        if( std::memcmp( viewPosE, keywordA, size_t( lengthL ) ) != 0 ) return false;
-        viewPosE += lengthL;
-        for( int32 iL = 0; iL < lengthL; ++iL ) lineCountE += keywordA[ iL ] == '\n';
+        ++pL;
+        ++kL;
+    }
+    if( *kL == 0 )
+    {
+        for( const char* cL = keywordA; cL < kL; ++cL ) lineCountE += *cL == '\n';
+        viewPosE = pL;
         return true;
     }
+    if( pL < viewEndE ) return false;
+    const int32 lengthL = int32( std::strlen( keywordA ) );
     for( int32 iL = 0; iL < lengthL; ++iL )
     {
         const int32 cL = getOrEnd();
@@ -721,32 +737,136 @@ int64 esm_InStream::readInt64Ascii()
 
 int64 esm_InStream::readInt64Ascii( bool* exactA )
 {
+    if( viewPosE != nullptr )
+    {
+        int64 valueL = 0;
+        if( readInt64InView( valueL, exactA ) ) return valueL;
+    }
     const int32 signL = readSign();
     Digits digitsL;
     readDigitRun( digitsL );
-    const uint64 mantissaL = digitsL.value;
     const int32 exponentL = readExponent();
-    bool exactL = !digitsL.wrapped;
+    return scaledInt64( signL, digitsL, exponentL, exactA );
+}
+
+int64 esm_InStream::scaledInt64( int32 signA, const Digits& digitsA, int32 exponentA, bool* exactA )
+{
+    const uint64 mantissaL = digitsA.value;
+    bool exactL = !digitsA.wrapped;
     uint64 valueL = 0;
-    if( exponentL >= 0 )
+    if( exponentA >= 0 )
     {
-        valueL = scaleByExponent( mantissaL, exponentL );
+        valueL = scaleByExponent( mantissaL, exponentA );
         // The scaled value is exact while no factor of 10 overflowed.
         uint64 checkL = mantissaL;
-        for( int32 iL = 0; iL < exponentL && checkL != 0 && exactL; ++iL )
+        for( int32 iL = 0; iL < exponentA && checkL != 0 && exactL; ++iL )
         {
             if( checkL > UINT64_MAX / 10 ) exactL = false;
             checkL *= 10;
         }
-        const uint64 limitL = signL < 0 ? uint64( INT64_MAX ) + 1 : uint64( INT64_MAX );
+        const uint64 limitL = signA < 0 ? uint64( INT64_MAX ) + 1 : uint64( INT64_MAX );
         if( valueL > limitL ) exactL = false;
     }
     if( exactA != nullptr ) *exactA = exactL;
-    return int64( signL < 0 ? uint64( 0 ) - valueL : valueL );
+    return int64( signA < 0 ? uint64( 0 ) - valueL : valueL );
+}
+
+const uint8* esm_InStream::scanExponent( const uint8* pA, const uint8* endA, int32& exponentA )
+{
+    // As readExponent, for an exponent mark followed by a sign or a digit.
+    exponentA = 0;
+    if( *pA != 'e' && *pA != 'E' ) return pA;
+    ++pA;
+    if( pA == endA ) return nullptr;
+    bool negativeL = false;
+    if( *pA == '+' || *pA == '-' )
+    {
+        negativeL = *pA == '-';
+        ++pA;
+    }
+    else if( !isDigit( *pA ) )
+    {
+        return nullptr;
+    }
+    Digits expL;
+    pA = scanDigits( pA, endA, expL );
+    if( pA == nullptr ) return nullptr;
+    // Exponents beyond the int32 range saturate.
+    const uint64 limitL = negativeL ? uint64( INT32_MAX ) + 1 : uint64( INT32_MAX );
+    const uint64 magL = expL.value > limitL ? limitL : expL.value;
+    exponentA = negativeL ? int32( -int64( magL ) ) : int32( magL );
+    return pA;
+}
+
+bool esm_InStream::readInt64InView( int64& valueA, bool* exactA )
+{
+    if( !skipInView( true ) ) return false;
+    const uint8* pL = viewPosE;
+    const uint8* const endL = viewEndE;
+    int32 signL = 1;
+    if( *pL == '+' || *pL == '-' )
+    {
+        if( *pL == '-' ) signL = -1;
+        ++pL;
+    }
+    Digits digitsL;
+    pL = scanDigits( pL, endL, digitsL );
+    if( pL == nullptr ) return false;
+    int32 exponentL = 0;
+    pL = scanExponent( pL, endL, exponentL );
+    if( pL == nullptr ) return false;
+    viewPosE = pL;
+    valueA = scaledInt64( signL, digitsL, exponentL, exactA );
+    return true;
+}
+
+bool esm_InStream::readDoubleInView( double& valueA )
+{
+    // What readDoubleAscii does through the stream, on the view's bytes: the
+    // same steps, committed only when the view held the whole number and no
+    // rarer form (hexadecimal, blanks after the exponent mark) was in it.
+    if( !skipInView( true ) ) return false;
+    const uint8* pL = viewPosE;
+    const uint8* const endL = viewEndE;
+    double signL = 1.0;
+    if( *pL == '+' || *pL == '-' )
+    {
+        if( *pL == '-' ) signL = -1.0;
+        ++pL;
+    }
+    Digits intL;
+    pL = scanDigits( pL, endL, intL );
+    if( pL == nullptr || intL.hex ) return false;
+    const DecimalPowers& powersL = decimalPowers();
+    double valueL = intL.dropped > 0 ? double( intL.lead ) * powersL.ten( intL.dropped ) : double( intL.value );
+    if( *pL == '.' )
+    {
+        Digits fracL;
+        pL = scanDigits( pL + 1, endL, fracL );
+        if( pL == nullptr ) return false;
+        if( fracL.dropped > 0 && !fracL.hex )
+            valueL = valueL + double( fracL.lead ) * powersL.tenth( fracL.count - fracL.dropped );
+        else
+            valueL = valueL + double( fracL.value ) * powersL.tenth( fracL.count );
+    }
+    int32 exponentL = 0;
+    pL = scanExponent( pL, endL, exponentL );
+    if( pL == nullptr ) return false;
+    valueL = valueL * signL;
+    // 0 stays 0 whatever the exponent (0 * inf would be NaN).
+    if( exponentL != 0 && valueL != 0.0 ) valueL = valueL * powersL.ten( exponentL );
+    viewPosE = pL;
+    valueA = valueL;
+    return true;
 }
 
 double esm_InStream::readDoubleAscii()
 {
+    if( viewPosE != nullptr )
+    {
+        double valueL = 0.0;
+        if( readDoubleInView( valueL ) ) return valueL;
+    }
     const DecimalPowers& powersL = decimalPowers();
     const int32 signL = readSign();
     Digits intL;

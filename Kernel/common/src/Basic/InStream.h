@@ -238,6 +238,18 @@ private:
         viewPosE += sizeof( T );
         return true;
     }
+    // readDoubleAscii on the view's bytes alone; false, with nothing read but
+    // white space and comments, when it needs the stream.
+    bool readDoubleInView( double& valueA );
+    // readInt64Ascii the same way.
+    bool readInt64InView( int64& valueA, bool* exactA );
+    // The exponent after a number in the view at pA (0 without a mark): the
+    // byte after it, or null when the view does not hold it all or a blank
+    // or comment follows the mark.
+    static const uint8* scanExponent( const uint8* pA, const uint8* endA, int32& exponentA );
+    // The integer of a sign, a digit run and an exponent; *exactA (when not
+    // null) tells whether it is exact.
+    static int64 scaledInt64( int32 signA, const Digits& digitsA, int32 exponentA, bool* exactA );
     // The typed reads through the source, in both modes.
     void readValue( uint16& uint16A );
     void readValue( int16& int16A );
@@ -248,7 +260,7 @@ private:
     void readValue( double& doubleA );
     // Reads exactly sizeA bytes of a binary value or raises the parse error.
     void readBinary( void* bufA, int32 sizeA, const char* whatA );
-    uint64 scaleByExponent( uint64 mantissaA, int32 exponentA );
+    static uint64 scaleByExponent( uint64 mantissaA, int32 exponentA );
     // get without the view.
     uint8 getThrough();
     // No byte left; through the view where it shows one.

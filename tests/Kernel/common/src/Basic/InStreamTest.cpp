@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -245,6 +246,54 @@ TEST( InStreamTest, DoubleDigitsBeyondNineteenStayExact )
         In inL( caseL.text );
         EXPECT_NEAR( readAs< double >( *inL ), caseL.value, caseL.tolerance ) << caseL.text;
         EXPECT_TRUE( inL->eof() ) << caseL.text;
+    }
+}
+
+// A memory stream reads numbers from its bytes in place; a source without
+// them in memory reads byte by byte. Both give the same bits and leave the
+// same rest and line count, also where a number runs to the end of the data.
+TEST( InStreamTest, NumbersReadInPlaceAsByteByByte )
+{
+    const char* textsL[] = {
+        "0.1", "-1.5e2", "+.25", "3.", "1e-05", "1.23457e+06", "-0", "00012.5000", "7e", "7e+", "7e-x", "7e 3",
+        "7e#c\n3", "1E0x10", "0x1F.5", "1.0x5", " \n # c\n 2.5 ,", "123456789012345678901234567890.5e-3",
+        "0.0000000000000000000000125", "9999999999999999999", "18446744073709551616", "1e2000000000",
+        "5e-2000000000", "0e99999", "-", "+x", "", "  ", ".", ".e5", "6.02214076e23", "-3.4028235e38",
+        "1.17549435e-38", "4.9406564584124654e-324", "2.5e+", "1.5e-2147483649", "-2147483648", "4294967297",
+        "-9223372036854775808", "99999999999999999999", "12e18", "0x7fffffffffffffff", "3e-2",
+    };
+    for( const char* numberL : textsL )
+    {
+        for( const char* afterL : { "", " , 1" } )
+        {
+            const std::string textL = std::string( numberL ) + afterL;
+            ByteSource byteL( textL );
+            byteL.setIOType( esm_IO_ASCII );
+            In inL( textL );
+            double viewL = 0;
+            double byteValueL = 0;
+            inL->read( viewL );
+            byteL.read( byteValueL );
+            EXPECT_EQ( std::memcmp( &viewL, &byteValueL, sizeof( double ) ), 0 ) << textL << ": " << viewL << " " << byteValueL;
+            EXPECT_EQ( inL->lineCount(), byteL.lineCount() ) << textL;
+            EXPECT_EQ( rest( *inL ), rest( byteL ) ) << textL;
+
+            ByteSource floatByteL( textL );
+            floatByteL.setIOType( esm_IO_ASCII );
+            In floatInL( textL );
+            float viewFloatL = 0;
+            float byteFloatL = 0;
+            floatInL->read( viewFloatL );
+            floatByteL.read( byteFloatL );
+            EXPECT_EQ( std::memcmp( &viewFloatL, &byteFloatL, sizeof( float ) ), 0 ) << textL;
+
+            ByteSource intByteL( textL );
+            intByteL.setIOType( esm_IO_ASCII );
+            In intInL( textL );
+            EXPECT_EQ( readAs< int64 >( *intInL ), readAs< int64 >( intByteL ) ) << textL;
+            EXPECT_EQ( readAs< int32 >( *intInL ), readAs< int32 >( intByteL ) ) << textL;
+            EXPECT_EQ( rest( *intInL ), rest( intByteL ) ) << textL;
+        }
     }
 }
 
