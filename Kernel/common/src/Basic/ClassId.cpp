@@ -442,14 +442,21 @@ void ebs_ClassId::writeThrough( esm_OutStream& outA ) const
     outA.write( idE );
 }
 
+const ebs_ClassId* ebs_ClassId::peekedHere( const esm_InStream& inA )
+{
+    const esm_InStream::PeekedHeader& peekedL = inA.peekedE;
+    if( peekedL.at == nullptr || peekedL.at != inA.viewPosE || peekedL.viewSets != inA.viewSetsE ||
+        peekedL.ioType != inA.ioType() || inA.viewEndE - inA.viewPosE < peekedL.length )
+        return nullptr;
+    return peekedL.classId;
+}
+
 bool ebs_ClassId::takePeeked( esm_InStream& inA )
 {
     esm_InStream::PeekedHeader& peekedL = inA.peekedE;
-    if( peekedL.at == nullptr || peekedL.at != inA.viewPosE || peekedL.viewSets != inA.viewSetsE ||
-        peekedL.ioType != inA.ioType() || inA.viewEndE - inA.viewPosE < peekedL.length )
-        return false;
-    // No line feed to count: a text word holds none, and of a binary header
-    // only the leading bytes (no line feeds) are read one by one.
+    if( peekedHere( inA ) == nullptr ) return false;
+    // No line feed to count: a text word holds none, and peek notes no binary
+    // header whose mode byte is one.
     inA.viewPosE += peekedL.length;
     peekedL.at = nullptr;
     *this = *peekedL.classId;
@@ -520,6 +527,12 @@ ebs_ClassId& ebs_ClassId::peek( esm_InStream& inA )
     else if( inA.ascii() )
     {
         inA.skipSpaceAndComments();
+        // The header recognised here last is the same again.
+        if( const ebs_ClassId* peekedL = peekedHere( inA ) )
+        {
+            *this = *peekedL;
+            return *this;
+        }
         char wordL[ classWordSize ];
         inA.readUntilPeek( wordL, classWordSize, classWordDelimiters );
         foundL = ebs_findClassId( wordL, &idL );
@@ -533,6 +546,11 @@ ebs_ClassId& ebs_ClassId::peek( esm_InStream& inA )
     }
     else
     {
+        if( const ebs_ClassId* peekedL = peekedHere( inA ) )
+        {
+            *this = *peekedL;
+            return *this;
+        }
         uint8 bytesL[ 9 ];
         int32 nL = 0;
         if( inA.viewEndE - inA.viewPosE >= 9 )
@@ -548,12 +566,14 @@ ebs_ClassId& ebs_ClassId::peek( esm_InStream& inA )
         {
             idL = uint32( bytesL[ 2 ] ) | uint32( bytesL[ 3 ] ) << 8 | uint32( bytesL[ 4 ] ) << 16 | uint32( bytesL[ 5 ] ) << 24;
             foundL = true;
-            lengthL = 6;
+            // Reading counts a mode byte that is a line feed.
+            if( bytesL[ 1 ] != '\n' ) lengthL = 6;
         }
         else if( nL == 9 && bytesL[ 0 ] != 0 )
         {
             foundL = legacyClassId( int16At( bytesL + 1 ), int16At( bytesL + 5 ), int16At( bytesL + 7 ), idL );
-            lengthL = 9;
+            // Reading takes the legacy form after a first byte of 1 to 3 only.
+            if( bytesL[ 0 ] <= 3 ) lengthL = 9;
         }
     }
     const ebs_ClassId* rowL = foundL ? registeredRow( idL ) : nullptr;

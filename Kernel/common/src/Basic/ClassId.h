@@ -94,6 +94,8 @@ private:
     // Takes the header that peek recognised at the read position, if it did;
     // false otherwise (nothing consumed).
     bool takePeeked( esm_InStream& inA );
+    // The header that peek recognised at the read position, if it did.
+    static const ebs_ClassId* peekedHere( const esm_InStream& inA );
     // Remembers the header of lengthA bytes at the read position for read.
     static void notePeeked( esm_InStream& inA, int64 lengthA, const ebs_ClassId& classIdA );
 
