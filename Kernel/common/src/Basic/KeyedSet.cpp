@@ -85,11 +85,6 @@ ebs_StringPtr ebs_StringKeyTraits::element( const ebs_String& keyA )
     return ptrL;
 }
 
-int32 ebs_StringKeyTraits::compare( const ebs_String& aA, const ebs_String& bA )
-{
-    return ebs_compareStrings( aA, bA );
-}
-
 void ebs_StringKeyTraits::write( esm_OutStream& outA, const ebs_String& keyA )
 {
     keyA.writeQuoted( outA );
@@ -147,6 +142,25 @@ void ebs_StringKeyTraits::orderError( int32 index1A, const ebs_String& key1A, in
     throw ert_Error( "%s:\norder error: *stringPtrArrE[ %i ] = %s, *stringPtrArrE[ %i ] = %s",
                      "void ebs_ObjectSSet::checkConsistency() const", index1A, key1A.cStr(), index2A, key2A.cStr() );
 }
+
+namespace
+{
+
+// Puts the last of countA values at firstA and the others one place up, by
+// moving their bytes. The keys and the elements are values of one type each
+// that hold no pointer into themselves (numbers, counted pointers, references
+// holding one), so a permutation of their bytes keeps every value and every
+// count as it is, without a store into each moved-from pointer.
+template< class T >
+void rotateUp( T* firstA, int32 countA )
+{
+    alignas( T ) unsigned char lastL[ sizeof( T ) ];
+    std::memcpy( lastL, static_cast< const void* >( firstA + countA - 1 ), sizeof( T ) );
+    std::memmove( static_cast< void* >( firstA + 1 ), static_cast< const void* >( firstA ), sizeof( T ) * size_t( countA - 1 ) );
+    std::memcpy( static_cast< void* >( firstA ), lastL, sizeof( T ) );
+}
+
+} // namespace
 
 // ================================================================ ebs_KeyedSet
 
@@ -233,35 +247,31 @@ template< class KT >
 ebs_ObjectRef& ebs_KeyedSet< KT >::set( Arg keyA )
 {
     checkInStep();
-    const int32 foundL = index( keyA );
-    if( foundL >= 0 ) return ( *this )[ foundL ];
-    KT::checkNew( keyA );
-    pushEntry( KT::element( keyA ) );
-    // The new key goes in front of every key of the (ascending) tail that
-    // does not sort before it: the first such place, found by bisection, and
-    // the keys behind it move up by one.
-    const int32 lastL = size() - 1;
-    int32 loL = blockSizeE < 0 ? 0 : ( blockSizeE < lastL ? blockSizeE : lastL );
-    int32 hiL = lastL;
+    const int32 sizeL = size();
+    const int32 blockL = blockSizeE < 0 ? 0 : ( blockSizeE < sizeL ? blockSizeE : sizeL );
+    const int32 mainL = search( keyA, 0, blockL );
+    if( mainL >= 0 ) return ( *this )[ mainL ];
+    // In the (ascending) tail, the first key that does not sort before the
+    // new one: the key itself, or the place in front of which it goes.
+    int32 loL = blockL;
+    int32 hiL = sizeL;
     while( loL < hiL )
     {
         const int32 midL = loL + ( hiL - loL ) / 2;
-        if( KT::compare( KT::view( keyArrE[ midL ] ), KT::view( keyArrE[ lastL ] ) ) < 0 )
+        if( KT::compare( KT::view( keyArrE[ midL ] ), keyA ) < 0 )
             loL = midL + 1;
         else
             hiL = midL;
     }
+    if( loL < sizeL && KT::compare( KT::view( keyArrE[ loL ] ), keyA ) == 0 ) return ( *this )[ loL ];
+    KT::checkNew( keyA );
+    pushEntry( KT::element( keyA ) );
+    // The keys behind the place move up by one.
+    const int32 lastL = sizeL;
     if( loL < lastL )
     {
-        Element keyL = std::move( keyArrE[ lastL ] );
-        ebs_ObjectPtr ptrL = std::move( ( *this )[ lastL ].ptr() );
-        for( int32 pL = lastL; pL > loL; --pL )
-        {
-            keyArrE[ pL ] = std::move( keyArrE[ pL - 1 ] );
-            ( *this )[ pL ].ptr() = std::move( ( *this )[ pL - 1 ].ptr() );
-        }
-        keyArrE[ loL ] = std::move( keyL );
-        ( *this )[ loL ].ptr() = std::move( ptrL );
+        rotateUp( keyArrE.data() + loL, lastL - loL + 1 );
+        rotateUp( ert_TmplArr< ebs_ObjectRef >::data() + loL, lastL - loL + 1 );
     }
     if( size() - blockSizeE < fillMergeSizeE ) return ( *this )[ loL ];
     mergeBlocks();
