@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "Basic/BinarySearch.h"
@@ -151,6 +152,21 @@ namespace
 // that hold no pointer into themselves (numbers, counted pointers, references
 // holding one), so a permutation of their bytes keeps every value and every
 // count as it is, without a store into each moved-from pointer.
+template< class T >
+void moveBytes( T* toA, T* fromA, int32 countA )
+{
+    if( countA > 0 ) std::memmove( static_cast< void* >( toA ), static_cast< const void* >( fromA ), sizeof( T ) * size_t( countA ) );
+}
+
+// The value of fromA moves to toA, whose bytes held no value of their own
+// (an empty one, or a copy of bytes that moved on); fromA is empty after.
+template< class T >
+void takeBytes( T& toA, T& fromA )
+{
+    std::memcpy( static_cast< void* >( &toA ), static_cast< const void* >( &fromA ), sizeof( T ) );
+    ::new( static_cast< void* >( &fromA ) ) T();
+}
+
 template< class T >
 void rotateUp( T* firstA, int32 countA )
 {
@@ -335,22 +351,33 @@ void ebs_KeyedSet< KT >::mergeBlocks()
         tailKeysL[ jL ] = std::move( keyArrE[ blockSizeE + jL ] );
         tailPtrsL[ jL ] = std::move( ( *this )[ blockSizeE + jL ].ptr() );
     }
-    int32 iL = blockSizeE - 1;
-    int32 jL = tailL - 1;
-    for( int32 kL = sizeL - 1; jL >= 0; --kL )
+    // From the largest tail key down: the main keys above it (found by
+    // bisection) move up as one run, then it goes below them. Values are
+    // moved as bytes (see rotateUp): every place is written once, with the
+    // bytes of the one value that ends there.
+    Element* const keysL = keyArrE.data();
+    ebs_ObjectRef* const refsL = ert_TmplArr< ebs_ObjectRef >::data();
+    int32 iL = blockSizeE;
+    int32 kL = sizeL;
+    for( int32 jL = tailL - 1; jL >= 0; --jL )
     {
-        if( iL >= 0 && KT::compare( KT::view( tailKeysL[ jL ] ), KT::view( keyArrE[ iL ] ) ) < 0 )
+        int32 loL = 0;
+        int32 hiL = iL;
+        while( loL < hiL )
         {
-            keyArrE[ kL ] = std::move( keyArrE[ iL ] );
-            ( *this )[ kL ].ptr() = std::move( ( *this )[ iL ].ptr() );
-            --iL;
+            const int32 midL = loL + ( hiL - loL ) / 2;
+            if( KT::compare( KT::view( tailKeysL[ jL ] ), KT::view( keysL[ midL ] ) ) < 0 )
+                hiL = midL;
+            else
+                loL = midL + 1;
         }
-        else
-        {
-            keyArrE[ kL ] = std::move( tailKeysL[ jL ] );
-            ( *this )[ kL ].ptr() = std::move( tailPtrsL[ jL ] );
-            --jL;
-        }
+        const int32 runL = iL - loL;
+        moveBytes( keysL + kL - runL, keysL + loL, runL );
+        moveBytes( refsL + kL - runL, refsL + loL, runL );
+        kL -= runL + 1;
+        iL = loL;
+        takeBytes( keysL[ kL ], tailKeysL[ jL ] );
+        takeBytes( refsL[ kL ].ptr(), tailPtrsL[ jL ] );
     }
     blockSizeE = sizeL;
 }
