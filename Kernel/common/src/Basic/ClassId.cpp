@@ -61,6 +61,10 @@ void classNameTag( const char* classNameA, char* tagA )
     tagA[ iL ] = 0;
 }
 
+// Counts the libraries bound and unbound, so that what was found by name
+// before is known to hold still.
+std::atomic< uint32 > registrationsS{ 0 };
+
 const ebs_BranchId* findBranch( const char* classNameA )
 {
     if( classNameA == nullptr || classNameA[ 0 ] == 0 ) return nullptr;
@@ -165,12 +169,14 @@ ebs_LibId& ebs_LibId::init( int32 sizeA, ebs_ClassId* classIdArrA, ebs_CreateFPt
     byNameE = byNameL;
     branchE = branchIdPtrA;
     int32 doneL = 0;
+    registrationsS.fetch_add( 1 );
     try
     {
         for( ; doneL < sizeA; ++doneL ) classIdArrA[ doneL ].init( this );
     }
     catch( ... )
     {
+        registrationsS.fetch_add( 1 );
         // Undo the binding so that the table can be corrected and registered again.
         for( int32 iL = 0; iL < doneL; ++iL ) classIdArrA[ iL ] = ebs_ClassId( classIdArrA[ iL ].id(), classIdArrA[ iL ].name(), classIdArrA[ iL ].baseName() );
         createFPtrE = nullptr;
@@ -535,7 +541,23 @@ ebs_ClassId& ebs_ClassId::peek( esm_InStream& inA )
         }
         char wordL[ classWordSize ];
         inA.readUntilPeek( wordL, classWordSize, classWordDelimiters );
-        foundL = ebs_findClassId( wordL, &idL );
+        // Texts name one class many times in a row: the class found last on
+        // this thread is the one the name finds, while no library was bound
+        // or unbound since.
+        thread_local const ebs_ClassId* lastFoundS = nullptr;
+        thread_local uint32 lastRegistrationsS = 0;
+        const uint32 registrationsL = registrationsS.load( std::memory_order_acquire );
+        if( lastFoundS != nullptr && lastRegistrationsS == registrationsL && std::strcmp( lastFoundS->name(), wordL ) == 0 )
+        {
+            idL = lastFoundS->id();
+            foundL = true;
+        }
+        else
+        {
+            foundL = ebs_findClassId( wordL, &idL );
+            lastFoundS = foundL ? registeredRow( idL ) : nullptr;
+            lastRegistrationsS = registrationsL;
+        }
         // Reading takes the word when a delimiter or the end of the data
         // follows it (a NUL would be taken too, a longer word cut).
         const int64 wordLengthL = int64( std::strlen( wordL ) );
