@@ -541,22 +541,34 @@ ebs_ClassId& ebs_ClassId::peek( esm_InStream& inA )
         }
         char wordL[ classWordSize ];
         inA.readUntilPeek( wordL, classWordSize, classWordDelimiters );
-        // Texts name one class many times in a row: the class found last on
-        // this thread is the one the name finds, while no library was bound
-        // or unbound since.
-        thread_local const ebs_ClassId* lastFoundS = nullptr;
-        thread_local uint32 lastRegistrationsS = 0;
+        // Texts name a few classes many times over (a reference and the class
+        // it holds, element after element): the classes found last on this
+        // thread are the ones their names find, while no library was bound or
+        // unbound since.
+        constexpr int32 recentCount = 4;
+        thread_local const ebs_ClassId* recentS[ recentCount ] = {};
+        thread_local int32 nextRecentS = 0;
+        thread_local uint32 recentRegistrationsS = 0;
         const uint32 registrationsL = registrationsS.load( std::memory_order_acquire );
-        if( lastFoundS != nullptr && lastRegistrationsS == registrationsL && std::strcmp( lastFoundS->name(), wordL ) == 0 )
+        if( recentRegistrationsS != registrationsL )
         {
-            idL = lastFoundS->id();
-            foundL = true;
+            for( const ebs_ClassId*& rowL : recentS ) rowL = nullptr;
+            recentRegistrationsS = registrationsL;
         }
-        else
+        for( const ebs_ClassId* rowL : recentS )
         {
-            foundL = ebs_findClassId( wordL, &idL );
-            lastFoundS = foundL ? registeredRow( idL ) : nullptr;
-            lastRegistrationsS = registrationsL;
+            if( rowL != nullptr && std::strcmp( rowL->name(), wordL ) == 0 )
+            {
+                idL = rowL->id();
+                foundL = true;
+                break;
+            }
+        }
+        if( !foundL && ebs_findClassId( wordL, &idL ) )
+        {
+            foundL = true;
+            recentS[ nextRecentS ] = registeredRow( idL );
+            nextRecentS = ( nextRecentS + 1 ) % recentCount;
         }
         // Reading takes the word when a delimiter or the end of the data
         // follows it (a NUL would be taken too, a longer word cut).
