@@ -798,20 +798,27 @@ const uint8* esm_InStream::scanExponent( const uint8* pA, const uint8* endA, int
     return pA;
 }
 
-bool esm_InStream::readInt64InView( int64& valueA, bool* exactA )
+const uint8* esm_InStream::scanSignedDigits( int32& signA, Digits& digitsA )
 {
-    if( !skipInView( true ) ) return false;
+    // As readSign and readDigitRun: white space and comments, a sign, digits.
+    if( !skipInView( true ) ) return nullptr;
     const uint8* pL = viewPosE;
-    const uint8* const endL = viewEndE;
-    int32 signL = 1;
+    signA = 1;
     if( *pL == '+' || *pL == '-' )
     {
-        if( *pL == '-' ) signL = -1;
+        if( *pL == '-' ) signA = -1;
         ++pL;
     }
+    return scanDigits( pL, viewEndE, digitsA );
+}
+
+bool esm_InStream::readInt64InView( int64& valueA, bool* exactA )
+{
+    int32 signL = 1;
     Digits digitsL;
-    pL = scanDigits( pL, endL, digitsL );
+    const uint8* pL = scanSignedDigits( signL, digitsL );
     if( pL == nullptr ) return false;
+    const uint8* const endL = viewEndE;
     int32 exponentL = 0;
     pL = scanExponent( pL, endL, exponentL );
     if( pL == nullptr ) return false;
@@ -825,18 +832,11 @@ bool esm_InStream::readDoubleInView( double& valueA )
     // What readDoubleAscii does through the stream, on the view's bytes: the
     // same steps, committed only when the view held the whole number and no
     // rarer form (hexadecimal, blanks after the exponent mark) was in it.
-    if( !skipInView( true ) ) return false;
-    const uint8* pL = viewPosE;
-    const uint8* const endL = viewEndE;
-    double signL = 1.0;
-    if( *pL == '+' || *pL == '-' )
-    {
-        if( *pL == '-' ) signL = -1.0;
-        ++pL;
-    }
+    int32 signL = 1;
     Digits intL;
-    pL = scanDigits( pL, endL, intL );
+    const uint8* pL = scanSignedDigits( signL, intL );
     if( pL == nullptr || intL.hex ) return false;
+    const uint8* const endL = viewEndE;
     const DecimalPowers& powersL = decimalPowers();
     double valueL = intL.dropped > 0 ? double( intL.lead ) * powersL.ten( intL.dropped ) : double( intL.value );
     if( *pL == '.' )
@@ -852,7 +852,7 @@ bool esm_InStream::readDoubleInView( double& valueA )
     int32 exponentL = 0;
     pL = scanExponent( pL, endL, exponentL );
     if( pL == nullptr ) return false;
-    valueL = valueL * signL;
+    valueL = valueL * double( signL );
     // 0 stays 0 whatever the exponent (0 * inf would be NaN).
     if( exponentL != 0 && valueL != 0.0 ) valueL = valueL * powersL.ten( exponentL );
     viewPosE = pL;

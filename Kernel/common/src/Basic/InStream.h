@@ -241,6 +241,9 @@ private:
     // readDoubleAscii on the view's bytes alone; false, with nothing read but
     // white space and comments, when it needs the stream.
     bool readDoubleInView( double& valueA );
+    // The sign and the digit run of a number in the view: the byte after
+    // them, or null when the view does not hold them all.
+    const uint8* scanSignedDigits( int32& signA, Digits& digitsA );
     // readInt64Ascii the same way.
     bool readInt64InView( int64& valueA, bool* exactA );
     // The exponent after a number in the view at pA (0 without a mark): the

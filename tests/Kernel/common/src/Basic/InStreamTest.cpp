@@ -249,6 +249,26 @@ TEST( InStreamTest, DoubleDigitsBeyondNineteenStayExact )
     }
 }
 
+namespace
+{
+
+// Reads a T from the text through a memory stream and byte by byte; both
+// give the same bits, the same rest and the same line count.
+template< class T >
+void expectTheSameRead( const std::string& textA )
+{
+    ByteSource byteL( textA );
+    byteL.setIOType( esm_IO_ASCII );
+    In inL( textA );
+    const T viewL = readAs< T >( *inL );
+    const T byteValueL = readAs< T >( byteL );
+    EXPECT_EQ( std::memcmp( &viewL, &byteValueL, sizeof( T ) ), 0 ) << textA << ": " << viewL << " " << byteValueL;
+    EXPECT_EQ( inL->lineCount(), byteL.lineCount() ) << textA;
+    EXPECT_EQ( rest( *inL ), rest( byteL ) ) << textA;
+}
+
+} // namespace
+
 // A memory stream reads numbers from its bytes in place; a source without
 // them in memory reads byte by byte. Both give the same bits and leave the
 // same rest and line count, also where a number runs to the end of the data.
@@ -267,32 +287,10 @@ TEST( InStreamTest, NumbersReadInPlaceAsByteByByte )
         for( const char* afterL : { "", " , 1" } )
         {
             const std::string textL = std::string( numberL ) + afterL;
-            ByteSource byteL( textL );
-            byteL.setIOType( esm_IO_ASCII );
-            In inL( textL );
-            double viewL = 0;
-            double byteValueL = 0;
-            inL->read( viewL );
-            byteL.read( byteValueL );
-            EXPECT_EQ( std::memcmp( &viewL, &byteValueL, sizeof( double ) ), 0 ) << textL << ": " << viewL << " " << byteValueL;
-            EXPECT_EQ( inL->lineCount(), byteL.lineCount() ) << textL;
-            EXPECT_EQ( rest( *inL ), rest( byteL ) ) << textL;
-
-            ByteSource floatByteL( textL );
-            floatByteL.setIOType( esm_IO_ASCII );
-            In floatInL( textL );
-            float viewFloatL = 0;
-            float byteFloatL = 0;
-            floatInL->read( viewFloatL );
-            floatByteL.read( byteFloatL );
-            EXPECT_EQ( std::memcmp( &viewFloatL, &byteFloatL, sizeof( float ) ), 0 ) << textL;
-
-            ByteSource intByteL( textL );
-            intByteL.setIOType( esm_IO_ASCII );
-            In intInL( textL );
-            EXPECT_EQ( readAs< int64 >( *intInL ), readAs< int64 >( intByteL ) ) << textL;
-            EXPECT_EQ( readAs< int32 >( *intInL ), readAs< int32 >( intByteL ) ) << textL;
-            EXPECT_EQ( rest( *intInL ), rest( intByteL ) ) << textL;
+            expectTheSameRead< double >( textL );
+            expectTheSameRead< float >( textL );
+            expectTheSameRead< int64 >( textL );
+            expectTheSameRead< int32 >( textL );
         }
     }
 }
