@@ -66,7 +66,11 @@ bool esm_OutStream::writeText( const char* textA, int64 lengthA )
     // into it whole.
     if( ( ioTypeE != esm_IO_ASCII || indentE < 1 ) && lengthA > 0 && viewEndE - viewPosE >= lengthA )
     {
-        std::memcpy( viewPosE, textA, size_t( lengthA ) );
+        // Separators and keywords are a few bytes: no call for those.
+        if( lengthA <= 16 )
+            for( int64 iL = 0; iL < lengthA; ++iL ) viewPosE[ iL ] = uint8( textA[ iL ] );
+        else
+            std::memcpy( viewPosE, textA, size_t( lengthA ) );
         viewPosE += lengthA;
         if( ioTypeE == esm_IO_ASCII ) lineStartE = textA[ lengthA - 1 ] == '\n';
         return true;
@@ -100,7 +104,7 @@ void esm_OutStream::writeBinary( const void* bufA, int32 sizeA, const char* fail
     if( _write( bufA, sizeA, 1 ) < sizeA ) throw ert_Error( "%s", failureA );
 }
 
-void esm_OutStream::write( const char* stringA )
+void esm_OutStream::writeString( const char* stringA )
 {
     if( stringA == nullptr ) return;
     if( !writeText( stringA, int64( std::strlen( stringA ) ) ) )
@@ -122,12 +126,29 @@ void esm_OutStream::writeNumberText( char* textA, char* endA )
         throw ert_Error( "void esm_OutStream::write( const char* stringA ): could not write string '%s'", textA );
 }
 
+template< class Format >
+void esm_OutStream::writeFormatted( Format formatA )
+{
+    // Straight into the view where it has room and no indentation is due;
+    // a number holds no line feed.
+    if( viewEndE - viewPosE >= 64 && !( lineStartE && indentE >= 1 ) )
+    {
+        char* const startL = reinterpret_cast< char* >( viewPosE );
+        viewPosE = reinterpret_cast< uint8* >( formatA( startL, startL + 63 ) );
+        lineStartE = 0;
+        return;
+    }
+    char bufL[ 64 ];
+    writeNumberText( bufL, formatA( bufL, bufL + 63 ) );
+}
+
 void esm_OutStream::writeValue( uint8 uint8A )
 {
     if( ascii() )
     {
-        char bufL[ 8 ];
-        writeNumberText( bufL, std::to_chars( bufL, bufL + 7, unsigned( uint8A ) ).ptr );
+        writeFormatted( [ & ]( char* firstA, char* lastA ) {
+            return std::to_chars( firstA, lastA, unsigned( uint8A ) ).ptr;
+        } );
     }
     else if( !put( uint8A ) )
     {
@@ -139,8 +160,9 @@ void esm_OutStream::writeValue( uint16 uint16A )
 {
     if( ascii() )
     {
-        char bufL[ 16 ];
-        writeNumberText( bufL, std::to_chars( bufL, bufL + 15, uint16A ).ptr );
+        writeFormatted( [ & ]( char* firstA, char* lastA ) {
+            return std::to_chars( firstA, lastA, uint16A ).ptr;
+        } );
     }
     else
     {
@@ -152,8 +174,9 @@ void esm_OutStream::writeValue( int16 int16A )
 {
     if( ascii() )
     {
-        char bufL[ 16 ];
-        writeNumberText( bufL, std::to_chars( bufL, bufL + 15, int16A ).ptr );
+        writeFormatted( [ & ]( char* firstA, char* lastA ) {
+            return std::to_chars( firstA, lastA, int16A ).ptr;
+        } );
     }
     else
     {
@@ -165,8 +188,9 @@ void esm_OutStream::writeValue( uint32 uint32A )
 {
     if( ascii() )
     {
-        char bufL[ 16 ];
-        writeNumberText( bufL, std::to_chars( bufL, bufL + 15, uint32A ).ptr );
+        writeFormatted( [ & ]( char* firstA, char* lastA ) {
+            return std::to_chars( firstA, lastA, uint32A ).ptr;
+        } );
     }
     else
     {
@@ -178,8 +202,9 @@ void esm_OutStream::writeValue( int32 int32A )
 {
     if( ascii() )
     {
-        char bufL[ 16 ];
-        writeNumberText( bufL, std::to_chars( bufL, bufL + 15, int32A ).ptr );
+        writeFormatted( [ & ]( char* firstA, char* lastA ) {
+            return std::to_chars( firstA, lastA, int32A ).ptr;
+        } );
     }
     else
     {
@@ -191,8 +216,9 @@ void esm_OutStream::writeValue( int64 int64A )
 {
     if( ascii() )
     {
-        char bufL[ 32 ];
-        writeNumberText( bufL, std::to_chars( bufL, bufL + 31, int64A ).ptr );
+        writeFormatted( [ & ]( char* firstA, char* lastA ) {
+            return std::to_chars( firstA, lastA, int64A ).ptr;
+        } );
     }
     else
     {
@@ -224,8 +250,9 @@ void esm_OutStream::writeValue( float floatA )
 {
     if( ascii() )
     {
-        char bufL[ 64 ];
-        writeNumberText( bufL, std::to_chars( bufL, bufL + 63, double( floatA ), std::chars_format::general, 6 ).ptr );
+        writeFormatted( [ & ]( char* firstA, char* lastA ) {
+            return std::to_chars( firstA, lastA, double( floatA ), std::chars_format::general, 6 ).ptr;
+        } );
     }
     else
     {
@@ -237,8 +264,9 @@ void esm_OutStream::writeValue( double doubleA )
 {
     if( ascii() )
     {
-        char bufL[ 64 ];
-        writeNumberText( bufL, std::to_chars( bufL, bufL + 63, doubleA, std::chars_format::general, 6 ).ptr );
+        writeFormatted( [ & ]( char* firstA, char* lastA ) {
+            return std::to_chars( firstA, lastA, doubleA, std::chars_format::general, 6 ).ptr;
+        } );
     }
     else
     {

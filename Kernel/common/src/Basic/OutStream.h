@@ -73,7 +73,28 @@ public:
 
     // ---- typed writes; failures raise ert_Error
     // The characters up to the NUL, in every mode.
-    void write( const char* stringA );
+    void write( const char* stringA )
+    {
+        // Separators and keywords straight into the view where it has room
+        // and no indentation can be due.
+        if( stringA != nullptr && ( ioTypeE != esm_IO_ASCII || indentE < 1 ) && viewEndE - viewPosE >= 16 )
+        {
+            int32 nL = 0;
+            while( nL < 16 && stringA[ nL ] != 0 )
+            {
+                viewPosE[ nL ] = uint8( stringA[ nL ] );
+                ++nL;
+            }
+            if( stringA[ nL ] == 0 )
+            {
+                if( nL == 0 ) return;
+                if( ioTypeE == esm_IO_ASCII ) lineStartE = stringA[ nL - 1 ] == '\n';
+                viewPosE += nL;
+                return;
+            }
+        }
+        writeString( stringA );
+    }
     void write( bool boolA )
     {
         if( !putValue( uint8( boolA ? 1 : 0 ) ) ) writeValue( boolA );
@@ -188,6 +209,8 @@ private:
     void writeValue( float floatA );
     void writeValue( double doubleA );
     void writeBinary( const void* bufA, int32 sizeA, const char* failureA );
+    // write( const char* ) through writeText.
+    void writeString( const char* stringA );
     // The TABs of the indentation, in front of a line's first byte.
     void putIndent();
     // Text of a known length as write( const char* ) writes it; false when
@@ -196,6 +219,10 @@ private:
     // The number text in [textA, endA) (room for a NUL at endA), written as
     // write( const char* ) writes it.
     void writeNumberText( char* textA, char* endA );
+    // The text that formatA( first, last ) puts in front of last (at most 63
+    // bytes), written as writeNumberText writes it.
+    template< class Format >
+    void writeFormatted( Format formatA );
 
     uint8* viewPosE = nullptr;
     uint8* viewEndE = nullptr;
