@@ -2,13 +2,6 @@
 
 #include <cstring>
 
-int32 ebs_compareStrings( const ert_String& aA, const ert_String& bA )
-{
-    const int32 commonL = aA.length() < bA.length() ? aA.length() : bA.length();
-    const int cmpL = commonL > 0 ? std::memcmp( aA.cStr(), bA.cStr(), size_t( commonL ) ) : 0;
-    if( cmpL != 0 ) return cmpL < 0 ? -1 : 1;
-    return aA.length() < bA.length() ? -1 : aA.length() > bA.length() ? 1 : 0;
-}
 
 namespace
 {

@@ -1,6 +1,8 @@
 #ifndef EBS_BINARY_SEARCH_H
 #define EBS_BINARY_SEARCH_H
 
+#include <cstring>
+
 #include "Basic/String.h"
 #include "Basic/TmplArr.h"
 
@@ -14,7 +16,13 @@
 // empty string.
 int32 ebs_binarySearch( const ebs_String& valueA, const ert_TmplArr< ebs_StringPtr >& arrA );
 // That order of strings: -1, 0 or 1 as aA sorts before, with or after bA.
-int32 ebs_compareStrings( const ert_String& aA, const ert_String& bA );
+inline int32 ebs_compareStrings( const ert_String& aA, const ert_String& bA )
+{
+    const int32 commonL = aA.length() < bA.length() ? aA.length() : bA.length();
+    const int cmpL = commonL > 0 ? std::memcmp( aA.cStr(), bA.cStr(), size_t( commonL ) ) : 0;
+    if( cmpL != 0 ) return cmpL < 0 ? -1 : 1;
+    return aA.length() < bA.length() ? -1 : aA.length() > bA.length() ? 1 : 0;
+}
 
 class ebs_IntArr;
 

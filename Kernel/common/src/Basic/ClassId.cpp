@@ -2,12 +2,14 @@
 
 #include "Basic/ReadBudget.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 
 #include "Basic/Error.h"
 #include "Basic/InStream.h"
+#include "Basic/Memory.h"
 #include "Basic/Once.h"
 #include "Basic/OutStream.h"
 #include "Basic/Path.h"
@@ -58,6 +60,10 @@ void classNameTag( const char* classNameA, char* tagA )
     }
     tagA[ iL ] = 0;
 }
+
+// Counts the libraries bound and unbound, so that what was found by name
+// before is known to hold still.
+std::atomic< uint32 > registrationsS{ 0 };
 
 const ebs_BranchId* findBranch( const char* classNameA )
 {
@@ -146,22 +152,38 @@ ebs_LibId& ebs_LibId::init( int32 sizeA, ebs_ClassId* classIdArrA, ebs_CreateFPt
                              nameE, branchIdPtrA ? branchIdPtrA->name() : "", int32( ebs_classNumber( classIdArrA[ iL ].id() ) ),
                              classIdArrA[ iL ].name(), iL );
     }
+    // The name order, for lookups by name (the rows' own bases among them).
+    int32* byNameL = static_cast< int32* >( ert_allocateBlock( sizeof( int32 ) * size_t( sizeA > 0 ? sizeA : 1 ) ) );
+    if( byNameL == nullptr )
+        throw ert_Error( "%s:\nFailed to allocate %i units of %i bytes\n",
+                         "ebs_LibId& ebs_LibId::init( int32 sizeA, const ebs_ClassId* classIdArrA, ebs_CreateFPtr "
+                         "createFPtrA, const ebs_BranchId* branchIdPtrA )",
+                         sizeA, int32( sizeof( int32 ) ) );
+    for( int32 iL = 0; iL < sizeA; ++iL ) byNameL[ iL ] = iL;
+    std::stable_sort( byNameL, byNameL + sizeA, [ classIdArrA ]( int32 aA, int32 bA ) {
+        return std::strcmp( classIdArrA[ aA ].name(), classIdArrA[ bA ].name() ) < 0;
+    } );
     createFPtrE = createFPtrA;
     sizeE = sizeA;
     classTableE = classIdArrA;
+    byNameE = byNameL;
     branchE = branchIdPtrA;
     int32 doneL = 0;
+    registrationsS.fetch_add( 1 );
     try
     {
         for( ; doneL < sizeA; ++doneL ) classIdArrA[ doneL ].init( this );
     }
     catch( ... )
     {
+        registrationsS.fetch_add( 1 );
         // Undo the binding so that the table can be corrected and registered again.
         for( int32 iL = 0; iL < doneL; ++iL ) classIdArrA[ iL ] = ebs_ClassId( classIdArrA[ iL ].id(), classIdArrA[ iL ].name(), classIdArrA[ iL ].baseName() );
         createFPtrE = nullptr;
         sizeE = 0;
         classTableE = nullptr;
+        ert_freeBlock( const_cast< int32* >( byNameE ) );
+        byNameE = nullptr;
         branchE = nullptr;
         throw;
     }
@@ -170,8 +192,18 @@ ebs_LibId& ebs_LibId::init( int32 sizeA, ebs_ClassId* classIdArrA, ebs_CreateFPt
 
 const ebs_ClassId* ebs_LibId::findClass( const char* nameA ) const
 {
-    for( int32 iL = 0; iL < sizeE; ++iL )
-        if( std::strcmp( classTableE[ iL ].name(), nameA ) == 0 ) return &classTableE[ iL ];
+    // The first row of the name in name order.
+    int32 loL = 0;
+    int32 hiL = sizeE;
+    while( loL < hiL )
+    {
+        const int32 midL = loL + ( hiL - loL ) / 2;
+        if( std::strcmp( classTableE[ byNameE[ midL ] ].name(), nameA ) < 0 )
+            loL = midL + 1;
+        else
+            hiL = midL;
+    }
+    if( loL < sizeE && std::strcmp( classTableE[ byNameE[ loL ] ].name(), nameA ) == 0 ) return &classTableE[ byNameE[ loL ] ];
     return nullptr;
 }
 
@@ -238,23 +270,35 @@ const ebs_BranchId& ebs_branchId( uint32 branchA )
     return branchTableS[ branchA ];
 }
 
-bool ebs_classIdValid( uint32 idA )
+namespace
+{
+
+// The registered row of an id with a class number other than 0, or null.
+const ebs_ClassId* registeredRow( uint32 idA )
 {
     const uint32 branchL = ebs_branchNumber( idA );
-    if( branchL >= uint32( ebs_BRANCH_COUNT ) ) return false;
+    if( branchL >= uint32( ebs_BRANCH_COUNT ) ) return nullptr;
     const ebs_BranchId& bidL = branchTableS[ branchL ];
-    if( ebs_libNumber( idA ) >= uint32( bidL.size() ) ) return false;
+    if( ebs_libNumber( idA ) >= uint32( bidL.size() ) ) return nullptr;
     const ebs_LibId& libL = bidL.libTable()[ ebs_libNumber( idA ) ];
-    if( ebs_classNumber( idA ) >= uint32( libL.size() ) ) return false;
-    return ebs_classNumber( libL.classTable()[ ebs_classNumber( idA ) ].id() ) != 0;
+    if( ebs_classNumber( idA ) >= uint32( libL.size() ) ) return nullptr;
+    const ebs_ClassId& rowL = libL.classTable()[ ebs_classNumber( idA ) ];
+    return ebs_classNumber( rowL.id() ) != 0 ? &rowL : nullptr;
+}
+
+} // namespace
+
+bool ebs_classIdValid( uint32 idA )
+{
+    return registeredRow( idA ) != nullptr;
 }
 
 const ebs_ClassId& ebs_classIdEntry( uint32 idA )
 {
-    if( !ebs_classIdValid( idA ) )
+    const ebs_ClassId* rowL = registeredRow( idA );
+    if( rowL == nullptr )
         throw ert_Error( "const ebs_ClassId& ebs_classIdEntry( uint32 idA ): id 0x%x names no registered class", idA );
-    const ebs_BranchId& bidL = branchTableS[ ebs_branchNumber( idA ) ];
-    return bidL.libTable()[ ebs_libNumber( idA ) ].classTable()[ ebs_classNumber( idA ) ];
+    return *rowL;
 }
 
 const ebs_ClassId& ebs_classId( const char* classNameA )
@@ -390,7 +434,7 @@ int32 peekBytes( esm_InStream& inA, uint8* bytesA, int32 countA )
 
 } // namespace
 
-void ebs_ClassId::write( esm_OutStream& outA ) const
+void ebs_ClassId::writeThrough( esm_OutStream& outA ) const
 {
     if( outA.ascii() )
     {
@@ -404,16 +448,49 @@ void ebs_ClassId::write( esm_OutStream& outA ) const
     outA.write( idE );
 }
 
+const ebs_ClassId* ebs_ClassId::peekedHere( const esm_InStream& inA )
+{
+    const esm_InStream::PeekedHeader& peekedL = inA.peekedE;
+    if( peekedL.at == nullptr || peekedL.at != inA.viewPosE || peekedL.viewSets != inA.viewSetsE ||
+        peekedL.ioType != inA.ioType() || inA.viewEndE - inA.viewPosE < peekedL.length )
+        return nullptr;
+    return peekedL.classId;
+}
+
+bool ebs_ClassId::takePeeked( esm_InStream& inA )
+{
+    esm_InStream::PeekedHeader& peekedL = inA.peekedE;
+    if( peekedHere( inA ) == nullptr ) return false;
+    // No line feed to count: a text word holds none, and peek notes no binary
+    // header whose mode byte is one.
+    inA.viewPosE += peekedL.length;
+    peekedL.at = nullptr;
+    *this = *peekedL.classId;
+    return true;
+}
+
+void ebs_ClassId::notePeeked( esm_InStream& inA, int64 lengthA, const ebs_ClassId& classIdA )
+{
+    esm_InStream::PeekedHeader& peekedL = inA.peekedE;
+    peekedL.at = inA.viewPosE;
+    peekedL.viewSets = inA.viewSetsE;
+    peekedL.length = lengthA;
+    peekedL.ioType = inA.ioType();
+    peekedL.classId = &classIdA;
+}
+
 ebs_ClassId& ebs_ClassId::read( esm_InStream& inA )
 {
     if( inA.ascii() )
     {
         inA.skipSpaceAndComments();
+        if( takePeeked( inA ) ) return *this;
         char wordL[ classWordSize ];
         inA.readUntil( wordL, classWordSize, classWordDelimiters );
         *this = ebs_classId( wordL );
         return *this;
     }
+    if( takePeeked( inA ) ) return *this;
     const uint8 firstL = inA.get();
     uint32 idL = 0;
     bool knownL = false;
@@ -445,6 +522,8 @@ ebs_ClassId& ebs_ClassId::peek( esm_InStream& inA )
 {
     uint32 idL = 0;
     bool foundL = false;
+    // How many bytes reading the header takes, when they are all in the view.
+    int64 lengthL = -1;
     if( inA.ioType() >= esm_IO_TIFF && inA.ioType() <= esm_IO_PPM )
     {
         // An image file holds no class header: its mode names the image class
@@ -454,26 +533,85 @@ ebs_ClassId& ebs_ClassId::peek( esm_InStream& inA )
     else if( inA.ascii() )
     {
         inA.skipSpaceAndComments();
+        // The header recognised here last is the same again.
+        if( const ebs_ClassId* peekedL = peekedHere( inA ) )
+        {
+            *this = *peekedL;
+            return *this;
+        }
         char wordL[ classWordSize ];
         inA.readUntilPeek( wordL, classWordSize, classWordDelimiters );
-        foundL = ebs_findClassId( wordL, &idL );
+        // Texts name a few classes many times over (a reference and the class
+        // it holds, element after element): the classes found last on this
+        // thread are the ones their names find, while no library was bound or
+        // unbound since.
+        constexpr int32 recentCount = 4;
+        thread_local const ebs_ClassId* recentS[ recentCount ] = {};
+        thread_local int32 nextRecentS = 0;
+        thread_local uint32 recentRegistrationsS = 0;
+        const uint32 registrationsL = registrationsS.load( std::memory_order_acquire );
+        if( recentRegistrationsS != registrationsL )
+        {
+            for( const ebs_ClassId*& rowL : recentS ) rowL = nullptr;
+            recentRegistrationsS = registrationsL;
+        }
+        for( const ebs_ClassId* rowL : recentS )
+        {
+            if( rowL != nullptr && std::strcmp( rowL->name(), wordL ) == 0 )
+            {
+                idL = rowL->id();
+                foundL = true;
+                break;
+            }
+        }
+        if( !foundL && ebs_findClassId( wordL, &idL ) )
+        {
+            foundL = true;
+            recentS[ nextRecentS ] = registeredRow( idL );
+            nextRecentS = ( nextRecentS + 1 ) % recentCount;
+        }
+        // Reading takes the word when a delimiter or the end of the data
+        // follows it (a NUL would be taken too, a longer word cut).
+        const int64 wordLengthL = int64( std::strlen( wordL ) );
+        const int64 roomL = inA.viewEndE - inA.viewPosE;
+        if( foundL && wordLengthL < roomL && std::strchr( classWordDelimiters, inA.viewPosE[ wordLengthL ] ) != nullptr &&
+            inA.viewPosE[ wordLengthL ] != 0 )
+            lengthL = wordLengthL;
     }
     else
     {
+        if( const ebs_ClassId* peekedL = peekedHere( inA ) )
+        {
+            *this = *peekedL;
+            return *this;
+        }
         uint8 bytesL[ 9 ];
-        const int32 nL = peekBytes( inA, bytesL, 9 );
+        int32 nL = 0;
+        if( inA.viewEndE - inA.viewPosE >= 9 )
+        {
+            std::memcpy( bytesL, inA.viewPosE, 9 );
+            nL = 9;
+        }
+        else
+        {
+            nL = peekBytes( inA, bytesL, 9 );
+        }
         if( nL >= 6 && bytesL[ 0 ] == 0 )
         {
             idL = uint32( bytesL[ 2 ] ) | uint32( bytesL[ 3 ] ) << 8 | uint32( bytesL[ 4 ] ) << 16 | uint32( bytesL[ 5 ] ) << 24;
-            foundL = ebs_classIdValid( idL );
+            foundL = true;
+            // Reading counts a mode byte that is a line feed.
+            if( bytesL[ 1 ] != '\n' ) lengthL = 6;
         }
         else if( nL == 9 && bytesL[ 0 ] != 0 )
         {
-            foundL = legacyClassId( int16At( bytesL + 1 ), int16At( bytesL + 5 ), int16At( bytesL + 7 ), idL ) &&
-                     ebs_classIdValid( idL );
+            foundL = legacyClassId( int16At( bytesL + 1 ), int16At( bytesL + 5 ), int16At( bytesL + 7 ), idL );
+            // Reading takes the legacy form after a first byte of 1 to 3 only.
+            if( bytesL[ 0 ] <= 3 ) lengthL = 9;
         }
     }
-    *this = foundL ? ebs_classIdEntry( idL ) : ebs_noClassId();
+    const ebs_ClassId* rowL = foundL ? registeredRow( idL ) : nullptr;
+    *this = rowL != nullptr ? *rowL : ebs_noClassId();
+    if( rowL != nullptr && lengthL >= 0 && inA.viewEndE - inA.viewPosE >= lengthL ) notePeeked( inA, lengthL, *rowL );
     return *this;
 }
-

@@ -1,12 +1,12 @@
 #ifndef EBS_CLASS_ID_H
 #define EBS_CLASS_ID_H
 
+#include "Basic/OutStream.h"
 #include "Basic/Types.h"
 
 class ebs_Object;
 class ebs_LibId;
 class esm_InStream;
-class esm_OutStream;
 class ebs_BranchId;
 
 // A new object of the class with the given id (creation count 1), or an error.
@@ -60,7 +60,18 @@ public:
 
     // The class header: text the name and a blank; binary byte 0, the
     // stream's mode byte and the uint32 id.
-    void write( esm_OutStream& outA ) const;
+    void write( esm_OutStream& outA ) const
+    {
+        if( !outA.putClassHeader( idE ) ) writeThrough( outA );
+    }
+    // The binary header of a class in the 6 bytes at atA, written in the
+    // given mode.
+    static void putBinaryHeader( uint8* atA, esm_IOType ioTypeA, uint32 idA )
+    {
+        atA[ 0 ] = 0;
+        atA[ 1 ] = uint8( ioTypeA );
+        std::memcpy( atA + 2, &idA, 4 );
+    }
     // Reads a class header (text, binary, or the legacy binary form); ids
     // that name no registered class raise the stream's parse error.
     ebs_ClassId& read( esm_InStream& inA );
@@ -78,12 +89,30 @@ public:
     bool operator!=( const ebs_ClassId& classIdA ) const { return idE != classIdA.idE; }
 
 private:
+    // write through the stream's typed writes.
+    void writeThrough( esm_OutStream& outA ) const;
+    // Takes the header that peek recognised at the read position, if it did;
+    // false otherwise (nothing consumed).
+    bool takePeeked( esm_InStream& inA );
+    // The header that peek recognised at the read position, if it did.
+    static const ebs_ClassId* peekedHere( const esm_InStream& inA );
+    // Remembers the header of lengthA bytes at the read position for read.
+    static void notePeeked( esm_InStream& inA, int64 lengthA, const ebs_ClassId& classIdA );
+
     uint32 idE;
     const char* nameE;
     const char* baseNameE;
     const ebs_ClassId* baseE = nullptr;
     const ebs_LibId* libE = nullptr;
 };
+
+inline bool esm_OutStream::putClassHeader( uint32 idA )
+{
+    if( ioTypeE == esm_IO_ASCII || viewEndE - viewPosE < 6 ) return false;
+    ebs_ClassId::putBinaryHeader( viewPosE, ioTypeE, idA );
+    viewPosE += 6;
+    return true;
+}
 
 // The library descriptor: id (branch << 10 | library number), name, tag (the
 // two letters after the branch letter in its class names), and the class
@@ -101,9 +130,10 @@ public:
     ebs_LibId& init( int32 sizeA, ebs_ClassId* classIdArrA, ebs_CreateFPtr createFPtrA,
                      const ebs_BranchId* branchIdPtrA );
 
-    // The row whose name equals nameA.
+    // The row whose name equals nameA (the first such row).
     const ebs_ClassId& libId( const char* nameA ) const;
-    // The same without an error; null when absent.
+    // The same without an error; null when absent. A binary search through
+    // the rows in name order, which registration sorts once.
     const ebs_ClassId* findClass( const char* nameA ) const;
 
     uint32 id() const { return idE; }
@@ -120,6 +150,8 @@ private:
     const char* tagE;
     int32 sizeE = 0;
     const ebs_ClassId* classTableE = nullptr;
+    // The row numbers in name order (rows of one name in table order).
+    const int32* byNameE = nullptr;
     ebs_CreateFPtr createFPtrE = nullptr;
     const ebs_BranchId* branchE = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #if defined( __ARM_NEON )
 #include <arm_neon.h>
+#elif defined( __AVX2__ )
+#include <immintrin.h>
 #endif
 
 namespace
@@ -64,6 +66,36 @@ int32 ebs_dotInt8( const int8* aA, const int8* bA, int32 sizeA )
     const uint32 sumL = vgetq_lane_u32( wordsL, 0 ) + vgetq_lane_u32( wordsL, 1 ) + vgetq_lane_u32( wordsL, 2 ) +
                         vgetq_lane_u32( wordsL, 3 );
     return int32( dotInt8Tail( aA + iL, bA + iL, sizeA - iL, sumL ) );
+#elif defined( __AVX2__ )
+    if( sizeA <= 0 ) return 0;
+    // Bytes widened to 16 bits, multiplied and added pairwise into eight
+    // 32-bit lanes (a pair sums to at most 32768); two accumulators hide the
+    // latency of the adds. Lane sums wrap like the portable sum.
+    __m256i sumAL = _mm256_setzero_si256();
+    __m256i sumBL = _mm256_setzero_si256();
+    int32 iL = 0;
+    for( ; sizeA - iL >= 32; iL += 32 )
+    {
+        const __m128i* aPL = reinterpret_cast< const __m128i* >( aA + iL );
+        const __m128i* bPL = reinterpret_cast< const __m128i* >( bA + iL );
+        const __m256i aLowL = _mm256_cvtepi8_epi16( _mm_loadu_si128( aPL ) );
+        const __m256i bLowL = _mm256_cvtepi8_epi16( _mm_loadu_si128( bPL ) );
+        const __m256i aHighL = _mm256_cvtepi8_epi16( _mm_loadu_si128( aPL + 1 ) );
+        const __m256i bHighL = _mm256_cvtepi8_epi16( _mm_loadu_si128( bPL + 1 ) );
+        sumAL = _mm256_add_epi32( sumAL, _mm256_madd_epi16( aLowL, bLowL ) );
+        sumBL = _mm256_add_epi32( sumBL, _mm256_madd_epi16( aHighL, bHighL ) );
+    }
+    for( ; sizeA - iL >= 16; iL += 16 )
+    {
+        const __m256i aL = _mm256_cvtepi8_epi16( _mm_loadu_si128( reinterpret_cast< const __m128i* >( aA + iL ) ) );
+        const __m256i bL = _mm256_cvtepi8_epi16( _mm_loadu_si128( reinterpret_cast< const __m128i* >( bA + iL ) ) );
+        sumAL = _mm256_add_epi32( sumAL, _mm256_madd_epi16( aL, bL ) );
+    }
+    const __m256i sumL = _mm256_add_epi32( sumAL, sumBL );
+    const __m128i halfL = _mm_add_epi32( _mm256_castsi256_si128( sumL ), _mm256_extracti128_si256( sumL, 1 ) );
+    const __m128i pairL = _mm_add_epi32( halfL, _mm_shuffle_epi32( halfL, 0x4e ) );
+    const uint32 totalL = uint32( _mm_cvtsi128_si32( _mm_add_epi32( pairL, _mm_shuffle_epi32( pairL, 0xb1 ) ) ) );
+    return int32( dotInt8Tail( aA + iL, bA + iL, sizeA - iL, totalL ) );
 #else
     return ebs_dotInt8Portable( aA, bA, sizeA );
 #endif

@@ -106,6 +106,41 @@ bool esm_FileDescriptor::close()
 
 // ================================================================ esm_InFStream
 
+// The window in use by the stream's own operations: the first of them takes
+// the read position out of the view, so that they all work on windowIndexE
+// alone, and the last one shows the window as the view again.
+class esm_InFStream::WindowUse
+{
+public:
+    explicit WindowUse( const esm_InFStream& streamA ) : streamE( const_cast< esm_InFStream& >( streamA ) )
+    {
+        if( streamE.windowUsesE++ == 0 ) streamE.hideWindow();
+    }
+    ~WindowUse()
+    {
+        if( --streamE.windowUsesE == 0 ) streamE.showWindow();
+    }
+    WindowUse( const WindowUse& ) = delete;
+    WindowUse& operator=( const WindowUse& ) = delete;
+
+private:
+    esm_InFStream& streamE;
+};
+
+void esm_InFStream::hideWindow()
+{
+    windowIndexE = windowIndex();
+    setView( nullptr, nullptr, nullptr );
+}
+
+void esm_InFStream::showWindow()
+{
+    if( windowSize() > 0 && windowIndexE >= 0 && windowIndexE <= windowSize() )
+        setView( windowE.data(), windowE.data() + windowIndexE, windowE.data() + windowSize() );
+    else
+        setView( nullptr, nullptr, nullptr );
+}
+
 esm_InFStream::esm_InFStream( int32 descriptorA, esm_IOType ioTypeA )
 {
     attach( descriptorA, ioTypeA );
@@ -123,6 +158,7 @@ esm_InFStream::~esm_InFStream()
 
 void esm_InFStream::open( const ert_String& fileA, esm_IOType ioTypeA )
 {
+    const WindowUse useL( *this );
     close();
     ebs_String nameL( fileA );
     nameL.normalisePathSeparators();
@@ -172,6 +208,7 @@ void esm_InFStream::open( const ert_String& fileA, esm_IOType ioTypeA )
 
 void esm_InFStream::attach( int32 descriptorA, esm_IOType ioTypeA )
 {
+    const WindowUse useL( *this );
     close();
     descriptorE.borrow( descriptorA );
     fileNameE.clear();
@@ -186,6 +223,8 @@ void esm_InFStream::attach( int32 descriptorA, esm_IOType ioTypeA )
 
 void esm_InFStream::close()
 {
+    const WindowUse useL( *this );
+    forgetPeekedHeader();
     if( !descriptorE.isOpen() ) return;
     descriptorE.close();
     windowE.release();
@@ -197,6 +236,7 @@ void esm_InFStream::close()
 
 int64 esm_InFStream::length()
 {
+    const WindowUse useL( *this );
     if( sequentialE )
     {
         ensureSequential( INT64_MAX );
@@ -211,6 +251,7 @@ int64 esm_InFStream::length()
 
 bool esm_InFStream::setBuffer( int64 bufOffsetA, int64 bufIndexA, int64 bufSizeA )
 {
+    const WindowUse useL( *this );
     // A sequential window follows the reads; it cannot be placed.
     if( sequentialE )
         return bufOffsetA == windowOffsetE && bufIndexA == windowIndexE && bufSizeA == windowSize();
@@ -308,6 +349,7 @@ bool esm_InFStream::ensureSequential( int64 endA )
 
 bool esm_InFStream::eof() const
 {
+    const WindowUse useL( *this );
     if( inWindow() ) return false;
     // Finding the end of a sequential descriptor means reading on; the window
     // is a cache, so this stays a query.
@@ -318,6 +360,7 @@ bool esm_InFStream::eof() const
 
 uint8 esm_InFStream::_get()
 {
+    const WindowUse useL( *this );
     if( inWindow() ) return windowE[ int32( windowIndexE++ ) ];
     if( sequentialE )
     {
@@ -331,6 +374,7 @@ uint8 esm_InFStream::_get()
 
 uint8 esm_InFStream::_peek()
 {
+    const WindowUse useL( *this );
     if( inWindow() ) return windowE[ int32( windowIndexE ) ];
     if( sequentialE )
     {
@@ -344,6 +388,7 @@ uint8 esm_InFStream::_peek()
 
 void esm_InFStream::_putBack( uint8 )
 {
+    const WindowUse useL( *this );
     if( position() <= 0 )
     {
         if( !descriptorE.isOpen() ) throw ert_Error( "void esm_InFStream::_putBack( uint8 /*byteA*/ ): file is closed" );
@@ -356,6 +401,7 @@ void esm_InFStream::_putBack( uint8 )
 
 int64 esm_InFStream::_read( void* bufA, int64 sizeA )
 {
+    const WindowUse useL( *this );
     if( sizeA < 0 )
         throw ert_RangeError( "%s:\nnegative size %lli", "int64 esm_InFStream::_read( void* bufA, int64 sizeA )", sizeA );
     unsigned char* dstL = static_cast< unsigned char* >( bufA );
@@ -420,6 +466,7 @@ int64 esm_InFStream::_read( void* bufA, int64 sizeA )
 
 int64 esm_InFStream::_peek( void* bufA, int64 sizeA )
 {
+    const WindowUse useL( *this );
     if( sizeA > esm_FILE_BUFFER_SIZE )
         throw ert_Error( "int64 esm_InFStream::_peek( void* bufA, int64 sizeA ): sizeA '%lli' is larger than buffer size "
                          "'%lli'",
@@ -449,6 +496,7 @@ int64 esm_InFStream::_peek( void* bufA, int64 sizeA )
 
 int64 esm_InFStream::bytesLeft()
 {
+    const WindowUse useL( *this );
     if( !descriptorE.isOpen() ) return 0;
     if( sequentialE && !sequentialEndE ) return -1;
     const int64 leftL = length() - position();
@@ -467,6 +515,7 @@ const char* esm_InFStream::directory() const
 
 int64 esm_InFStream::seekg( int64 indexA, int32 seekTypeA )
 {
+    const WindowUse useL( *this );
     switch( seekTypeA )
     {
         case 0:
@@ -543,7 +592,8 @@ void esm_OutFStream::open( const ert_String& fileA, esm_IOType ioTypeA, bool tru
     setIOType( ioTypeA );
     bufferE.size( int32( esm_FILE_BUFFER_SIZE ) );
     lengthE = endL < 0 ? 0 : endL;
-    bufferOffsetE = bufferFillE = 0;
+    bufferOffsetE = 0;
+    setBufferFill( 0 );
 }
 
 void esm_OutFStream::attach( int32 descriptorA, esm_IOType ioTypeA )
@@ -554,7 +604,8 @@ void esm_OutFStream::attach( int32 descriptorA, esm_IOType ioTypeA )
     directoryE.clear();
     setIOType( ioTypeA );
     bufferE.size( int32( esm_FILE_BUFFER_SIZE ) );
-    lengthE = bufferOffsetE = bufferFillE = 0;
+    lengthE = bufferOffsetE = 0;
+    setBufferFill( 0 );
 }
 
 void esm_OutFStream::close()
@@ -574,9 +625,10 @@ void esm_OutFStream::close()
     const bool closeFailedL = !descriptorE.close();
     const ebs_String nameL = fileNameE;
     bufferE.release();
+    setView( nullptr, nullptr );
     fileNameE.clear();
     directoryE.clear();
-    lengthE = bufferOffsetE = bufferFillE = 0;
+    lengthE = bufferOffsetE = 0;
     if( flushFailedL ) throw failureL;
     if( closeFailedL )
         throw esm_Error( "%s: could not close file '%s'", "void esm_OutFStream::close()", nameL.cStr() );
@@ -606,9 +658,9 @@ void esm_OutFStream::writeAll( const unsigned char* bytesA, int64 sizeA )
 
 int64 esm_OutFStream::flush()
 {
-    if( bufferFillE == 0 ) return 0;
-    const int64 fillL = bufferFillE;
-    bufferFillE = 0; // emptied in any case
+    const int64 fillL = bufferFill();
+    if( fillL == 0 ) return 0;
+    setBufferFill( 0 ); // emptied in any case
     writeAll( bufferE.data(), fillL );
     return fillL;
 }
@@ -618,16 +670,21 @@ void esm_OutFStream::sync()
     flush();
 }
 
+void esm_OutFStream::setBufferFill( int64 fillA )
+{
+    setView( bufferE.data() + fillA, bufferE.data() + bufferE.size() );
+}
+
 bool esm_OutFStream::_put( uint8 byteA )
 {
-    if( bufferFillE < bufferE.size() )
+    if( bufferFill() >= bufferE.size() )
     {
-        bufferE[ int32( bufferFillE++ ) ] = byteA;
-        return true;
+        if( !descriptorE.isOpen() ) throw ert_Error( "bool esm_OutFStream::_put( uint8 byteA ): file is closed" );
+        flush();
     }
-    if( !descriptorE.isOpen() ) throw ert_Error( "bool esm_OutFStream::_put( uint8 byteA ): file is closed" );
-    flush();
-    bufferE[ int32( bufferFillE++ ) ] = byteA;
+    const int64 fillL = bufferFill();
+    bufferE[ int32( fillL ) ] = byteA;
+    setBufferFill( fillL + 1 );
     return true;
 }
 
@@ -637,28 +694,32 @@ int64 esm_OutFStream::_write( const void* bufA, int64 sizeA )
         throw ert_RangeError( "%s:\nnegative size %lli", "int64 esm_OutFStream::_write( const void* bufA, int64 sizeA )",
                               sizeA );
     const unsigned char* srcL = static_cast< const unsigned char* >( bufA );
-    const int64 roomL = bufferE.size() - bufferFillE;
+    const int64 fillL = bufferFill();
+    const int64 roomL = bufferE.size() - fillL;
     if( sizeA <= roomL )
     {
-        if( sizeA > 0 ) std::memcpy( bufferE.data() + bufferFillE, srcL, size_t( sizeA ) );
-        bufferFillE += sizeA;
+        if( sizeA > 0 ) std::memcpy( bufferE.data() + fillL, srcL, size_t( sizeA ) );
+        setBufferFill( fillL + sizeA );
         return sizeA;
     }
     if( !descriptorE.isOpen() )
         throw ert_Error( "int64 esm_OutFStream::_write( const void* bufA, int64 sizeA ): file is closed" );
-    // Fill the buffer and flush it; whole buffers of the rest go straight to
-    // the descriptor; the tail waits in the buffer.
-    std::memcpy( bufferE.data() + bufferFillE, srcL, size_t( roomL ) );
-    bufferFillE += roomL;
-    int64 doneL = roomL;
-    flush();
-    while( sizeA - doneL >= esm_FILE_BUFFER_SIZE )
+    // The file gets what whole buffers would give it: bytes waiting complete
+    // the buffer, which goes first; the whole buffers of the rest go to the
+    // descriptor directly, in one write; the tail waits in the buffer.
+    int64 doneL = 0;
+    if( fillL > 0 )
     {
-        writeAll( srcL + doneL, esm_FILE_BUFFER_SIZE );
-        doneL += esm_FILE_BUFFER_SIZE;
+        std::memcpy( bufferE.data() + fillL, srcL, size_t( roomL ) );
+        setBufferFill( bufferE.size() );
+        doneL = roomL;
+        flush();
     }
-    std::memcpy( bufferE.data(), srcL + doneL, size_t( sizeA - doneL ) );
-    bufferFillE = sizeA - doneL;
+    const int64 wholeL = ( sizeA - doneL ) / esm_FILE_BUFFER_SIZE * esm_FILE_BUFFER_SIZE;
+    if( wholeL > 0 ) writeAll( srcL + doneL, wholeL );
+    doneL += wholeL;
+    if( sizeA > doneL ) std::memcpy( bufferE.data(), srcL + doneL, size_t( sizeA - doneL ) );
+    setBufferFill( sizeA - doneL );
     return sizeA;
 }
 
@@ -679,13 +740,13 @@ void esm_OutFStream::setBuffer( int64 indexA )
 int64 esm_OutFStream::tell()
 {
     if( ascii() ) throw ert_NotImplementedError( "int64 esm_OutFStream::tell(): function is not available in ascii mode" );
-    return bufferOffsetE + bufferFillE;
+    return bufferOffsetE + bufferFill();
 }
 
 int64 esm_OutFStream::length()
 {
     if( ascii() ) throw ert_NotImplementedError( "int64 esm_OutFStream::length(): function is not available in ascii mode" );
-    const int64 tellL = bufferOffsetE + bufferFillE;
+    const int64 tellL = bufferOffsetE + bufferFill();
     return tellL > lengthE ? tellL : lengthE;
 }
 

@@ -84,14 +84,22 @@ public:
     const char* directory() const override;
     int32 handle() const override { return descriptorE.get(); }
     int64 seekg( int64 indexA, int32 seekTypeA ) override;
-    int64 tellg() override { return windowOffsetE + windowIndexE; }
+    int64 tellg() override { return windowOffsetE + windowIndex(); }
     // Unknown (-1) for a sequential descriptor before its end is reached.
     int64 bytesLeft() override;
 
 private:
-    int64 position() const { return windowOffsetE + windowIndexE; }
+    // While the stream's own operations run, the read position is
+    // windowIndexE alone; otherwise the view shows the window and its
+    // position is the read position (see WindowUse in FStream.cpp).
+    class WindowUse;
+    int64 windowIndex() const { return viewStart() != nullptr ? viewPos() - viewStart() : windowIndexE; }
+    void hideWindow();
+    void showWindow();
+
+    int64 position() const { return windowOffsetE + windowIndex(); }
     int64 windowSize() const { return windowE.size(); }
-    bool inWindow() const { return windowIndexE >= 0 && windowIndexE < windowSize(); }
+    bool inWindow() const { return windowIndex() >= 0 && windowIndex() < windowSize(); }
     void reloadAtPosition( const char* failureA );
     // Sequential descriptors: appends the next bytes; false at the end.
     bool fillSequential();
@@ -106,10 +114,12 @@ private:
     esm_FileDescriptor descriptorE;
     bool sequentialE = false;
     bool sequentialEndE = false;
+    int32 windowUsesE = 0;
 };
 
-// Output stream on a file descriptor, collected in a buffer of 16384 bytes.
-// A failed or short system write raises esm_Error from sync and close.
+// Output stream on a file descriptor, collected in a buffer of 16384 bytes;
+// the whole buffers of a larger block go to the descriptor directly. A
+// failed or short system write raises esm_Error from sync and close.
 class esm_OutFStream : public esm_OutStream
 {
 public:
@@ -151,13 +161,15 @@ private:
     // Writes buffered bytes; returns the count written, raising on failure.
     int64 flush();
     void writeAll( const unsigned char* bytesA, int64 sizeA );
+    // The bytes waiting in the buffer, the free rest of which is the view.
+    int64 bufferFill() const { return bufferE.data() != nullptr ? viewPos() - bufferE.data() : 0; }
+    void setBufferFill( int64 fillA );
 
     ebs_String fileNameE;
     ebs_String directoryE;
     ert_TmplArr< unsigned char > bufferE;
     int64 lengthE = 0;
     int64 bufferOffsetE = 0;
-    int64 bufferFillE = 0;
     esm_FileDescriptor descriptorE;
 };
 

@@ -14,10 +14,52 @@ static_assert( __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "binary stream values 
 namespace
 {
 
-bool isOneOf( int32 byteA, const char* setA )
+// The classes of bytes that the token rules test, one table lookup each.
+enum ByteClass : uint8
 {
-    return byteA > 0 && setA != nullptr && std::strchr( setA, byteA ) != nullptr;
+    SPACE = 1, // blank, TAB, LF, CR
+    DIGIT = 2, // 0 to 9
+};
+
+struct ByteClasses
+{
+    uint8 classE[ 256 ] = {};
+    constexpr ByteClasses()
+    {
+        classE[ uint8( ' ' ) ] = classE[ uint8( '\t' ) ] = classE[ uint8( '\n' ) ] = classE[ uint8( '\r' ) ] = SPACE;
+        for( int32 cL = '0'; cL <= '9'; ++cL ) classE[ cL ] = DIGIT;
+    }
+};
+constexpr ByteClasses byteClassesS;
+
+bool isSpace( uint8 byteA )
+{
+    return ( byteClassesS.classE[ byteA ] & SPACE ) != 0;
 }
+
+bool isDigit( uint8 byteA )
+{
+    return ( byteClassesS.classE[ byteA ] & DIGIT ) != 0;
+}
+
+// The bytes of a set given as a string (null: none), for loops that test
+// each byte against it; NUL is in no set.
+class ByteSet
+{
+public:
+    explicit ByteSet( const char* setA )
+    {
+        if( setA == nullptr ) return;
+        for( const char* cL = setA; *cL != 0; ++cL ) wordsE[ uint8( *cL ) >> 6 ] |= uint64( 1 ) << ( uint8( *cL ) & 63 );
+    }
+    bool has( int32 byteA ) const
+    {
+        return byteA > 0 && byteA < 256 && ( wordsE[ byteA >> 6 ] >> ( byteA & 63 ) & 1 ) != 0;
+    }
+
+private:
+    uint64 wordsE[ 4 ] = {};
+};
 
 int32 hexDigit( int32 byteA )
 {
@@ -32,16 +74,51 @@ int32 hexDigit( int32 byteA )
 // to FLT_MAX, as "3.4028235e38" must.
 float toFloat( double valueA )
 {
-    const double limitL = double( FLT_MAX ) + std::ldexp( 1.0, FLT_MAX_EXP - FLT_MANT_DIG - 1 );
-    if( valueA >= limitL ) return HUGE_VALF;
-    if( valueA <= -limitL ) return -HUGE_VALF;
+    static const double limitS = double( FLT_MAX ) + std::ldexp( 1.0, FLT_MAX_EXP - FLT_MANT_DIG - 1 );
+    if( valueA >= limitS ) return HUGE_VALF;
+    if( valueA <= -limitS ) return -HUGE_VALF;
     return float( valueA );
+}
+
+// The powers that scale decimal digits: exactly the platform's
+// std::pow( 10.0, e ) and std::pow( 0.1, n ), taken once into tables, so
+// that every number converts as it always did without a call of pow each.
+class DecimalPowers
+{
+public:
+    static constexpr int32 RANGE = 400;
+
+    DecimalPowers()
+    {
+        for( int32 eL = -RANGE; eL <= RANGE; ++eL ) tenE[ eL + RANGE ] = std::pow( 10.0, double( eL ) );
+        for( int32 nL = 0; nL <= RANGE; ++nL ) tenthE[ nL ] = std::pow( 0.1, double( nL ) );
+    }
+    // std::pow( 10.0, double( eA ) ).
+    double ten( int64 eA ) const
+    {
+        return eA >= -RANGE && eA <= RANGE ? tenE[ eA + RANGE ] : std::pow( 10.0, double( eA ) );
+    }
+    // std::pow( 0.1, double( nA ) ).
+    double tenth( int64 nA ) const
+    {
+        return nA >= 0 && nA <= RANGE ? tenthE[ nA ] : std::pow( 0.1, double( nA ) );
+    }
+
+private:
+    double tenE[ 2 * RANGE + 1 ];
+    double tenthE[ RANGE + 1 ];
+};
+
+const DecimalPowers& decimalPowers()
+{
+    static const DecimalPowers powersS;
+    return powersS;
 }
 
 } // namespace
 
 // The result of reading a run of digits.
-struct esm_Digits
+struct esm_InStream::Digits
 {
     uint64 value = 0;    // wrapping accumulation, as the integer readers use it
     bool hex = false;
@@ -57,20 +134,113 @@ namespace
 
 constexpr int32 exactDigits = 19; // every 19-digit decimal fits uint64
 
-esm_Digits readDigitRun( esm_InStream& inA )
+// Adds one decimal digit to a run as the byte-by-byte reader does.
+template< class Digits >
+void addDecimal( Digits& dA, uint64 digA )
 {
-    esm_Digits dL;
-    int32 cL = inA.getOrEnd();
+    if( dA.value > ( UINT64_MAX - digA ) / 10 ) dA.wrapped = true;
+    dA.value = dA.value * 10 + digA;
+    // Leading zeros are no significant digits.
+    if( dA.leadCount > 0 || digA != 0 )
+    {
+        if( dA.leadCount < exactDigits )
+        {
+            dA.lead = dA.lead * 10 + digA;
+            ++dA.leadCount;
+        }
+        else
+        {
+            ++dA.dropped;
+        }
+    }
+}
+
+template< class Digits >
+void addHex( Digits& dA, int32 digA )
+{
+    if( dA.value > ( UINT64_MAX - uint64( digA ) ) / 16 ) dA.wrapped = true;
+    dA.value = dA.value * 16 + uint64( digA );
+}
+
+// The run of digits at pA when it ends before endA: its end, or null when
+// the bytes up to endA do not tell where it ends.
+template< class Digits >
+const uint8* scanDigits( const uint8* pA, const uint8* endA, Digits& dA )
+{
+    const uint8* const startL = pA;
+    if( pA >= endA ) return nullptr;
+    if( *pA == '0' )
+    {
+        if( endA - pA < 2 ) return nullptr;
+        if( pA[ 1 ] == 'x' || pA[ 1 ] == 'X' )
+        {
+            dA.hex = true;
+            for( pA += 2;; ++pA )
+            {
+                if( pA == endA ) return nullptr;
+                const int32 digL = hexDigit( *pA );
+                if( digL < 0 ) break;
+                addHex( dA, digL );
+            }
+            dA.count = pA - startL;
+            return pA;
+        }
+    }
+    // One pass while the significant digits are exact: nothing wraps then.
+    while( pA < endA && *pA == '0' ) ++pA;
+    const uint8* const significantL = pA;
+    const uint8* const exactEndL = endA - significantL > exactDigits ? significantL + exactDigits : endA;
+    uint64 valueL = 0;
+    for( ; pA < exactEndL; ++pA )
+    {
+        const uint32 digL = uint32( *pA ) - uint32( '0' );
+        if( digL > 9 ) break;
+        valueL = valueL * 10 + digL;
+    }
+    if( pA == endA ) return nullptr;
+    if( isDigit( *pA ) )
+    {
+        // More significant digits than are exact: digit by digit.
+        while( pA < endA && isDigit( *pA ) ) ++pA;
+        if( pA == endA ) return nullptr;
+        for( const uint8* qL = startL; qL < pA; ++qL ) addDecimal( dA, uint64( *qL - '0' ) );
+    }
+    else
+    {
+        dA.value = dA.lead = valueL;
+        dA.leadCount = int32( pA - significantL );
+    }
+    dA.count = pA - startL;
+    return pA;
+}
+
+} // namespace
+
+void esm_InStream::readDigitRun( Digits& dA )
+{
+    dA = Digits();
+    if( const uint8* endL = scanDigits( viewPosE, viewEndE, dA ) )
+    {
+        viewPosE = endL;
+        return;
+    }
+    dA = Digits();
+    readDigitRunThrough( dA );
+}
+
+void esm_InStream::readDigitRunThrough( Digits& dL )
+{
+    int32 cL = getOrEnd();
     if( cL >= 0 ) ++dL.count;
     if( cL == '0' )
     {
-        const uint8 pL = inA.peek();
+        const uint8 pL = peek();
         if( pL == 'x' || pL == 'X' )
         {
             dL.hex = true;
-            inA.get();
+            get();
             ++dL.count;
-            cL = inA.getOrEnd();
+            cL = getOrEnd();
             if( cL >= 0 ) ++dL.count;
         }
     }
@@ -78,9 +248,8 @@ esm_Digits readDigitRun( esm_InStream& inA )
     {
         for( int32 dig = hexDigit( cL ); dig >= 0; dig = hexDigit( cL ) )
         {
-            if( dL.value > ( UINT64_MAX - uint64( dig ) ) / 16 ) dL.wrapped = true;
-            dL.value = dL.value * 16 + uint64( dig );
-            cL = inA.getOrEnd();
+            addHex( dL, dig );
+            cL = getOrEnd();
             if( cL >= 0 ) ++dL.count;
         }
     }
@@ -88,36 +257,18 @@ esm_Digits readDigitRun( esm_InStream& inA )
     {
         while( cL >= '0' && cL <= '9' )
         {
-            const uint64 digL = uint64( cL - '0' );
-            if( dL.value > ( UINT64_MAX - digL ) / 10 ) dL.wrapped = true;
-            dL.value = dL.value * 10 + digL;
-            // Leading zeros are no significant digits.
-            if( dL.leadCount > 0 || digL != 0 )
-            {
-                if( dL.leadCount < exactDigits )
-                {
-                    dL.lead = dL.lead * 10 + digL;
-                    ++dL.leadCount;
-                }
-                else
-                {
-                    ++dL.dropped;
-                }
-            }
-            cL = inA.getOrEnd();
+            addDecimal( dL, uint64( cL - '0' ) );
+            cL = getOrEnd();
             if( cL >= 0 ) ++dL.count;
         }
     }
     // Only a byte that was really consumed goes back.
     if( cL >= 0 )
     {
-        inA.putBack( uint8( cL ) );
+        putBack( uint8( cL ) );
         --dL.count;
     }
-    return dL;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- source defaults
 
@@ -171,23 +322,11 @@ int64 esm_InStream::bytesLeft()
 
 // ---------------------------------------------------------------- basic access
 
-uint8 esm_InStream::get()
+uint8 esm_InStream::getThrough()
 {
     const uint8 byteL = _get();
     if( byteL == 10 ) ++lineCountE;
     return byteL;
-}
-
-void esm_InStream::putBack( uint8 byteA )
-{
-    if( byteA == 10 ) --lineCountE;
-    _putBack( byteA );
-}
-
-int32 esm_InStream::getOrEnd()
-{
-    if( eof() ) return -1;
-    return get();
 }
 
 int64 esm_InStream::readRaw( void* bufA, int64 typeSizeA, int64 countA )
@@ -195,7 +334,15 @@ int64 esm_InStream::readRaw( void* bufA, int64 typeSizeA, int64 countA )
     if( typeSizeA < 0 || countA < 0 || ( typeSizeA > 0 && countA > INT64_MAX / typeSizeA ) )
         throw ert_RangeError( "%s:\ninvalid block of %lli units of %lli bytes",
                               "int64 esm_InStream::readRaw( void* bufA, int64 typeSizeA, int64 countA )", countA, typeSizeA );
-    return _read( bufA, typeSizeA * countA );
+    const int64 sizeL = typeSizeA * countA;
+    // The view's bytes are the next ones: a block it holds is copied from it.
+    if( sizeL > 0 && viewEndE - viewPosE >= sizeL )
+    {
+        std::memcpy( bufA, viewPosE, size_t( sizeL ) );
+        viewPosE += sizeL;
+        return sizeL;
+    }
+    return _read( bufA, sizeL );
 }
 
 int64 esm_InStream::peekRaw( void* bufA, int64 typeSizeA, int64 countA )
@@ -211,6 +358,7 @@ void esm_InStream::setIOType( esm_IOType ioTypeA )
     if( ioTypeA == esm_IO_AUTO ) ioTypeA = detectIOType();
     ioTypeE = ioTypeA;
     lineCountE = 0;
+    forgetPeekedHeader();
 }
 
 esm_IOType esm_InStream::detectIOType()
@@ -285,11 +433,13 @@ esm_IOType esm_InStream::detectIOType()
 
 esm_InStream& esm_InStream::skip( const char* whiteA, const char* commentA )
 {
+    const ByteSet whiteL( whiteA );
+    const ByteSet commentL( commentA );
     for( ;; )
     {
         const int32 cL = getOrEnd();
         if( cL < 0 ) break;
-        if( isOneOf( cL, commentA ) )
+        if( commentL.has( cL ) )
         {
             // The comment runs to its line feed, which goes back to be skipped
             // as white space.
@@ -305,16 +455,48 @@ esm_InStream& esm_InStream::skip( const char* whiteA, const char* commentA )
             }
             continue;
         }
-        if( isOneOf( cL, whiteA ) ) continue;
+        if( whiteL.has( cL ) ) continue;
         putBack( uint8( cL ) );
         break;
     }
     return *this;
 }
 
+bool esm_InStream::skipInView( bool commentsA )
+{
+    const uint8* pL = viewPosE;
+    const uint8* const endL = viewEndE;
+    int32 linesL = 0;
+    bool foundL = false;
+    while( pL < endL )
+    {
+        const uint8 cL = *pL;
+        if( isSpace( cL ) )
+        {
+            linesL += cL == '\n';
+            ++pL;
+            continue;
+        }
+        if( commentsA && cL == '#' )
+        {
+            // To the line feed, which the loop then skips as white space.
+            const void* lineEndL = std::memchr( pL, '\n', size_t( endL - pL ) );
+            if( lineEndL == nullptr ) break;
+            pL = static_cast< const uint8* >( lineEndL );
+            continue;
+        }
+        foundL = true;
+        break;
+    }
+    viewPosE = pL;
+    lineCountE += linesL;
+    return foundL;
+}
+
 esm_InStream& esm_InStream::skipSpace()
 {
-    return skip( " \t\n\r", nullptr );
+    if( !skipInView( false ) ) skip( " \t\n\r", nullptr );
+    return *this;
 }
 
 esm_InStream& esm_InStream::skipBlanks()
@@ -324,13 +506,30 @@ esm_InStream& esm_InStream::skipBlanks()
 
 esm_InStream& esm_InStream::skipSpaceAndComments()
 {
-    return skip( " \t\n\r", "#" );
+    if( !skipInView( true ) ) skip( " \t\n\r", "#" );
+    return *this;
 }
 
 bool esm_InStream::accept( const char* keywordA )
 {
     if( keywordA == nullptr ) return true;
     skipSpaceAndComments();
+    // Compared in place: a keyword that is not there leaves every byte. Only
+    // a keyword that runs beyond the view goes byte by byte.
+    const uint8* pL = viewPosE;
+    const char* kL = keywordA;
+    while( *kL != 0 && pL < viewEndE && *pL == uint8( *kL ) )
+    {
+        ++pL;
+        ++kL;
+    }
+    if( *kL == 0 )
+    {
+        for( const char* cL = keywordA; cL < kL; ++cL ) lineCountE += *cL == '\n';
+        viewPosE = pL;
+        return true;
+    }
+    if( pL < viewEndE ) return false;
     const int32 lengthL = int32( std::strlen( keywordA ) );
     for( int32 iL = 0; iL < lengthL; ++iL )
     {
@@ -347,9 +546,13 @@ bool esm_InStream::accept( const char* keywordA )
 
 bool esm_InStream::lookAhead( const char* keywordA )
 {
+    if( keywordA == nullptr ) return true;
+    skipSpaceAndComments();
+    const int32 lengthL = int32( std::strlen( keywordA ) );
+    if( viewPosE != nullptr && viewEndE - viewPosE >= lengthL )
+        return std::memcmp( viewPosE, keywordA, size_t( lengthL ) ) == 0;
     if( !accept( keywordA ) ) return false;
-    if( keywordA != nullptr )
-        for( int32 iL = int32( std::strlen( keywordA ) ) - 1; iL >= 0; --iL ) putBack( uint8( keywordA[ iL ] ) );
+    for( int32 iL = lengthL - 1; iL >= 0; --iL ) putBack( uint8( keywordA[ iL ] ) );
     return true;
 }
 
@@ -368,15 +571,43 @@ void esm_InStream::expect( const char* keywordA )
     parseError( "reading  '%s'\nexpected '%s'", restL, keywordA );
 }
 
+namespace
+{
+
+// The length of the word at pA in the view: up to a delimiter or a NUL, at
+// most maxA bytes; -1 when the view ends before the word does.
+int64 wordInView( const uint8* pA, const uint8* endA, int64 maxA, const ByteSet& delimitersA )
+{
+    if( pA == nullptr ) return -1;
+    const int64 roomL = endA - pA < maxA ? endA - pA : maxA;
+    int64 nL = 0;
+    while( nL < roomL && pA[ nL ] != 0 && !delimitersA.has( pA[ nL ] ) ) ++nL;
+    return nL < maxA && nL == endA - pA ? -1 : nL;
+}
+
+} // namespace
+
 void esm_InStream::readUntil( char* bufA, uint32 sizeA, const char* delimitersA )
 {
     if( sizeA == 0 ) return;
+    const ByteSet delimitersL( delimitersA );
+    const int64 wordL = wordInView( viewPosE, viewEndE, int64( sizeA ) - 1, delimitersL );
+    if( wordL >= 0 )
+    {
+        if( wordL > 0 ) std::memcpy( bufA, viewPosE, size_t( wordL ) );
+        bufA[ wordL ] = 0;
+        // A NUL that ends the word is consumed with it.
+        const int64 consumedL = wordL < int64( sizeA ) - 1 && viewPosE[ wordL ] == 0 ? wordL + 1 : wordL;
+        for( int64 iL = 0; iL < wordL; ++iL ) lineCountE += viewPosE[ iL ] == '\n';
+        viewPosE += consumedL;
+        return;
+    }
     uint32 nL = 0;
     while( nL + 1 < sizeA )
     {
         const int32 cL = getOrEnd();
         if( cL <= 0 ) break; // the end, or a NUL that ends the word anyway
-        if( isOneOf( cL, delimitersA ) )
+        if( delimitersL.has( cL ) )
         {
             putBack( uint8( cL ) );
             break;
@@ -389,6 +620,14 @@ void esm_InStream::readUntil( char* bufA, uint32 sizeA, const char* delimitersA 
 void esm_InStream::readUntilPeek( char* bufA, uint32 sizeA, const char* delimitersA )
 {
     if( sizeA == 0 ) return;
+    const ByteSet delimitersL( delimitersA );
+    const int64 wordL = wordInView( viewPosE, viewEndE, int64( sizeA ) - 1, delimitersL );
+    if( wordL >= 0 )
+    {
+        if( wordL > 0 ) std::memcpy( bufA, viewPosE, size_t( wordL ) );
+        bufA[ wordL ] = 0;
+        return;
+    }
     uint32 nL = 0;
     bool nulL = false;
     while( nL + 1 < sizeA )
@@ -400,7 +639,7 @@ void esm_InStream::readUntilPeek( char* bufA, uint32 sizeA, const char* delimite
             nulL = true; // consumed: it goes back with the word
             break;
         }
-        if( isOneOf( cL, delimitersA ) )
+        if( delimitersL.has( cL ) )
         {
             putBack( uint8( cL ) );
             break;
@@ -434,7 +673,8 @@ void esm_InStream::parseError( const char* formatA, ... )
 
 int64 esm_InStream::readDigits( bool* hexA, int64* countA )
 {
-    const esm_Digits dL = readDigitRun( *this );
+    Digits dL;
+    readDigitRun( dL );
     if( hexA != nullptr ) *hexA = dL.hex;
     if( countA != nullptr ) *countA = dL.count;
     return int64( dL.value );
@@ -443,7 +683,7 @@ int64 esm_InStream::readDigits( bool* hexA, int64* countA )
 int32 esm_InStream::readSign()
 {
     skipSpaceAndComments();
-    if( eof() ) return 1;
+    if( atEnd() ) return 1;
     const uint8 cL = peek();
     if( cL == '+' )
     {
@@ -460,7 +700,7 @@ int32 esm_InStream::readSign()
 
 int32 esm_InStream::readExponent()
 {
-    if( eof() ) return 0;
+    if( atEnd() ) return 0;
     const uint8 cL = peek();
     if( cL != 'e' && cL != 'E' ) return 0;
     get();
@@ -497,58 +737,165 @@ int64 esm_InStream::readInt64Ascii()
 
 int64 esm_InStream::readInt64Ascii( bool* exactA )
 {
-    const int32 signL = readSign();
-    const esm_Digits digitsL = readDigitRun( *this );
-    const uint64 mantissaL = digitsL.value;
-    const int32 exponentL = readExponent();
-    bool exactL = !digitsL.wrapped;
-    uint64 valueL = 0;
-    if( exponentL >= 0 )
+    if( viewPosE != nullptr )
     {
-        valueL = scaleByExponent( mantissaL, exponentL );
+        int64 valueL = 0;
+        if( readInt64InView( valueL, exactA ) ) return valueL;
+    }
+    const int32 signL = readSign();
+    Digits digitsL;
+    readDigitRun( digitsL );
+    const int32 exponentL = readExponent();
+    return scaledInt64( signL, digitsL, exponentL, exactA );
+}
+
+int64 esm_InStream::scaledInt64( int32 signA, const Digits& digitsA, int32 exponentA, bool* exactA )
+{
+    const uint64 mantissaL = digitsA.value;
+    bool exactL = !digitsA.wrapped;
+    uint64 valueL = 0;
+    if( exponentA >= 0 )
+    {
+        valueL = scaleByExponent( mantissaL, exponentA );
         // The scaled value is exact while no factor of 10 overflowed.
         uint64 checkL = mantissaL;
-        for( int32 iL = 0; iL < exponentL && checkL != 0 && exactL; ++iL )
+        for( int32 iL = 0; iL < exponentA && checkL != 0 && exactL; ++iL )
         {
             if( checkL > UINT64_MAX / 10 ) exactL = false;
             checkL *= 10;
         }
-        const uint64 limitL = signL < 0 ? uint64( INT64_MAX ) + 1 : uint64( INT64_MAX );
+        const uint64 limitL = signA < 0 ? uint64( INT64_MAX ) + 1 : uint64( INT64_MAX );
         if( valueL > limitL ) exactL = false;
     }
     if( exactA != nullptr ) *exactA = exactL;
-    return int64( signL < 0 ? uint64( 0 ) - valueL : valueL );
+    return int64( signA < 0 ? uint64( 0 ) - valueL : valueL );
+}
+
+const uint8* esm_InStream::scanExponent( const uint8* pA, const uint8* endA, int32& exponentA )
+{
+    // As readExponent, for an exponent mark followed by a sign or a digit.
+    exponentA = 0;
+    if( *pA != 'e' && *pA != 'E' ) return pA;
+    ++pA;
+    if( pA == endA ) return nullptr;
+    bool negativeL = false;
+    if( *pA == '+' || *pA == '-' )
+    {
+        negativeL = *pA == '-';
+        ++pA;
+    }
+    else if( !isDigit( *pA ) )
+    {
+        return nullptr;
+    }
+    Digits expL;
+    pA = scanDigits( pA, endA, expL );
+    if( pA == nullptr ) return nullptr;
+    // Exponents beyond the int32 range saturate.
+    const uint64 limitL = negativeL ? uint64( INT32_MAX ) + 1 : uint64( INT32_MAX );
+    const uint64 magL = expL.value > limitL ? limitL : expL.value;
+    exponentA = negativeL ? int32( -int64( magL ) ) : int32( magL );
+    return pA;
+}
+
+const uint8* esm_InStream::scanSignedDigits( int32& signA, Digits& digitsA )
+{
+    // As readSign and readDigitRun: white space and comments, a sign, digits.
+    if( !skipInView( true ) ) return nullptr;
+    const uint8* pL = viewPosE;
+    signA = 1;
+    if( *pL == '+' || *pL == '-' )
+    {
+        if( *pL == '-' ) signA = -1;
+        ++pL;
+    }
+    return scanDigits( pL, viewEndE, digitsA );
+}
+
+bool esm_InStream::readInt64InView( int64& valueA, bool* exactA )
+{
+    int32 signL = 1;
+    Digits digitsL;
+    const uint8* pL = scanSignedDigits( signL, digitsL );
+    if( pL == nullptr ) return false;
+    const uint8* const endL = viewEndE;
+    int32 exponentL = 0;
+    pL = scanExponent( pL, endL, exponentL );
+    if( pL == nullptr ) return false;
+    viewPosE = pL;
+    valueA = scaledInt64( signL, digitsL, exponentL, exactA );
+    return true;
+}
+
+bool esm_InStream::readDoubleInView( double& valueA )
+{
+    // What readDoubleAscii does through the stream, on the view's bytes: the
+    // same steps, committed only when the view held the whole number and no
+    // rarer form (hexadecimal, blanks after the exponent mark) was in it.
+    int32 signL = 1;
+    Digits intL;
+    const uint8* pL = scanSignedDigits( signL, intL );
+    if( pL == nullptr || intL.hex ) return false;
+    const uint8* const endL = viewEndE;
+    const DecimalPowers& powersL = decimalPowers();
+    double valueL = intL.dropped > 0 ? double( intL.lead ) * powersL.ten( intL.dropped ) : double( intL.value );
+    if( *pL == '.' )
+    {
+        Digits fracL;
+        pL = scanDigits( pL + 1, endL, fracL );
+        if( pL == nullptr ) return false;
+        if( fracL.dropped > 0 && !fracL.hex )
+            valueL = valueL + double( fracL.lead ) * powersL.tenth( fracL.count - fracL.dropped );
+        else
+            valueL = valueL + double( fracL.value ) * powersL.tenth( fracL.count );
+    }
+    int32 exponentL = 0;
+    pL = scanExponent( pL, endL, exponentL );
+    if( pL == nullptr ) return false;
+    valueL = valueL * double( signL );
+    // 0 stays 0 whatever the exponent (0 * inf would be NaN).
+    if( exponentL != 0 && valueL != 0.0 ) valueL = valueL * powersL.ten( exponentL );
+    viewPosE = pL;
+    valueA = valueL;
+    return true;
 }
 
 double esm_InStream::readDoubleAscii()
 {
+    if( viewPosE != nullptr )
+    {
+        double valueL = 0.0;
+        if( readDoubleInView( valueL ) ) return valueL;
+    }
+    const DecimalPowers& powersL = decimalPowers();
     const int32 signL = readSign();
-    const esm_Digits intL = readDigitRun( *this );
+    Digits intL;
+    readDigitRun( intL );
     if( intL.hex ) return double( signL ) * double( intL.value );
     // Up to 19 significant digits the wrapping value is exact; beyond, the
     // first 19 of them are scaled by the digits dropped.
-    double valueL = intL.dropped > 0 ? double( intL.lead ) * std::pow( 10.0, double( intL.dropped ) )
-                                     : double( intL.value );
-    if( !eof() && peek() == '.' )
+    double valueL = intL.dropped > 0 ? double( intL.lead ) * powersL.ten( intL.dropped ) : double( intL.value );
+    if( !atEnd() && peek() == '.' )
     {
         get();
-        const esm_Digits fracL = readDigitRun( *this );
+        Digits fracL;
+        readDigitRun( fracL );
         if( fracL.dropped > 0 && !fracL.hex )
-            valueL = valueL + double( fracL.lead ) * std::pow( 0.1, double( fracL.count - fracL.dropped ) );
+            valueL = valueL + double( fracL.lead ) * powersL.tenth( fracL.count - fracL.dropped );
         else
-            valueL = valueL + double( fracL.value ) * std::pow( 0.1, double( fracL.count ) );
+            valueL = valueL + double( fracL.value ) * powersL.tenth( fracL.count );
     }
     const int32 exponentL = readExponent();
     valueL = valueL * double( signL );
     // 0 stays 0 whatever the exponent (0 * inf would be NaN).
-    if( exponentL != 0 && valueL != 0.0 ) valueL = valueL * std::pow( 10.0, double( exponentL ) );
+    if( exponentL != 0 && valueL != 0.0 ) valueL = valueL * powersL.ten( exponentL );
     return valueL;
 }
 
 esm_InStream& esm_InStream::readBoolAscii( bool& boolA )
 {
     skipSpaceAndComments();
-    const uint8 cL = eof() ? 0 : peek();
+    const uint8 cL = atEnd() ? 0 : peek();
     const char* wordL = nullptr;
     switch( cL )
     {
@@ -573,6 +920,12 @@ esm_InStream& esm_InStream::readBoolAscii( bool& boolA )
 
 void esm_InStream::readBinary( void* bufA, int32 sizeA, const char* whatA )
 {
+    if( viewEndE - viewPosE >= sizeA )
+    {
+        std::memcpy( bufA, viewPosE, size_t( sizeA ) );
+        viewPosE += sizeA;
+        return;
+    }
     if( _read( bufA, sizeA ) < sizeA ) parseError( "%s", whatA );
 }
 
@@ -599,7 +952,7 @@ void esm_InStream::read( bool& boolA )
         boolA = get() != 0;
 }
 
-void esm_InStream::read( uint16& uint16A )
+void esm_InStream::readValue( uint16& uint16A )
 {
     if( ascii() )
         uint16A = uint16( readUInt64Ascii() );
@@ -607,7 +960,7 @@ void esm_InStream::read( uint16& uint16A )
         readBinary( &uint16A, 2, "void esm_InStream::read( uint16& uint16A ): could not read binary value" );
 }
 
-void esm_InStream::read( int16& int16A )
+void esm_InStream::readValue( int16& int16A )
 {
     if( ascii() )
         int16A = int16( uint16( uint64( readInt64Ascii() ) ) );
@@ -615,7 +968,7 @@ void esm_InStream::read( int16& int16A )
         readBinary( &int16A, 2, "void esm_InStream::read( int16& int16A ): could not read binary value" );
 }
 
-void esm_InStream::read( uint32& uint32A )
+void esm_InStream::readValue( uint32& uint32A )
 {
     if( ascii() )
         uint32A = uint32( readUInt64Ascii() );
@@ -623,7 +976,7 @@ void esm_InStream::read( uint32& uint32A )
         readBinary( &uint32A, 4, "void esm_InStream::read( uint32& uint32A ): could not read binary value" );
 }
 
-void esm_InStream::read( int32& int32A )
+void esm_InStream::readValue( int32& int32A )
 {
     if( ascii() )
         int32A = int32( uint32( uint64( readInt64Ascii() ) ) );
@@ -631,7 +984,7 @@ void esm_InStream::read( int32& int32A )
         readBinary( &int32A, 4, "void esm_InStream::read( int32& int32A ): could not read binary value" );
 }
 
-void esm_InStream::read( int64& int64A )
+void esm_InStream::readValue( int64& int64A )
 {
     if( ascii() )
         int64A = readInt64Ascii();
@@ -639,7 +992,7 @@ void esm_InStream::read( int64& int64A )
         readBinary( &int64A, 8, "void esm_InStream::read( int64& int64A ): could not read binary value" );
 }
 
-void esm_InStream::read( float& floatA )
+void esm_InStream::readValue( float& floatA )
 {
     if( ascii() )
         floatA = toFloat( readDoubleAscii() );
@@ -647,7 +1000,7 @@ void esm_InStream::read( float& floatA )
         readBinary( &floatA, 4, "void esm_InStream::read( float& floatA ): could not read binary value" );
 }
 
-void esm_InStream::read( double& doubleA )
+void esm_InStream::readValue( double& doubleA )
 {
     if( ascii() )
         doubleA = readDoubleAscii();

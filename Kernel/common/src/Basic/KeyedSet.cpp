@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "Basic/BinarySearch.h"
@@ -85,11 +86,6 @@ ebs_StringPtr ebs_StringKeyTraits::element( const ebs_String& keyA )
     return ptrL;
 }
 
-int32 ebs_StringKeyTraits::compare( const ebs_String& aA, const ebs_String& bA )
-{
-    return ebs_compareStrings( aA, bA );
-}
-
 void ebs_StringKeyTraits::write( esm_OutStream& outA, const ebs_String& keyA )
 {
     keyA.writeQuoted( outA );
@@ -147,6 +143,40 @@ void ebs_StringKeyTraits::orderError( int32 index1A, const ebs_String& key1A, in
     throw ert_Error( "%s:\norder error: *stringPtrArrE[ %i ] = %s, *stringPtrArrE[ %i ] = %s",
                      "void ebs_ObjectSSet::checkConsistency() const", index1A, key1A.cStr(), index2A, key2A.cStr() );
 }
+
+namespace
+{
+
+// Puts the last of countA values at firstA and the others one place up, by
+// moving their bytes. The keys and the elements are values of one type each
+// that hold no pointer into themselves (numbers, counted pointers, references
+// holding one), so a permutation of their bytes keeps every value and every
+// count as it is, without a store into each moved-from pointer.
+template< class T >
+void moveBytes( T* toA, T* fromA, int32 countA )
+{
+    if( countA > 0 ) std::memmove( static_cast< void* >( toA ), static_cast< const void* >( fromA ), sizeof( T ) * size_t( countA ) );
+}
+
+// The value of fromA moves to toA, whose bytes held no value of their own
+// (an empty one, or a copy of bytes that moved on); fromA is empty after.
+template< class T >
+void takeBytes( T& toA, T& fromA )
+{
+    std::memcpy( static_cast< void* >( &toA ), static_cast< const void* >( &fromA ), sizeof( T ) );
+    ::new( static_cast< void* >( &fromA ) ) T();
+}
+
+template< class T >
+void rotateUp( T* firstA, int32 countA )
+{
+    alignas( T ) unsigned char lastL[ sizeof( T ) ];
+    std::memcpy( lastL, static_cast< const void* >( firstA + countA - 1 ), sizeof( T ) );
+    std::memmove( static_cast< void* >( firstA + 1 ), static_cast< const void* >( firstA ), sizeof( T ) * size_t( countA - 1 ) );
+    std::memcpy( static_cast< void* >( firstA ), lastL, sizeof( T ) );
+}
+
+} // namespace
 
 // ================================================================ ebs_KeyedSet
 
@@ -230,24 +260,37 @@ void ebs_KeyedSet< KT >::pushEntry( Element&& keyA )
 }
 
 template< class KT >
-void ebs_KeyedSet< KT >::swapEntries( int32 aA, int32 bA )
-{
-    std::swap( keyArrE[ aA ], keyArrE[ bA ] );
-    std::swap( ( *this )[ aA ].ptr(), ( *this )[ bA ].ptr() );
-}
-
-template< class KT >
 ebs_ObjectRef& ebs_KeyedSet< KT >::set( Arg keyA )
 {
     checkInStep();
-    const int32 foundL = index( keyA );
-    if( foundL >= 0 ) return ( *this )[ foundL ];
+    const int32 sizeL = size();
+    const int32 blockL = blockSizeE < 0 ? 0 : ( blockSizeE < sizeL ? blockSizeE : sizeL );
+    const int32 mainL = search( keyA, 0, blockL );
+    if( mainL >= 0 ) return ( *this )[ mainL ];
+    // In the (ascending) tail, the first key that does not sort before the
+    // new one: the key itself, or the place in front of which it goes.
+    int32 loL = blockL;
+    int32 hiL = sizeL;
+    while( loL < hiL )
+    {
+        const int32 midL = loL + ( hiL - loL ) / 2;
+        if( KT::compare( KT::view( keyArrE[ midL ] ), keyA ) < 0 )
+            loL = midL + 1;
+        else
+            hiL = midL;
+    }
+    if( loL < sizeL && KT::compare( KT::view( keyArrE[ loL ] ), keyA ) == 0 ) return ( *this )[ loL ];
     KT::checkNew( keyA );
     pushEntry( KT::element( keyA ) );
-    for( int32 pL = size() - 1; pL > blockSizeE && KT::compare( KT::view( keyArrE[ pL - 1 ] ), KT::view( keyArrE[ pL ] ) ) >= 0;
-         --pL )
-        swapEntries( pL - 1, pL );
-    if( size() - blockSizeE >= fillMergeSizeE ) mergeBlocks();
+    // The keys behind the place move up by one.
+    const int32 lastL = sizeL;
+    if( loL < lastL )
+    {
+        rotateUp( keyArrE.data() + loL, lastL - loL + 1 );
+        rotateUp( ert_TmplArr< ebs_ObjectRef >::data() + loL, lastL - loL + 1 );
+    }
+    if( size() - blockSizeE < fillMergeSizeE ) return ( *this )[ loL ];
+    mergeBlocks();
     const int32 positionL = index( keyA );
     if( positionL < 0 ) throw ert_InternalError( "%s:\ninternal error - lookup failed", KT::setSignature );
     return ( *this )[ positionL ];
@@ -308,22 +351,33 @@ void ebs_KeyedSet< KT >::mergeBlocks()
         tailKeysL[ jL ] = std::move( keyArrE[ blockSizeE + jL ] );
         tailPtrsL[ jL ] = std::move( ( *this )[ blockSizeE + jL ].ptr() );
     }
-    int32 iL = blockSizeE - 1;
-    int32 jL = tailL - 1;
-    for( int32 kL = sizeL - 1; jL >= 0; --kL )
+    // From the largest tail key down: the main keys above it (found by
+    // bisection) move up as one run, then it goes below them. Values are
+    // moved as bytes (see rotateUp): every place is written once, with the
+    // bytes of the one value that ends there.
+    Element* const keysL = keyArrE.data();
+    ebs_ObjectRef* const refsL = ert_TmplArr< ebs_ObjectRef >::data();
+    int32 iL = blockSizeE;
+    int32 kL = sizeL;
+    for( int32 jL = tailL - 1; jL >= 0; --jL )
     {
-        if( iL >= 0 && KT::compare( KT::view( tailKeysL[ jL ] ), KT::view( keyArrE[ iL ] ) ) < 0 )
+        int32 loL = 0;
+        int32 hiL = iL;
+        while( loL < hiL )
         {
-            keyArrE[ kL ] = std::move( keyArrE[ iL ] );
-            ( *this )[ kL ].ptr() = std::move( ( *this )[ iL ].ptr() );
-            --iL;
+            const int32 midL = loL + ( hiL - loL ) / 2;
+            if( KT::compare( KT::view( tailKeysL[ jL ] ), KT::view( keysL[ midL ] ) ) < 0 )
+                hiL = midL;
+            else
+                loL = midL + 1;
         }
-        else
-        {
-            keyArrE[ kL ] = std::move( tailKeysL[ jL ] );
-            ( *this )[ kL ].ptr() = std::move( tailPtrsL[ jL ] );
-            --jL;
-        }
+        const int32 runL = iL - loL;
+        moveBytes( keysL + kL - runL, keysL + loL, runL );
+        moveBytes( refsL + kL - runL, refsL + loL, runL );
+        kL -= runL + 1;
+        iL = loL;
+        takeBytes( keysL[ kL ], tailKeysL[ jL ] );
+        takeBytes( refsL[ kL ].ptr(), tailPtrsL[ jL ] );
     }
     blockSizeE = sizeL;
 }

@@ -1,6 +1,7 @@
 #ifndef EBS_KEYED_SET_H
 #define EBS_KEYED_SET_H
 
+#include "Basic/BinarySearch.h"
 #include "Basic/ObjectCollection.h"
 #include "Basic/String.h"
 #include "Basic/TypedArr.h"
@@ -74,7 +75,7 @@ struct ebs_StringKeyTraits
     static const ebs_String& view( const ebs_StringPtr& elementA ) { return *elementA; }
     // A new string of its own with the key's text.
     static ebs_StringPtr element( const ebs_String& keyA );
-    static int32 compare( const ebs_String& aA, const ebs_String& bA );
+    static int32 compare( const ebs_String& aA, const ebs_String& bA ) { return ebs_compareStrings( aA, bA ); }
     // A key element is a pointer that must not be null.
     static constexpr bool NULLABLE = true;
     // The string's quoted form.
@@ -203,7 +204,6 @@ private:
     int32 search( Arg keyA, int32 beginA, int32 endA ) const;
     // Appends a key with an empty element; full arrays double their capacity.
     void pushEntry( Element&& keyA );
-    void swapEntries( int32 aA, int32 bA );
     // Room for capacityA entries in an empty set.
     void reserve( int32 capacityA );
     void readBody( esm_InStream& inA );

@@ -8,7 +8,8 @@
 #include "Basic/TmplList.h"
 
 // Input stream over a caller's memory block, which is borrowed (never
-// copied or freed): the caller keeps it alive while the stream reads.
+// copied or freed): the caller keeps it alive while the stream reads. The
+// whole block is the stream's view.
 class esm_InMemStream : public esm_InStream
 {
 public:
@@ -22,7 +23,7 @@ public:
     bool open( const void* blockA, int64 sizeA, esm_IOType ioTypeA );
     void close();
 
-    bool eof() const override { return positionE >= sizeE; }
+    bool eof() const override { return beyondE > 0 || viewPos() >= viewEnd(); }
     uint8 _get() override;
     uint8 _peek() override;
     void _putBack( uint8 byteA ) override;
@@ -30,17 +31,21 @@ public:
     int64 _peek( void* bufA, int64 sizeA ) override;
     bool isOpen() const override { return blockE != nullptr; }
     int64 seekg( int64 indexA, int32 seekTypeA ) override;
-    int64 tellg() override { return positionE; }
-    int64 bytesLeft() override { return positionE < sizeE ? sizeE - positionE : 0; }
+    int64 tellg() override { return position(); }
+    int64 bytesLeft() override { return beyondE > 0 ? 0 : viewEnd() - viewPos(); }
 
 private:
+    int64 position() const { return ( viewPos() - blockE ) + beyondE; }
+
     const uint8* blockE = nullptr;
     int64 sizeE = 0;
-    int64 positionE = 0;
+    // How far a seek went beyond the end (the view then stands at the end).
+    int64 beyondE = 0;
 };
 
-// Output stream into a fixed block of the caller's, or into a list of
-// 4096-byte chunks that grows as needed and is joined into one block by data.
+// Output stream into a fixed block of the caller's, or into a list of chunks
+// that grows as needed and is joined into one block by data. The free part
+// of the block or of the last chunk is the stream's view.
 class esm_OutMemStream : public esm_OutStream
 {
 public:
@@ -59,7 +64,8 @@ public:
     // The number of bytes written.
     int64 size() const;
     // All bytes written, as one block owned by the stream (valid until the
-    // stream is closed, destroyed or joins again).
+    // stream is closed, destroyed or joins again). Bytes already in one
+    // chunk are not copied.
     uint8* data();
 
     void sync() override {}
@@ -72,14 +78,20 @@ public:
 
 private:
     typedef ert_TmplArr< unsigned char > Chunk;
+    // Bytes written into the current block or chunk.
+    int64 fill() const { return blockE != nullptr ? viewPos() - blockE : 0; }
+    void setFill( int64 fillA ) { setView( blockE + fillA, blockE + blockSizeE ); }
     void addChunk( int64 sizeA );
+    // The size of the chunk after the current one, for at least restA bytes.
+    int64 nextChunkSize( int64 restA ) const;
 
     uint8* blockE = nullptr;
     int64 blockSizeE = 0;
-    int64 positionE = 0;
     ert_TmplList< Chunk > chunksE;
     // Bytes in every chunk but the current one.
     int64 fullChunksE = 0;
+    // data() gave the current block out: it stays until the next join.
+    bool givenOutE = false;
 };
 
 #endif

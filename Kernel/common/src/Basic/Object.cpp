@@ -111,11 +111,6 @@ void ebs_Object::conversionError( const char* signatureA, const ebs_Object& obje
     throw ert_Error( "%s cannot convert class '%s&' into '%s&'", signatureA, objectA.classId().name(), classId().name() );
 }
 
-esm_OutStream& operator<<( esm_OutStream& outA, const ebs_Object& objectA )
-{
-    return objectA.write( outA );
-}
-
 esm_InStream& operator>>( esm_InStream& inA, ebs_Object& objectA )
 {
     ebs_ReadNesting nestingL( inA );

@@ -202,7 +202,10 @@ private:
     }
 };
 
-esm_OutStream& operator<<( esm_OutStream& outA, const ebs_Object& objectA );
+inline esm_OutStream& operator<<( esm_OutStream& outA, const ebs_Object& objectA )
+{
+    return objectA.write( outA );
+}
 // Reads a nested object; nesting beyond ebs_MAX_READ_DEPTH levels raises.
 esm_InStream& operator>>( esm_InStream& inA, ebs_Object& objectA );
 

@@ -29,14 +29,17 @@ ebs_String inputSnippet( esm_InStream& inA, int32 maxA, bool lineA )
     return textL;
 }
 
+// The rows are fixed from the start; their ids are constants.
 const ebs_ClassId& refRow()
 {
-    return ebs_classRow( ebs_ID_OBJECT_REF );
+    static const ebs_ClassId& rowS = ebs_classRow( ebs_ID_OBJECT_REF );
+    return rowS;
 }
 
 const ebs_ClassId& frefRow()
 {
-    return ebs_classRow( ebs_ID_OBJECT_F_REF );
+    static const ebs_ClassId& rowS = ebs_classRow( ebs_ID_OBJECT_F_REF );
+    return rowS;
 }
 
 } // namespace
@@ -127,8 +130,17 @@ esm_OutStream& ebs_ObjectRef::write( esm_OutStream& outA ) const
             outA << *ptrE;
         return outA;
     }
-    refRow().write( outA );
-    outA.write( !ptrE.isNull() );
+    // The header and the flag in one piece where the sink has room for it.
+    if( uint8* roomL = outA.takeRoom( 7 ) )
+    {
+        ebs_ClassId::putBinaryHeader( roomL, outA.ioType(), refRow().id() );
+        roomL[ 6 ] = !ptrE.isNull();
+    }
+    else
+    {
+        refRow().write( outA );
+        outA.write( !ptrE.isNull() );
+    }
     if( !ptrE.isNull() ) outA << *ptrE;
     return outA;
 }
@@ -244,7 +256,13 @@ template class ebs_TmplFileRefPtr< ebs_Object >;
 
 // ================================================================ ebs_ObjectFRPtr
 
-void ebs_ObjectFRPtr::load( esm_InStream& inA ) const
+namespace
+{
+
+// Reads an object at the current position in any stored form into ptrA: an
+// object with its header, a file reference, or a reference (its object).
+// ptrA changes only when the read succeeds.
+void loadObject( esm_InStream& inA, ebs_ObjectPtr& ptrA )
 {
     ebs_ReadNesting nestingL( inA );
     ebs_ClassId cidL;
@@ -273,7 +291,7 @@ void ebs_ObjectFRPtr::load( esm_InStream& inA ) const
     {
         ebs_ObjectFRef frefL;
         frefL.read( inA );
-        ptrE.assign( frefL.objectPtr() );
+        ptrA.assign( frefL.objectPtr() );
         return;
     }
     // A reference is no object to create, but what it refers to is one.
@@ -281,14 +299,22 @@ void ebs_ObjectFRPtr::load( esm_InStream& inA ) const
     {
         ebs_ObjectRef refL;
         refL.read( inA );
-        ptrE = refL.ptr();
+        ptrA = refL.ptr();
         return;
     }
     ebs_ObjectPtr newL;
     newL.create( cidL );
     newL->read( inA );
-    ptrE = newL;
+    ptrA = newL;
 }
+
+} // namespace
+
+void ebs_ObjectFRPtr::load( esm_InStream& inA ) const
+{
+    loadObject( inA, ptrE );
+}
+
 
 ebs_String ebs_ObjectFRPtr::resolvedPath() const
 {

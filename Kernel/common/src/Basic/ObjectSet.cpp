@@ -1,6 +1,7 @@
 #include "Basic/ObjectSet.h"
 
 #include <climits>
+#include <cstring>
 #include <utility>
 
 #include "Basic/BinarySearch.h"
@@ -45,8 +46,9 @@ void ebs_ObjectSet::insertId( int32 positionA, int32 idA )
                             ? ert_grownCapacity( sizeL, int64( sizeL ) + 1, 1, "int32 ebs_ObjectSet::addId( int32 idA )" )
                             : sizeL + ID_GROWTH );
     idArrE.size( sizeL + 1 );
-    for( int32 iL = sizeL; iL > positionA; --iL ) idArrE[ iL ] = idArrE[ iL - 1 ];
-    idArrE[ positionA ] = idA;
+    int32* idsL = idArrE.data();
+    std::memmove( idsL + positionA + 1, idsL + positionA, sizeof( int32 ) * size_t( sizeL - positionA ) );
+    idsL[ positionA ] = idA;
 }
 
 int32 ebs_ObjectSet::addId( int32 idA )
@@ -98,7 +100,8 @@ void ebs_ObjectSet::remove( int32 idA )
 {
     const int32 pL = position( idA );
     if( pL == count() ) return;
-    for( int32 iL = pL; iL + 1 < idArrE.size(); ++iL ) idArrE[ iL ] = idArrE[ iL + 1 ];
+    int32* idsL = idArrE.data();
+    std::memmove( idsL + pL, idsL + pL + 1, sizeof( int32 ) * size_t( idArrE.size() - 1 - pL ) );
     idArrE.size( idArrE.size() - 1 );
     ert_TmplList< ebs_ObjectRef >::remove( pL );
 }

@@ -1,10 +1,10 @@
 #include "Basic/OutStream.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
 #include "Basic/Error.h"
-#include "Basic/Locale.h"
 
 void esm_OutStream::sync() {}
 
@@ -49,15 +49,35 @@ int32 esm_OutStream::handle() const
     return 0;
 }
 
-bool esm_OutStream::put( uint8 byteA )
+void esm_OutStream::putIndent()
 {
-    if( ascii() )
+    for( int32 iL = 0; iL < indentE; ++iL )
     {
-        if( lineStartE && indentE >= 1 && byteA != '\n' )
-            for( int32 iL = 0; iL < indentE; ++iL ) _put( '\t' );
-        lineStartE = byteA == '\n';
+        if( viewPosE < viewEndE )
+            *viewPosE++ = '\t';
+        else
+            _put( '\t' );
     }
-    return _put( byteA );
+}
+
+bool esm_OutStream::writeText( const char* textA, int64 lengthA )
+{
+    // Without indentation to insert, text the view has room for is copied
+    // into it whole.
+    if( ( ioTypeE != esm_IO_ASCII || indentE < 1 ) && lengthA > 0 && viewEndE - viewPosE >= lengthA )
+    {
+        // Separators and keywords are a few bytes: no call for those.
+        if( lengthA <= 16 )
+            for( int64 iL = 0; iL < lengthA; ++iL ) viewPosE[ iL ] = uint8( textA[ iL ] );
+        else
+            std::memcpy( viewPosE, textA, size_t( lengthA ) );
+        viewPosE += lengthA;
+        if( ioTypeE == esm_IO_ASCII ) lineStartE = textA[ lengthA - 1 ] == '\n';
+        return true;
+    }
+    for( int64 iL = 0; iL < lengthA; ++iL )
+        if( !put( uint8( textA[ iL ] ) ) ) return false;
+    return true;
 }
 
 void esm_OutStream::newLine()
@@ -73,30 +93,25 @@ void esm_OutStream::setIOType( esm_IOType ioTypeA )
     lineStartE = 1;
 }
 
-int64 esm_OutStream::writeRaw( const void* bufA, int64 typeSizeA, int64 countA )
-{
-    return _write( bufA, typeSizeA, countA );
-}
-
-int64 esm_OutStream::writeBytes( const void* bufA, int64 sizeA )
-{
-    return _write( bufA, sizeA );
-}
-
 void esm_OutStream::writeBinary( const void* bufA, int32 sizeA, const char* failureA )
 {
-    if( writeRaw( bufA, sizeA, 1 ) < sizeA ) throw ert_Error( "%s", failureA );
+    if( viewEndE - viewPosE >= sizeA )
+    {
+        std::memcpy( viewPosE, bufA, size_t( sizeA ) );
+        viewPosE += sizeA;
+        return;
+    }
+    if( _write( bufA, sizeA, 1 ) < sizeA ) throw ert_Error( "%s", failureA );
 }
 
-void esm_OutStream::write( const char* stringA )
+void esm_OutStream::writeString( const char* stringA )
 {
     if( stringA == nullptr ) return;
-    for( const char* cL = stringA; *cL != 0; ++cL )
-        if( !put( uint8( *cL ) ) )
-            throw ert_Error( "void esm_OutStream::write( const char* stringA ): could not write string '%s'", stringA );
+    if( !writeText( stringA, int64( std::strlen( stringA ) ) ) )
+        throw ert_Error( "void esm_OutStream::write( const char* stringA ): could not write string '%s'", stringA );
 }
 
-void esm_OutStream::write( bool boolA )
+void esm_OutStream::writeValue( bool boolA )
 {
     if( ascii() )
         write( boolA ? "true" : "false" );
@@ -104,13 +119,36 @@ void esm_OutStream::write( bool boolA )
         throw ert_Error( "void esm_OutStream::write( bool boolA ): could not write binary value" );
 }
 
-void esm_OutStream::write( uint8 uint8A )
+void esm_OutStream::writeNumberText( char* textA, char* endA )
+{
+    *endA = 0;
+    if( !writeText( textA, endA - textA ) )
+        throw ert_Error( "void esm_OutStream::write( const char* stringA ): could not write string '%s'", textA );
+}
+
+template< class Format >
+void esm_OutStream::writeFormatted( Format formatA )
+{
+    // Straight into the view where it has room and no indentation is due;
+    // a number holds no line feed.
+    if( viewEndE - viewPosE >= 64 && !( lineStartE && indentE >= 1 ) )
+    {
+        char* const startL = reinterpret_cast< char* >( viewPosE );
+        viewPosE = reinterpret_cast< uint8* >( formatA( startL, startL + 63 ) );
+        lineStartE = 0;
+        return;
+    }
+    char bufL[ 64 ];
+    writeNumberText( bufL, formatA( bufL, bufL + 63 ) );
+}
+
+void esm_OutStream::writeValue( uint8 uint8A )
 {
     if( ascii() )
     {
-        char bufL[ 8 ];
-        ebs_formatNumber( bufL, sizeof( bufL ), "%u", unsigned( uint8A ) );
-        write( bufL );
+        writeFormatted( [ & ]( char* firstA, char* lastA ) {
+            return std::to_chars( firstA, lastA, unsigned( uint8A ) ).ptr;
+        } );
     }
     else if( !put( uint8A ) )
     {
@@ -118,13 +156,13 @@ void esm_OutStream::write( uint8 uint8A )
     }
 }
 
-void esm_OutStream::write( uint16 uint16A )
+void esm_OutStream::writeValue( uint16 uint16A )
 {
     if( ascii() )
     {
-        char bufL[ 16 ];
-        ebs_formatNumber( bufL, sizeof( bufL ), "%hu", uint16A );
-        write( bufL );
+        writeFormatted( [ & ]( char* firstA, char* lastA ) {
+            return std::to_chars( firstA, lastA, uint16A ).ptr;
+        } );
     }
     else
     {
@@ -132,13 +170,13 @@ void esm_OutStream::write( uint16 uint16A )
     }
 }
 
-void esm_OutStream::write( int16 int16A )
+void esm_OutStream::writeValue( int16 int16A )
 {
     if( ascii() )
     {
-        char bufL[ 16 ];
-        ebs_formatNumber( bufL, sizeof( bufL ), "%hi", int16A );
-        write( bufL );
+        writeFormatted( [ & ]( char* firstA, char* lastA ) {
+            return std::to_chars( firstA, lastA, int16A ).ptr;
+        } );
     }
     else
     {
@@ -146,13 +184,13 @@ void esm_OutStream::write( int16 int16A )
     }
 }
 
-void esm_OutStream::write( uint32 uint32A )
+void esm_OutStream::writeValue( uint32 uint32A )
 {
     if( ascii() )
     {
-        char bufL[ 16 ];
-        ebs_formatNumber( bufL, sizeof( bufL ), "%u", uint32A );
-        write( bufL );
+        writeFormatted( [ & ]( char* firstA, char* lastA ) {
+            return std::to_chars( firstA, lastA, uint32A ).ptr;
+        } );
     }
     else
     {
@@ -160,13 +198,13 @@ void esm_OutStream::write( uint32 uint32A )
     }
 }
 
-void esm_OutStream::write( int32 int32A )
+void esm_OutStream::writeValue( int32 int32A )
 {
     if( ascii() )
     {
-        char bufL[ 16 ];
-        ebs_formatNumber( bufL, sizeof( bufL ), "%i", int32A );
-        write( bufL );
+        writeFormatted( [ & ]( char* firstA, char* lastA ) {
+            return std::to_chars( firstA, lastA, int32A ).ptr;
+        } );
     }
     else
     {
@@ -174,13 +212,13 @@ void esm_OutStream::write( int32 int32A )
     }
 }
 
-void esm_OutStream::write( int64 int64A )
+void esm_OutStream::writeValue( int64 int64A )
 {
     if( ascii() )
     {
-        char bufL[ 32 ];
-        ebs_formatNumber( bufL, sizeof( bufL ), "%lli", int64A );
-        write( bufL );
+        writeFormatted( [ & ]( char* firstA, char* lastA ) {
+            return std::to_chars( firstA, lastA, int64A ).ptr;
+        } );
     }
     else
     {
@@ -192,9 +230,12 @@ void esm_OutStream::writeHex( uint32 uint32A )
 {
     if( ascii() )
     {
-        char bufL[ 16 ];
-        ebs_formatNumber( bufL, sizeof( bufL ), "0X%X", uint32A );
-        write( bufL );
+        // "0X%X": upper-case digits.
+        char bufL[ 16 ] = { '0', 'X' };
+        char* endL = std::to_chars( bufL + 2, bufL + 15, uint32A, 16 ).ptr;
+        for( char* cL = bufL + 2; cL < endL; ++cL )
+            if( *cL >= 'a' ) *cL = char( *cL - 'a' + 'A' );
+        writeNumberText( bufL, endL );
     }
     else
     {
@@ -202,13 +243,16 @@ void esm_OutStream::writeHex( uint32 uint32A )
     }
 }
 
-void esm_OutStream::write( float floatA )
+// "%g" is six significant digits in the shorter of the fixed and the
+// exponent form, as to_chars( general, 6 ) writes it, with a '.' whatever
+// the locale.
+void esm_OutStream::writeValue( float floatA )
 {
     if( ascii() )
     {
-        char bufL[ 64 ];
-        ebs_formatNumber( bufL, sizeof( bufL ), "%g", double( floatA ) );
-        write( bufL );
+        writeFormatted( [ & ]( char* firstA, char* lastA ) {
+            return std::to_chars( firstA, lastA, double( floatA ), std::chars_format::general, 6 ).ptr;
+        } );
     }
     else
     {
@@ -216,13 +260,13 @@ void esm_OutStream::write( float floatA )
     }
 }
 
-void esm_OutStream::write( double doubleA )
+void esm_OutStream::writeValue( double doubleA )
 {
     if( ascii() )
     {
-        char bufL[ 64 ];
-        ebs_formatNumber( bufL, sizeof( bufL ), "%g", doubleA );
-        write( bufL );
+        writeFormatted( [ & ]( char* firstA, char* lastA ) {
+            return std::to_chars( firstA, lastA, doubleA, std::chars_format::general, 6 ).ptr;
+        } );
     }
     else
     {

@@ -178,7 +178,7 @@ ebs_ReadScope::ebs_ReadScope( esm_InStream& inA )
 
 ebs_ReadScope::ebs_ReadScope()
 {
-    if( currentS == nullptr ) begin( ownBudgetE, nullptr );
+    if( currentS == nullptr ) begin( ownBudgetE.emplace(), nullptr );
     check();
 }
 

@@ -2,6 +2,7 @@
 #define EBS_READ_BUDGET_H
 
 #include <cstdint>
+#include <optional>
 
 #include "Basic/Memory.h"
 #include "Basic/SortedRuns.h"
@@ -149,7 +150,9 @@ private:
     void end() noexcept;
 
     bool outermostE = false;
-    ebs_ReadBudget ownBudgetE;
+    // The budget of a read that no stream asks for; made only for one (a
+    // scope is opened for every nested object read).
+    std::optional< ebs_ReadBudget > ownBudgetE;
 };
 
 // The limits of every read from now on (process-wide); returns the ones they

@@ -2,6 +2,8 @@
 #define ERT_TMPL_LIST_H
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "Basic/Error.h"
@@ -63,8 +65,10 @@ private:
 };
 
 // Doubly linked circular list with a cursor that caches the last position
-// visited, so that walking the indices in order costs one step per index.
-// Positions are not range-checked here; the classes built on it check.
+// visited. An array of the elements in list order finds any position in one
+// step; positions outside the list walk the circle from the cursor as the
+// links lead. Positions are not range-checked here; the classes built on it
+// check.
 template< class T >
 class ert_TmplList
 {
@@ -82,7 +86,11 @@ public:
         }
         return *this;
     }
-    virtual ~ert_TmplList() { clear(); }
+    virtual ~ert_TmplList()
+    {
+        clear();
+        ert_freeBlock( indexE );
+    }
 
     int32 count() const { return countE; }
     int32 cursorIndex() const { return cursorIndexE; }
@@ -93,6 +101,12 @@ public:
     void seek( int32 indexA ) const
     {
         if( firstE == nullptr || indexA == cursorIndexE ) return;
+        if( indexA >= 0 && indexA < countE )
+        {
+            cursorE = indexE[ indexA ];
+            cursorIndexE = indexA;
+            return;
+        }
         int32 distL = indexA > cursorIndexE ? indexA - cursorIndexE : cursorIndexE - indexA;
         if( indexA < distL )
         {
@@ -119,9 +133,17 @@ public:
 
     // Inserts a copy of valueA so that it gets index indexA (0..count); the
     // cursor is left on the new element, which is returned.
-    Element& insert( int32 indexA, const T& valueA ) { return link( indexA, new Element( valueA ) ); }
+    Element& insert( int32 indexA, const T& valueA )
+    {
+        reserveOneMore();
+        return link( indexA, new Element( valueA ) );
+    }
     // The same with a default-constructed value.
-    Element& insert( int32 indexA ) { return link( indexA, new Element() ); }
+    Element& insert( int32 indexA )
+    {
+        reserveOneMore();
+        return link( indexA, new Element() );
+    }
     // Appends at the end and returns the new value.
     T& append() { return insert( countE ).value(); }
     T& append( const T& valueA ) { return insert( countE, valueA ).value(); }
@@ -133,6 +155,7 @@ public:
         seek( indexA );
         Element* goneL = cursorE;
         Element* nextL = goneL->next();
+        std::memmove( indexE + indexA, indexE + indexA + 1, sizeof( Element* ) * size_t( countE - 1 - indexA ) );
         --countE;
         if( countE == 0 )
         {
@@ -186,6 +209,25 @@ public:
     }
 
 private:
+    // Room in the element array for one more element (capacity doubles);
+    // without memory, ert_Error ("Failed to allocate") and nothing changes.
+    void reserveOneMore()
+    {
+        if( countE < indexCapacityE ) return;
+        if( countE == INT32_MAX )
+            throw ert_Error( "%s:\nFailed to allocate %i units of %i bytes\n", "void ert_TmplList<Type>::reserveOneMore()",
+                             countE, int32( sizeof( Element* ) ) );
+        const int32 capacityL = indexCapacityE < 8 ? 8 : ( indexCapacityE > INT32_MAX / 2 ? INT32_MAX : 2 * indexCapacityE );
+        Element** newL = static_cast< Element** >( ert_takeBlock( sizeof( Element* ) * size_t( capacityL ) ) );
+        if( newL == nullptr )
+            throw ert_Error( "%s:\nFailed to allocate %i units of %i bytes\n", "void ert_TmplList<Type>::reserveOneMore()",
+                             capacityL, int32( sizeof( Element* ) ) );
+        if( countE > 0 ) std::memcpy( newL, indexE, sizeof( Element* ) * size_t( countE ) );
+        ert_freeBlock( indexE );
+        indexE = newL;
+        indexCapacityE = capacityL;
+    }
+
     void appendAll( const ert_TmplList& listA )
     {
         Element* elemL = listA.firstE;
@@ -199,6 +241,7 @@ private:
             firstE = cursorE = elemA;
             cursorIndexE = 0;
             countE = 1;
+            indexE[ 0 ] = elemA;
             return *elemA;
         }
         if( indexA >= countE )
@@ -216,6 +259,8 @@ private:
                 indexA = 0;
             }
         }
+        std::memmove( indexE + indexA + 1, indexE + indexA, sizeof( Element* ) * size_t( countE - indexA ) );
+        indexE[ indexA ] = elemA;
         ++countE;
         cursorE = elemA;
         cursorIndexE = indexA;
@@ -223,6 +268,9 @@ private:
     }
 
     Element* firstE = nullptr;
+    // The elements in list order; indexCapacityE entries of room.
+    Element** indexE = nullptr;
+    int32 indexCapacityE = 0;
     mutable Element* cursorE = nullptr;
     mutable int32 cursorIndexE = 0;
     int32 countE = 0;

@@ -95,6 +95,20 @@ bool ebs_ValueObj< D, I, V, A >::operator==( const ebs_Object& objectA ) const
 template< class D, auto I, class V, class A >
 esm_OutStream& ebs_ValueObj< D, I, V, A >::write( esm_OutStream& outA ) const
 {
+    // A binary number goes with its header in one piece where the sink has
+    // room for both.
+    if constexpr( std::is_arithmetic_v< V > && !std::is_same_v< V, bool > )
+    {
+        if( !outA.ascii() )
+        {
+            if( uint8* roomL = outA.takeRoom( 6 + int64( sizeof( V ) ) ) )
+            {
+                ebs_ClassId::putBinaryHeader( roomL, outA.ioType(), this->classId().id() );
+                std::memcpy( roomL + 6, &valueE, sizeof( V ) );
+                return outA;
+            }
+        }
+    }
     ebs_Object::write( outA );
     writeValue( outA, valueE );
     return outA;

@@ -1,7 +1,10 @@
 // Memory-stream throughput: 1M int32 and float values read and written in
 // binary mode (one block, and one value at a time) and in text mode (values
 // separated by ", "), beside a plain memcpy of the same bytes. Binary block
-// reads should stay within a small factor of memcpy.
+// reads should stay within a small factor of memcpy. The pairs at the end:
+// a block written into a growing memory stream and taken out with data(),
+// beside memcpy into fresh memory; a large block written to a file, beside
+// one write() of it (elements are bytes).
 
 #include <benchmark/benchmark.h>
 
@@ -9,12 +12,19 @@
 #include <malloc.h>
 #endif
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <type_traits>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "Basic/Error.h"
+#include "Basic/FStream.h"
 #include "Basic/MemStream.h"
 #include "Basic/Types.h"
 
@@ -253,5 +263,89 @@ void TextWrite( benchmark::State& stateA )
 }
 BENCHMARK_TEMPLATE( TextWrite, int32 )->Unit( benchmark::kMillisecond );
 BENCHMARK_TEMPLATE( TextWrite, float )->Unit( benchmark::kMillisecond );
+
+// ---------------------------------------------------------------- pairs
+
+void BM_MemcpyFresh( benchmark::State& stateA )
+{
+    MemcpyFresh( stateA );
+    stateA.counters[ "elements" ] = double( binaryBytes );
+}
+BENCHMARK( BM_MemcpyFresh );
+
+// One block into a new growing stream, then data(): its bytes are in one
+// chunk.
+void BM_GrowingStreamData( benchmark::State& stateA )
+{
+    BinaryWriteBlock< int32 >( stateA );
+    stateA.counters[ "elements" ] = double( binaryBytes );
+}
+BENCHMARK( BM_GrowingStreamData );
+
+// The same bytes in 64-byte writes: the chunks grow, and data() joins them.
+void BM_GrowingStreamDataSmallWrites( benchmark::State& stateA )
+{
+    const std::vector< uint8 > srcL = binaryImage< int32 >();
+    for( auto _ : stateA )
+    {
+        esm_OutMemStream outL( esm_IO_BINARY );
+        for( size_t iL = 0; iL < srcL.size(); iL += 64 ) outL.writeRaw( srcL.data() + iL, 1, 64 );
+        benchmark::DoNotOptimize( outL.data() );
+        if( outL.size() != binaryBytes ) stateA.SkipWithError( "short write" );
+    }
+    stateA.SetBytesProcessed( stateA.iterations() * binaryBytes );
+    stateA.counters[ "elements" ] = double( binaryBytes );
+}
+BENCHMARK( BM_GrowingStreamDataSmallWrites );
+
+// A file in the system's temporary directory, removed at the end.
+class ScratchFile
+{
+public:
+    ScratchFile() : pathE( ( std::filesystem::temp_directory_path() / "kmx_bench_write_XXXXXX" ).string() )
+    {
+        const int fdL = ::mkstemp( pathE.data() );
+        if( fdL < 0 ) std::abort();
+        ::close( fdL );
+    }
+    ~ScratchFile() { std::remove( pathE.c_str() ); }
+    const std::string& path() const { return pathE; }
+
+private:
+    std::string pathE;
+};
+
+constexpr int64 fileBytes = int64( 16 ) << 20;
+
+void BM_FileWriteLarge( benchmark::State& stateA )
+{
+    ScratchFile fileL;
+    const std::vector< uint8 > srcL( size_t( fileBytes ), 0x5a );
+    for( auto _ : stateA )
+    {
+        esm_OutFStream outL;
+        outL.open( fileL.path().c_str(), esm_IO_BINARY, true );
+        outL.writeBytes( srcL.data(), fileBytes );
+        outL.close();
+    }
+    stateA.SetBytesProcessed( stateA.iterations() * fileBytes );
+    stateA.counters[ "elements" ] = double( fileBytes );
+}
+BENCHMARK( BM_FileWriteLarge )->Unit( benchmark::kMillisecond );
+
+void BM_PlainFileWrite( benchmark::State& stateA )
+{
+    ScratchFile fileL;
+    const std::vector< uint8 > srcL( size_t( fileBytes ), 0x5a );
+    for( auto _ : stateA )
+    {
+        const int fdL = ::open( fileL.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600 );
+        if( fdL < 0 || ::write( fdL, srcL.data(), srcL.size() ) != ssize_t( srcL.size() ) ) stateA.SkipWithError( "write" );
+        ::close( fdL );
+    }
+    stateA.SetBytesProcessed( stateA.iterations() * fileBytes );
+    stateA.counters[ "elements" ] = double( fileBytes );
+}
+BENCHMARK( BM_PlainFileWrite )->Unit( benchmark::kMillisecond );
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -245,6 +246,54 @@ TEST( InStreamTest, DoubleDigitsBeyondNineteenStayExact )
         In inL( caseL.text );
         EXPECT_NEAR( readAs< double >( *inL ), caseL.value, caseL.tolerance ) << caseL.text;
         EXPECT_TRUE( inL->eof() ) << caseL.text;
+    }
+}
+
+namespace
+{
+
+// Reads a T from the text through a memory stream and byte by byte; both
+// give the same bits, the same rest and the same line count.
+template< class T >
+void expectTheSameRead( const std::string& textA )
+{
+    ByteSource byteL( textA );
+    byteL.setIOType( esm_IO_ASCII );
+    In inL( textA );
+    const T viewL = readAs< T >( *inL );
+    const T byteValueL = readAs< T >( byteL );
+    EXPECT_EQ( std::memcmp( &viewL, &byteValueL, sizeof( T ) ), 0 ) << textA << ": " << viewL << " " << byteValueL;
+    EXPECT_EQ( inL->lineCount(), byteL.lineCount() ) << textA;
+    EXPECT_EQ( rest( *inL ), rest( byteL ) ) << textA;
+}
+
+} // namespace
+
+// A memory stream reads numbers from its bytes in place; a source without
+// them in memory reads byte by byte. Both give the same bits and leave the
+// same rest and line count, also where a number runs to the end of the data.
+TEST( InStreamTest, NumbersReadInPlaceAsByteByByte )
+{
+    const char* textsL[] = {
+        "0.1", "-1.5e2", "+.25", "3.", "1e-05", "1.23457e+06", "-0", "00012.5000", "7e", "7e+", "7e-x", "7e 3",
+        "7e#c\n3", "1E0x10", "0x1F.5", "1.0x5", " \n # c\n 2.5 ,", "123456789012345678901234567890.5e-3",
+        "0.0000000000000000000000125", "9999999999999999999", "18446744073709551616", "1e2000000000",
+        "5e-2000000000", "0e99999", "-", "+x", "", "  ", ".", ".e5", "6.02214076e23", "-3.4028235e38",
+        "1.17549435e-38", "4.9406564584124654e-324", "2.5e+", "1.5e-2147483649", "-2147483648", "4294967297",
+        "-9223372036854775808", "99999999999999999999", "12e18", "0x7fffffffffffffff", "3e-2", "12345678",
+        "123456789", "1234567812345678", "0000000012345678901234567", "1234567890123456789", "12345678.87654321e5",
+        "1234567a8", "98765432:", "0.00000000000000001234567890123",
+    };
+    for( const char* numberL : textsL )
+    {
+        for( const char* afterL : { "", " , 1" } )
+        {
+            const std::string textL = std::string( numberL ) + afterL;
+            expectTheSameRead< double >( textL );
+            expectTheSameRead< float >( textL );
+            expectTheSameRead< int64 >( textL );
+            expectTheSameRead< int32 >( textL );
+        }
     }
 }
 

@@ -175,6 +175,27 @@ TEST_F( ObjectTest, LegacyHeaderReadsTheClass )
     EXPECT_EQ( inL.tellg(), 9 );
 }
 
+// Reading a header just peeked takes it as reading it afresh would: a
+// legacy header whose first byte is beyond 3 is refused, a mode byte that
+// is a line feed is counted.
+TEST_F( ObjectTest, ReadingAPeekedHeaderIsReadingIt )
+{
+    const std::string legacyL = bytes( { 4, 0, 0, 0, 0, 0, 0, 22, 0 } );
+    esm_InMemStream legacyInL( legacyL.data(), int64( legacyL.size() ), esm_IO_BINARY );
+    ebs_ClassId cidL;
+    EXPECT_STREQ( cidL.peek( legacyInL ).name(), "ebs_ObjectArr" );
+    EXPECT_EQ( errorText( [ & ] { cidL.read( legacyInL ); } ),
+               "ert_Error esm_InStream parse error:\nesm_InStream& ebs_ClassId::read( esm_InStream& inA ): binary detection "
+               "failed\n" );
+
+    const std::string lineFeedL = bytes( { 0, 10, 22, 0, 0, 0 } );
+    esm_InMemStream lineFeedInL( lineFeedL.data(), int64( lineFeedL.size() ), esm_IO_BINARY );
+    EXPECT_STREQ( cidL.peek( lineFeedInL ).name(), "ebs_ObjectArr" );
+    EXPECT_STREQ( cidL.read( lineFeedInL ).name(), "ebs_ObjectArr" );
+    EXPECT_EQ( lineFeedInL.lineCount(), 1 );
+    EXPECT_EQ( lineFeedInL.tellg(), 6 );
+}
+
 TEST_F( ObjectTest, PeekLeavesThePositionUnchanged )
 {
     esm_InMemStream textL = textStream( "  # comment\n ezq_Point 1.00\n" );

@@ -13,6 +13,7 @@
 #include "Basic/StreamError.h"
 #include "support/Bytes.h"
 #include "support/ErrorText.h"
+#include "support/MemStreams.h"
 
 namespace
 {
@@ -165,6 +166,40 @@ TEST( OutStreamTest, IndentationGoesBeforeEachNonEmptyLine )
     binaryL.put( 'a' );
     binaryL.write( int16( 1 ) );
     EXPECT_EQ( binaryL.bytesE, bytes( { 'a', 1, 0 } ) );
+}
+
+// A memory stream takes texts and numbers into its block in place; a sink
+// without one takes them byte by byte. Both get the same bytes, indentation
+// included.
+TEST( OutStreamTest, WritesInPlaceAsByteByByte )
+{
+    auto writeL = []( esm_OutStream& outA ) {
+        for( int32 indentL = 0; indentL < 3; ++indentL )
+        {
+            outA.write( "x = " );
+            outA.write( int32( -2147483647 - 1 ) );
+            outA.write( "\n" );
+            outA.write( 1.5e-7f );
+            outA.write( ", " );
+            outA.write( uint8( 200 ) );
+            outA.write( "" );
+            outA.write( "a line\nand the next one, longer than sixteen\n" );
+            outA.write( int64( 9007199254740993LL ) );
+            outA.newLine();
+            outA.write( 1e300 );
+            outA.writeHex( 0xBEEFu );
+            outA.write( "\n\n" );
+            outA.incIndent();
+        }
+    };
+    for( const esm_IOType ioTypeL : { esm_IO_ASCII, esm_IO_BINARY } )
+    {
+        esm_OutMemStream memL( ioTypeL );
+        LimitedSink sinkL( ioTypeL );
+        writeL( memL );
+        writeL( sinkL );
+        EXPECT_EQ( contents( memL ), sinkL.bytesE ) << ioTypeL;
+    }
 }
 
 TEST( OutStreamTest, SetIOTypeResetsIndentationAndLineStart )
