@@ -3,8 +3,9 @@
 #include "Basic/ClassRegistry.h"
 #include "Basic/Error.h"
 #include "Basic/Once.h"
-#include "Image/ClassRegistry.h"
+#include "support/TestTracers.h"
 #include "v_Basic/ClassRegistry.h"
+#include "v_Detector/ClassRegistry.h"
 #include "v_LocalFeature/ClassRegistry.h"
 
 namespace
@@ -37,22 +38,6 @@ constinit ebs_ClassId trackingRowsS[] = {
     row( 41, 8, "vtr_NoClass", "vtr_NoClass" ), row( 41, 9, "vtr_Revisor", "ebs_Object" ),
 };
 
-// The detection records library (slot 31), until it is built.
-constinit ebs_ClassId detectorRowsS[] = {
-    row( 31, 0, "vde_NoClass", "vde_NoClass" ),     row( 31, 1, "vde_Detector", "ebs_Object" ),
-    row( 31, 2, "vde_NoClass", "vde_NoClass" ),     row( 31, 3, "vde_NoClass", "vde_NoClass" ),
-    row( 31, 4, "vde_LocalDetector", "ebs_Object" ), row( 31, 5, "vde_NoClass", "vde_NoClass" ),
-    row( 31, 6, "vde_NoClass", "vde_NoClass" ),     row( 31, 7, "vde_NoClass", "vde_NoClass" ),
-    row( 31, 8, "vde_NoClass", "vde_NoClass" ),     row( 31, 9, "vde_PoseEstimator", "ebs_Object" ),
-    row( 31, 10, "vde_NoClass", "vde_NoClass" ),    row( 31, 11, "vde_NoClass", "vde_NoClass" ),
-    row( 31, 12, "vde_NoClass", "vde_NoClass" ),    row( 31, 13, "vde_NoClass", "vde_NoClass" ),
-    row( 31, 14, "vde_NoClass", "vde_NoClass" ),    row( 31, 15, "vde_NoClass", "vde_NoClass" ),
-    row( 31, 16, "vde_NoClass", "vde_NoClass" ),    row( 31, 17, "vde_ImageTrafo", "ebs_Object" ),
-};
-
-// The graph library (kernel slot 7), until it is merged.
-constinit ebs_ClassId graphRowsS[ 23 ] = {};
-
 constinit ebs_Once initS;
 
 template< int N >
@@ -67,18 +52,10 @@ void registerUnlessPresent( const char* baseA, ebs_ClassId ( &rowsA )[ N ], uint
 void vlfTestInit()
 {
     initS.run( [] {
-        eim_init();
-        vbs_init();
-        if( !ebs_findClassId( "egp_GraphMerger" ) )
-        {
-            for( uint32 iL = 0; iL < 23; ++iL )
-                graphRowsS[ iL ] = ebs_ClassId( ebs_classIdOf( 0, 7, iL ), iL == 22 ? "egp_GraphMerger" : "egp_NoClass",
-                                                iL == 22 ? "ebs_Object" : "egp_NoClass" );
-            ebs_registerLib( 7, graphRowsS, 23, placeholderCreate );
-        }
-        registerUnlessPresent( "vde_Detector", detectorRowsS, 31 );
+        vde_init();
         registerUnlessPresent( "vcl_BinClassifier", classifierRowsS, 42 );
         registerUnlessPresent( "vtr_Revisor", trackingRowsS, 41 );
         vlf_registerClasses();
+        testTracersRegister();
     } );
 }

@@ -6,6 +6,7 @@
 #include "Basic/Once.h"
 #include "v_Basic/ClassRegistry.h"
 #include "v_LocalFeature/HitLogger.h"
+#include "v_LocalFeature/Specs.h"
 #include "v_LocalFeature/WayPoint.h"
 
 namespace

@@ -21,7 +21,7 @@
     X(  9, vlf_ID_COMPACT_QUAD_FEATURE, "vlf_CompactQuadFeature", "vlf_Feature", ebs_NotCreatable ) \
     X( 10, vlf_ID_COMPACT_WAVE_DATA, "vlf_CompactWaveData", "vlf_NoClass", ebs_NotCreatable ) \
     X( 11, vlf_ID_COMPACT_WAVE_FEATURE, "vlf_CompactWaveFeature", "vlf_Feature", ebs_NotCreatable ) \
-    X( 12, vlf_ID_SPECS, "vlf_Specs", "ebs_Object", ebs_NotCreatable ) \
+    X( 12, vlf_ID_SPECS, "vlf_Specs", "ebs_Object", vlf_Specs ) \
     X( 13, vlf_ID_CHANNEL_DETECTOR, "vlf_ChannelDetector", "vde_Detector", ebs_NotCreatable ) \
     X( 14, vlf_ID_ANGLE_MAP, "vlf_AngleMap", "ebs_Object", ebs_NotCreatable ) \
     X( 15, vlf_ID_LOCAL_DETECTOR, "vlf_LocalDetector", "vde_LocalDetector", ebs_NotCreatable ) \

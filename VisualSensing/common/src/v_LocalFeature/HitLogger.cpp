@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Basic/InStream.h"
 #include "Basic/OutStream.h"
@@ -326,19 +327,30 @@ void vlf_HitLogger::add( const vlf_Hit& hitA )
     newL.parentIdxE = kL;
     newL.parentDevE = collectDistanceE * collectDistanceE;
 
+    // Under the default measure a hit is no closer than the square of its
+    // first difference, which rules most of them out without reading them
+    // (the float square is the one the measure adds, so nothing changes).
+    const bool plainL = distanceE == nullptr;
+    const float firstL = newL.vecE.size() > 0 ? newL.vecE[ 0 ] : std::numeric_limits< float >::quiet_NaN();
+
     // The heavier hits: the closest one below the collect distance is the
     // parent (the first found among equals).
-    int32* orderL = orderE.data();
+    Slot* orderL = orderE.data();
     const int32 countL = orderE.size();
     int32 atL = 0;
     for( ; atL < countL; ++atL )
     {
-        const vlf_Hit& heavierL = hitsE[ orderL[ atL ] ];
+        const Slot& heavierL = orderL[ atL ];
         if( !( newL.weightE < heavierL.weightE ) ) break;
-        const float devL = distance( newL, heavierL );
+        if( plainL )
+        {
+            const float dL = firstL - heavierL.firstE;
+            if( dL * dL >= newL.parentDevE ) continue;
+        }
+        const float devL = distance( newL, hitsE[ heavierL.indexE ] );
         if( devL < newL.parentDevE )
         {
-            newL.parentIdxE = orderL[ atL ];
+            newL.parentIdxE = heavierL.indexE;
             newL.parentDevE = devL;
         }
     }
@@ -347,15 +359,22 @@ void vlf_HitLogger::add( const vlf_Hit& hitA )
     // it becomes the parent of when it is closer than their own.
     orderE.size( countL + 1, true );
     orderL = orderE.data();
-    std::memmove( orderL + atL + 1, orderL + atL, size_t( countL - atL ) * sizeof( int32 ) );
-    orderL[ atL ] = kL;
+    std::memmove( static_cast< void* >( orderL + atL + 1 ), orderL + atL, size_t( countL - atL ) * sizeof( Slot ) );
+    orderL[ atL ] = Slot{ newL.weightE, firstL, newL.parentDevE, kL };
     for( int32 iL = atL + 1; iL <= countL; ++iL )
     {
-        vlf_Hit& lighterL = hitsE[ orderL[ iL ] ];
-        const float devL = distance( newL, lighterL );
+        Slot& lighterL = orderL[ iL ];
+        if( plainL )
+        {
+            const float dL = firstL - lighterL.firstE;
+            if( dL * dL >= lighterL.parentDevE ) continue;
+        }
+        const float devL = distance( newL, hitsE[ lighterL.indexE ] );
         if( lighterL.parentDevE > devL )
         {
-            lighterL.parentIdxE = kL;
+            vlf_Hit& hitL = hitsE[ lighterL.indexE ];
+            hitL.parentIdxE = kL;
+            hitL.parentDevE = devL;
             lighterL.parentDevE = devL;
         }
     }
@@ -365,13 +384,13 @@ int32 vlf_HitLogger::cluster()
 {
     static constexpr const char* signatureL = "int32 vlf_HitLogger::cluster()";
     const int32 countL = orderE.size();
-    const int32* orderL = orderE.data();
+    const Slot* orderL = orderE.data();
     const float pruneL = pruneDistanceE * pruneDistanceE;
     clusterSizesE.size( 0 );
     int32 nL = 0;
     for( int32 iL = 0; iL < countL; ++iL )
     {
-        const int32 kL = orderL[ iL ];
+        const int32 kL = orderL[ iL ].indexE;
         vlf_Hit& hitL = hitsE[ kL ];
         if( hitL.parentIdxE == kL )
         {
@@ -409,7 +428,7 @@ int32 vlf_HitLogger::cluster()
     for( int32 cL = 0; cL < nL; ++cL ) clusterSizesE[ cL ] = 0;
     for( int32 iL = 0; iL < countL; ++iL )
     {
-        const int32 kL = orderL[ iL ];
+        const int32 kL = orderL[ iL ].indexE;
         const int32 cL = hitsE[ kL ].clusterIdE;
         if( cL < 0 ) continue;
         membersE[ clusterStartsE[ cL ] + clusterSizesE[ cL ]++ ] = kL;

@@ -120,8 +120,9 @@ public:
     // The working state.
     int32 hitCount() const { return hitsE.size(); }
     const vlf_Hit& hit( int32 indexA ) const { return hitsE[ indexA ]; }
-    // Hit indices by falling weight (the newer first among equals).
-    const int32* order() const { return orderE.data(); }
+    // The hit at a position of the order of falling weight (the newer first
+    // among equals).
+    int32 order( int32 positionA ) const { return orderE[ positionA ].indexE; }
     int32 clusterCount() const { return clusterCountE; }
     int32 clusterSize( int32 clusterIndexA ) const { return clusterSizesE[ clusterIndexA ]; }
     // The hit indices of a cluster, its root first.
@@ -144,8 +145,20 @@ private:
     // Both arrays to capacityA, keeping their contents.
     void grow( int32 capacityA );
 
+    // One position of the order: the hit's index with copies of what the
+    // linking walks compare, side by side for the walks over the order.
+    struct Slot
+    {
+        float weightE;
+        // The first element (NaN for an empty vector): its square alone can
+        // rule a hit out under the default measure.
+        float firstE;
+        float parentDevE;
+        int32 indexE;
+    };
+
     ert_TmplArr< vlf_Hit > hitsE;
-    ert_TmplArr< int32 > orderE;
+    ert_TmplArr< Slot > orderE;
     ert_TmplArr< int32 > clusterSizesE;
     ert_TmplArr< int32 > clusterStartsE;
     ert_TmplArr< int32 > membersE;

@@ -44,7 +44,9 @@ std::vector< int32 > members( const vlf_HitLogger& loggerA, int32 clusterA )
 
 std::vector< int32 > orderOf( const vlf_HitLogger& loggerA )
 {
-    return std::vector< int32 >( loggerA.order(), loggerA.order() + loggerA.hitCount() );
+    std::vector< int32 > orderL;
+    for( int32 iL = 0; iL < loggerA.hitCount(); ++iL ) orderL.push_back( loggerA.order( iL ) );
+    return orderL;
 }
 
 // ---- the clustering rules written out by brute force
@@ -137,7 +139,7 @@ TEST_F( HitLoggerTest, SmallCasesByHand )
     loggerL.add( vlf_Hit( ets_Float2DVec( 0, 0 ), 2 ) );
     ASSERT_EQ( loggerL.cluster(), 3 );
     EXPECT_EQ( orderOf( loggerL ), ( std::vector< int32 >{ 1, 2, 0 } ) );
-    for( int32 cL = 0; cL < 3; ++cL ) EXPECT_EQ( members( loggerL, cL ), std::vector< int32 >{ loggerL.order()[ cL ] } );
+    for( int32 cL = 0; cL < 3; ++cL ) EXPECT_EQ( members( loggerL, cL ), std::vector< int32 >{ loggerL.order( cL ) } );
     EXPECT_EQ( loggerL.avgHit( 0 ).weightE, 3 );
 
     // Equal weights at distance 0: the newer one is inserted first and becomes the root.
