@@ -150,12 +150,28 @@ void egp_SpatialGraph::copySpatial( const egp_SpatialGraph& graphA )
 
 // ================================================================ group operations
 
-int32 egp_SpatialGraph::selectedCount( ebs_BitField groupBFA ) const
+template< class Move >
+bool egp_SpatialGraph::moveFrom( const egp_SpatialGraph& srcA, ebs_BitField groupBFA, Move moveA )
 {
-    int32 countL = 0;
-    for( const egp_NodePtr& nodeL : nodeArr() )
-        if( nodeL->selected( groupBFA ) ) ++countL;
-    return countL;
+    const egp_NodePtrArr& nodesL = nodeArr();
+    const egp_NodePtrArr& sourceL = srcA.nodeArr();
+    int32 selectedL = 0;
+    for( int32 iL = 0; iL < nodesL.size(); ++iL )
+    {
+        // A copy: the source may be the graph itself.
+        const ets_Float3DVec pL = spatial( sourceL[ iL ] ).positionE;
+        ets_Float3DVec& targetL = spatial( nodesL[ iL ] ).positionE;
+        if( nodesL[ iL ]->selected( groupBFA ) )
+        {
+            moveA( pL, targetL );
+            ++selectedL;
+        }
+        else
+        {
+            targetL = pL;
+        }
+    }
+    return selectedL == nodesL.size();
 }
 
 void egp_SpatialGraph::checkSource( const egp_SpatialGraph& srcA, const char* signatureA ) const
@@ -188,24 +204,9 @@ void egp_SpatialGraph::translate( const ets_Float3DVec& vecA, ebs_BitField group
 void egp_SpatialGraph::transform( const ets_Float3DAlt& altA, const egp_SpatialGraph& srcA, ebs_BitField groupBFA )
 {
     if( !equalStructure( *this, srcA ) ) copySpatial( srcA );
-    const egp_NodePtrArr& nodesL = nodeArr();
-    const egp_NodePtrArr& sourceL = srcA.nodeArr();
-    int32 selectedL = 0;
-    for( int32 iL = 0; iL < nodesL.size(); ++iL )
-    {
-        const ets_Float3DVec pL = spatial( sourceL[ iL ] ).positionE;
-        ets_Float3DVec& targetL = spatial( nodesL[ iL ] ).positionE;
-        if( nodesL[ iL ]->selected( groupBFA ) )
-        {
-            altA.map( pL, targetL );
-            ++selectedL;
-        }
-        else
-        {
-            targetL = pL;
-        }
-    }
-    if( selectedL == nodesL.size() ) principalMatE = altA.matE * srcA.principalMatE;
+    const bool allL =
+        moveFrom( srcA, groupBFA, [ & ]( const ets_Float3DVec& pA, ets_Float3DVec& outA ) { altA.map( pA, outA ); } );
+    if( allL ) principalMatE = altA.matE * srcA.principalMatE;
 }
 
 void egp_SpatialGraph::transformAround( const ets_Float3DMat& matA, const ets_Float3DVec& centerA,
@@ -213,25 +214,11 @@ void egp_SpatialGraph::transformAround( const ets_Float3DMat& matA, const ets_Fl
 {
     checkSource( srcA, "void egp_SpatialGraph::transformAround( const ets_Float3DMat& matA, const ets_Float3DVec& centerA, "
                        "const egp_SpatialGraph& srcA, ebs_BitField groupBFA )" );
-    const egp_NodePtrArr& nodesL = nodeArr();
-    const egp_NodePtrArr& sourceL = srcA.nodeArr();
-    int32 selectedL = 0;
-    for( int32 iL = 0; iL < nodesL.size(); ++iL )
-    {
-        const ets_Float3DVec pL = spatial( sourceL[ iL ] ).positionE;
-        ets_Float3DVec& targetL = spatial( nodesL[ iL ] ).positionE;
-        if( nodesL[ iL ]->selected( groupBFA ) )
-        {
-            matA.map( pL - centerA, targetL );
-            targetL += centerA;
-            ++selectedL;
-        }
-        else
-        {
-            targetL = pL;
-        }
-    }
-    if( selectedL == nodesL.size() ) principalMatE = matA * srcA.principalMatE;
+    const bool allL = moveFrom( srcA, groupBFA, [ & ]( const ets_Float3DVec& pA, ets_Float3DVec& outA ) {
+        matA.map( pA - centerA, outA );
+        outA += centerA;
+    } );
+    if( allL ) principalMatE = matA * srcA.principalMatE;
 }
 
 void egp_SpatialGraph::map( const ets_VectorMap3D& mapA, ebs_BitField groupBFA )
@@ -240,8 +227,10 @@ void egp_SpatialGraph::map( const ets_VectorMap3D& mapA, ebs_BitField groupBFA )
     for( const egp_NodePtr& nodeL : nodeArr() )
     {
         if( !nodeL->selected( groupBFA ) ) continue;
+        // A copy: a map need not take its output as its input.
         ets_Float3DVec& pL = spatial( nodeL ).positionE;
-        mapA.map( pL, pL );
+        const ets_Float3DVec inL = pL;
+        mapA.map( inL, pL );
         ++selectedL;
     }
     if( selectedL < nodeCount() ) return;
@@ -251,8 +240,9 @@ void egp_SpatialGraph::map( const ets_VectorMap3D& mapA, ebs_BitField groupBFA )
                                        { &mL.xzE, &mL.yzE, &mL.zzE } };
     for( float* const* columnL : columnsL )
     {
-        ets_Float3DVec cL( *columnL[ 0 ], *columnL[ 1 ], *columnL[ 2 ] );
-        mapA.map( cL, cL );
+        const ets_Float3DVec inL( *columnL[ 0 ], *columnL[ 1 ], *columnL[ 2 ] );
+        ets_Float3DVec cL;
+        mapA.map( inL, cL );
         *columnL[ 0 ] = cL.xE;
         *columnL[ 1 ] = cL.yE;
         *columnL[ 2 ] = cL.zE;
@@ -264,26 +254,12 @@ void egp_SpatialGraph::scaleAround( float scaleA, const ets_Float3DVec& centerA,
 {
     checkSource( srcA, "void egp_SpatialGraph::scaleAround( float scaleA, const ets_Float3DVec& centerA, const "
                        "egp_SpatialGraph& srcA, ebs_BitField groupBFA )" );
-    const egp_NodePtrArr& nodesL = nodeArr();
-    const egp_NodePtrArr& sourceL = srcA.nodeArr();
-    int32 selectedL = 0;
-    for( int32 iL = 0; iL < nodesL.size(); ++iL )
-    {
-        const ets_Float3DVec pL = spatial( sourceL[ iL ] ).positionE;
-        ets_Float3DVec& targetL = spatial( nodesL[ iL ] ).positionE;
-        if( nodesL[ iL ]->selected( groupBFA ) )
-        {
-            targetL = pL - centerA;
-            targetL *= scaleA;
-            targetL += centerA;
-            ++selectedL;
-        }
-        else
-        {
-            targetL = pL;
-        }
-    }
-    if( selectedL == nodesL.size() ) principalMatE = srcA.principalMatE * scaleA;
+    const bool allL = moveFrom( srcA, groupBFA, [ & ]( const ets_Float3DVec& pA, ets_Float3DVec& outA ) {
+        outA = pA - centerA;
+        outA *= scaleA;
+        outA += centerA;
+    } );
+    if( allL ) principalMatE = srcA.principalMatE * scaleA;
 }
 
 ets_FloatRect egp_SpatialGraph::boundingBoxXY( ebs_BitField groupBFA ) const

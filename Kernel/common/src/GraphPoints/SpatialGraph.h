@@ -126,8 +126,10 @@ private:
     static egp_SpatialNode& spatial( const egp_NodePtr& nodeA ) { return static_cast< egp_SpatialNode& >( *nodeA ); }
     // Raises ert_RangeError naming signatureA when srcA has fewer nodes.
     void checkSource( const egp_SpatialGraph& srcA, const char* signatureA ) const;
-    // The number of nodes the mask selects.
-    int32 selectedCount( ebs_BitField groupBFA ) const;
+    // Node by node: a selected node gets moveA of its source position, any
+    // other the source position; true when every node was selected.
+    template< class Move >
+    bool moveFrom( const egp_SpatialGraph& srcA, ebs_BitField groupBFA, Move moveA );
     // The stored forms of each version.
     void writeText( esm_OutStream& outA ) const;
     void readCurrent( esm_InStream& inA );

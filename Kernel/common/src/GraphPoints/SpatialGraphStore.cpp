@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "Basic/InStream.h"
 #include "Basic/OutStream.h"
@@ -28,10 +29,23 @@ struct ReadEdge
     int32 orderE;
 };
 
+// A tag that its quoted form cannot carry (a NUL, and in text a double
+// quote) is refused before anything is written, so no half graph is left.
+void checkQuotedTag( const ebs_String& tagA, const char* nameA, const esm_OutStream& outA )
+{
+    const bool nulL = int32( std::strlen( tagA.cStr() ) ) != tagA.length();
+    if( !nulL && !( outA.ascii() && std::strchr( tagA.cStr(), '"' ) != nullptr ) ) return;
+    throw ert_Error( "%s:\n%s '%s' %s and cannot be written in quotes",
+                     "esm_OutStream& egp_SpatialGraph::write( esm_OutStream& outA ) const", nameA, tagA.cStr(),
+                     nulL ? "contains a NUL character" : "contains '\"'" );
+}
+
 } // namespace
 
 esm_OutStream& egp_SpatialGraph::write( esm_OutStream& outA ) const
 {
+    checkQuotedTag( rawTagE, "raw tag", outA );
+    checkQuotedTag( spatialTagE, "spatial tag", outA );
     ebs_Object::write( outA );
     ebs_writeVersion( outA, classId(), spatialGraphVersion );
     if( outA.ascii() )

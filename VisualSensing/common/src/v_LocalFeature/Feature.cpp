@@ -5,13 +5,6 @@
 
 #include "v_LocalFeature/Specs.h"
 
-// ---------------------------------------------------------------- vlf_Patch
-
-bool vlf_Patch::operator==( const ebs_Object& objectA ) const
-{
-    return objectA.isA( staticClassId() );
-}
-
 // ---------------------------------------------------------------- vlf_Feature
 
 void vlf_Feature::unavailable( const char* formatA, const char* signatureA ) const

@@ -2,6 +2,7 @@
 #define VLF_FEATURE_H
 
 #include "Basic/Object.h"
+#include "v_Detector/Record.h"
 #include "v_LocalFeature/ClassRegistry.h"
 #include "v_LocalFeature/WayPoint.h"
 
@@ -10,7 +11,7 @@ class vlf_Specs;
 // The grey patch a feature evaluates: a view on byte pixels (not owned)
 // with a width, a height and a row step in bytes. Never stored with pixels:
 // its stored form is the class header alone. Equals any patch.
-class vlf_Patch : public ebs_Class< vlf_Patch, vlf_ID_PATCH >
+class vlf_Patch : public vde_Kind< vlf_Patch, vlf_ID_PATCH >
 {
 public:
     static constexpr const char* assignSignature = "ebs_Object& vlf_Patch::operator=( const ebs_Object& objectA ) :";
@@ -24,7 +25,6 @@ public:
     vlf_Patch( const vlf_Patch& ) = default;
     vlf_Patch& operator=( const vlf_Patch& ) = default;
 
-    EBS_DECLARE_EQUALITY( vlf_Patch )
 
     int32 widthE = 0;
     int32 heightE = 0;

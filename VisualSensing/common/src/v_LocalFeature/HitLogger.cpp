@@ -43,12 +43,12 @@ vlf_Hit::vlf_Hit( const ets_Float2DVec& pointA, float weightA ) : weightE( weigh
     vecE[ 1 ] = pointA.yE;
 }
 
-vlf_Hit::vlf_Hit( const vlf_Hit& hitA ) : ert_RefCounter(), ebs_Class()
+vlf_Hit::vlf_Hit( const vlf_Hit& hitA ) : ert_RefCounter(), vde_Kind()
 {
     operator=( hitA );
 }
 
-vlf_Hit::vlf_Hit( vlf_Hit&& hitA ) noexcept : ert_RefCounter(), ebs_Class()
+vlf_Hit::vlf_Hit( vlf_Hit&& hitA ) noexcept : ert_RefCounter(), vde_Kind()
 {
     operator=( std::move( hitA ) );
 }
@@ -73,11 +73,6 @@ vlf_Hit& vlf_Hit::operator=( vlf_Hit&& hitA ) noexcept
     parentDevE = hitA.parentDevE;
     clusterIdE = hitA.clusterIdE;
     return *this;
-}
-
-bool vlf_Hit::operator==( const ebs_Object& objectA ) const
-{
-    return objectA.isA( staticClassId() );
 }
 
 esm_OutStream& vlf_Hit::write( esm_OutStream& outA ) const
@@ -188,7 +183,7 @@ float vlf_globalDev( const vlf_Hit& hit1A, const vlf_Hit& hit2A )
 
 // ---------------------------------------------------------------- vlf_HitLogger
 
-vlf_HitLogger::vlf_HitLogger( const vlf_HitLogger& loggerA ) : ert_RefCounter(), ebs_Class()
+vlf_HitLogger::vlf_HitLogger( const vlf_HitLogger& loggerA ) : ert_RefCounter(), vde_Kind()
 {
     operator=( loggerA );
 }
@@ -201,11 +196,6 @@ vlf_HitLogger& vlf_HitLogger::operator=( const vlf_HitLogger& loggerA )
     minWeightE = loggerA.minWeightE;
     preAllocE = loggerA.preAllocE;
     return *this;
-}
-
-bool vlf_HitLogger::operator==( const ebs_Object& objectA ) const
-{
-    return objectA.isA( staticClassId() );
 }
 
 esm_OutStream& vlf_HitLogger::write( esm_OutStream& outA ) const
@@ -313,6 +303,13 @@ float vlf_HitLogger::distance( const vlf_Hit& hit1A, const vlf_Hit& hit2A ) cons
 
 void vlf_HitLogger::add( const vlf_Hit& hitA )
 {
+    // One of this logger's own hits: a copy, since the array may move.
+    if( &hitA >= hitsE.data() && &hitA < hitsE.data() + hitsE.capacity() )
+    {
+        const vlf_Hit copyL( hitA );
+        add( copyL );
+        return;
+    }
     reserveFirst();
     if( clusterCountE > 0 ) clear();
     // A NaN min weight limits nothing, as no weight is below it.

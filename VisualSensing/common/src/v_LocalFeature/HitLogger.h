@@ -4,6 +4,7 @@
 #include <cfloat>
 
 #include "Basic/Object.h"
+#include "v_Detector/Record.h"
 #include "Basic/TmplArr.h"
 #include "Tensor/FloatVec.h"
 #include "Tensor/Points.h"
@@ -15,7 +16,7 @@
 // (the vector object in full), "weight", "parent idx", "parent dev",
 // "cluster id" (read in any order; any other key raises "'}' expected");
 // binary the five fields in that order. Equals any hit.
-class vlf_Hit : public ebs_Class< vlf_Hit, vlf_ID_HIT >
+class vlf_Hit : public vde_Kind< vlf_Hit, vlf_ID_HIT >
 {
 public:
     static constexpr const char* assignSignature = "ebs_Object& vlf_Hit::operator=( const ebs_Object& objectA ) :";
@@ -31,7 +32,6 @@ public:
     vlf_Hit& operator=( const vlf_Hit& hitA );
     vlf_Hit& operator=( vlf_Hit&& hitA ) noexcept;
 
-    EBS_DECLARE_EQUALITY( vlf_Hit )
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
 
@@ -72,7 +72,7 @@ float vlf_globalDev( const vlf_Hit& hit1A, const vlf_Hit& hit2A );
 // ends by clearing. Assignment clears and copies the parameters; hits and
 // the distance function are working state and are not copied. Equals any
 // logger.
-class vlf_HitLogger : public ebs_Class< vlf_HitLogger, vlf_ID_HIT_LOGGER >
+class vlf_HitLogger : public vde_Kind< vlf_HitLogger, vlf_ID_HIT_LOGGER >
 {
 public:
     static constexpr const char* assignSignature = "ebs_Object& vlf_HitLogger::operator=( const ebs_Object& objectA ) :";
@@ -86,7 +86,6 @@ public:
     vlf_HitLogger( const vlf_HitLogger& loggerA );
     vlf_HitLogger& operator=( const vlf_HitLogger& loggerA );
 
-    EBS_DECLARE_EQUALITY( vlf_HitLogger )
     esm_OutStream& write( esm_OutStream& outA ) const override;
     // A negative pre alloc raises the stream's parse error.
     esm_InStream& read( esm_InStream& inA ) override;

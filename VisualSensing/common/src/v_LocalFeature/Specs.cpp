@@ -10,7 +10,7 @@ constexpr int32 specsVersion = 101;
 
 } // namespace
 
-vlf_Specs::vlf_Specs( const vlf_Specs& specsA ) : ert_RefCounter(), ebs_Class()
+vlf_Specs::vlf_Specs( const vlf_Specs& specsA ) : ert_RefCounter(), vde_Kind()
 {
     operator=( specsA );
 }
@@ -28,11 +28,6 @@ vlf_Specs& vlf_Specs::operator=( const vlf_Specs& specsA )
     scaleDevE = specsA.scaleDevE;
     refDistanceE = specsA.refDistanceE;
     return *this;
-}
-
-bool vlf_Specs::operator==( const ebs_Object& objectA ) const
-{
-    return objectA.isA( staticClassId() );
 }
 
 esm_OutStream& vlf_Specs::write( esm_OutStream& outA ) const

@@ -2,6 +2,7 @@
 #define VLF_SPECS_H
 
 #include "Basic/Object.h"
+#include "v_Detector/Record.h"
 #include "v_Detector/RefDistance.h"
 #include "v_LocalFeature/ClassRegistry.h"
 
@@ -13,7 +14,7 @@
 // reference distance object in full; binary the eight floats and the
 // object. Data of version 1.00 have no reference distance, which then keeps
 // its default. Equals any specification.
-class vlf_Specs : public ebs_Class< vlf_Specs, vlf_ID_SPECS >
+class vlf_Specs : public vde_Kind< vlf_Specs, vlf_ID_SPECS >
 {
 public:
     static constexpr const char* assignSignature = "ebs_Object& vlf_Specs::operator=( const ebs_Object& objectA ) :";
@@ -23,7 +24,6 @@ public:
     vlf_Specs( const vlf_Specs& specsA );
     vlf_Specs& operator=( const vlf_Specs& specsA );
 
-    EBS_DECLARE_EQUALITY( vlf_Specs )
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
 

@@ -23,11 +23,6 @@ void writeField( esm_OutStream& outA, const char* labelA, const T& valueA )
 
 // ---------------------------------------------------------------- vlf_PatchSize
 
-bool vlf_PatchSize::operator==( const ebs_Object& objectA ) const
-{
-    return objectA.isA( staticClassId() );
-}
-
 esm_OutStream& vlf_PatchSize::write( esm_OutStream& outA ) const
 {
     ebs_Object::write( outA );
@@ -64,7 +59,7 @@ esm_InStream& vlf_PatchSize::read( esm_InStream& inA )
 
 // ---------------------------------------------------------------- vlf_WayPoint
 
-vlf_WayPoint::vlf_WayPoint( const vlf_WayPoint& wayPointA ) : ert_RefCounter(), ebs_Class()
+vlf_WayPoint::vlf_WayPoint( const vlf_WayPoint& wayPointA ) : ert_RefCounter(), vde_Kind()
 {
     operator=( wayPointA );
 }
@@ -81,11 +76,6 @@ vlf_WayPoint& vlf_WayPoint::operator=( const vlf_WayPoint& wayPointA )
     tiltE = wayPointA.tiltE;
     panE = wayPointA.panE;
     return *this;
-}
-
-bool vlf_WayPoint::operator==( const ebs_Object& objectA ) const
-{
-    return objectA.isA( staticClassId() );
 }
 
 void vlf_WayPoint::reset( const ets_Float2DVec& posA )
@@ -194,11 +184,6 @@ esm_InStream& vlf_WayPoint::read( esm_InStream& inA )
 }
 
 // ---------------------------------------------------------------- vlf_Opinion
-
-bool vlf_Opinion::operator==( const ebs_Object& objectA ) const
-{
-    return objectA.isA( staticClassId() );
-}
 
 esm_OutStream& vlf_Opinion::write( esm_OutStream& outA ) const
 {

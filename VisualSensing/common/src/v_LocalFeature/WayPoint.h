@@ -2,6 +2,7 @@
 #define VLF_WAY_POINT_H
 
 #include "Basic/Object.h"
+#include "v_Detector/Record.h"
 #include "Basic/ObjectStack.h"
 #include "Tensor/Points.h"
 #include "v_LocalFeature/ClassRegistry.h"
@@ -14,7 +15,7 @@
 // 1.00: text "width =" and "height =" lines, binary two int32. A text reader
 // also takes the short form "( w, h )" without header and version; writers
 // always write the long form. Embedded by value, never created by id.
-class vlf_PatchSize : public ebs_Class< vlf_PatchSize, vlf_ID_PATCH_SIZE >
+class vlf_PatchSize : public vde_Kind< vlf_PatchSize, vlf_ID_PATCH_SIZE >
 {
 public:
     static constexpr const char* assignSignature = "ebs_Object& vlf_PatchSize::operator=( const ebs_Object& objectA ) :";
@@ -25,7 +26,6 @@ public:
     vlf_PatchSize( const vlf_PatchSize& ) = default;
     vlf_PatchSize& operator=( const vlf_PatchSize& ) = default;
 
-    EBS_DECLARE_EQUALITY( vlf_PatchSize )
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
 
@@ -40,7 +40,7 @@ public:
 // "confidence", "l scale", "roll", "tilt", "pan" lines (read in any order,
 // repeats allowed, the last one winning; any other key raises "'}'
 // expected"); binary the nine fields in that order.
-class vlf_WayPoint : public ebs_Class< vlf_WayPoint, vlf_ID_WAY_POINT >
+class vlf_WayPoint : public vde_Kind< vlf_WayPoint, vlf_ID_WAY_POINT >
 {
 public:
     static constexpr const char* assignSignature = "ebs_Object& vlf_WayPoint::operator=( const ebs_Object& objectA ) :";
@@ -52,7 +52,6 @@ public:
     // Copies pos and the eight scalars; the pool stays as it is.
     vlf_WayPoint& operator=( const vlf_WayPoint& wayPointA );
 
-    EBS_DECLARE_EQUALITY( vlf_WayPoint )
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
 
@@ -85,7 +84,7 @@ private:
 // The accumulating verdict of a patch feature over its cascade stages.
 // Stored after the class header and version 1.00: text the six labelled
 // lines in a fixed order, binary the six values.
-class vlf_Opinion : public ebs_Class< vlf_Opinion, vlf_ID_OPINION >
+class vlf_Opinion : public vde_Kind< vlf_Opinion, vlf_ID_OPINION >
 {
 public:
     static constexpr const char* assignSignature = "ebs_Object& vlf_Opinion::operator=( const ebs_Object& objectA ) :";
@@ -95,7 +94,6 @@ public:
     vlf_Opinion( const vlf_Opinion& ) = default;
     vlf_Opinion& operator=( const vlf_Opinion& ) = default;
 
-    EBS_DECLARE_EQUALITY( vlf_Opinion )
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
 

@@ -11,6 +11,8 @@
 #include "GraphPoints/ClassRegistry.h"
 #include "GraphPoints/RawGraph.h"
 #include "GraphPoints/SpatialGraph.h"
+#include "support/ErrorText.h"
+#include "support/MemStreams.h"
 
 // Shared pieces of the face-graph library's tests.
 
@@ -110,6 +112,17 @@ inline ebs_IntArr intArr( std::initializer_list< int32 > valuesA )
 inline const ebs_Object& asObject( const ebs_Object& objectA )
 {
     return objectA;
+}
+
+// Writes the graph in the mode and tells whether it was written; a refusal
+// must leave the stream empty, not half a graph.
+inline bool writtenWhole( const ebs_Object& graphA, esm_IOType modeA )
+{
+    esm_OutMemStream outL( modeA );
+    const std::string errorL = errorText( [ & ] { graphA.write( outL ); } );
+    if( errorL == "(no error)" ) return true;
+    EXPECT_EQ( outL.size(), 0 ) << errorL;
+    return false;
 }
 
 inline std::vector< int32 > valuesOf( const ert_TmplArr< int32 >& arrA )

@@ -363,17 +363,11 @@ TEST_F( RawGraphTest, TagsThatALineCannotCarryAreRefusedOnWriting )
         graphL.rawTagE = cL.tag;
         for( esm_IOType modeL : { esm_IO_ASCII, esm_IO_BINARY } )
         {
-            esm_OutMemStream outL( modeL );
-            const std::string errorL = errorText( [ & ] { graphL.write( outL ); } );
             const bool writtenL = modeL == esm_IO_ASCII ? cL.text : cL.binary;
-            EXPECT_EQ( errorL == "(no error)", writtenL ) << cL.tag << " " << errorL;
+            EXPECT_EQ( writtenWhole( graphL, modeL ), writtenL ) << cL.tag;
             if( writtenL )
             {
                 EXPECT_EQ( roundTrip( graphL, modeL ).rawTagE, cL.tag );
-            }
-            else
-            {
-                EXPECT_EQ( outL.size(), 0 ); // nothing half written
             }
         }
     }

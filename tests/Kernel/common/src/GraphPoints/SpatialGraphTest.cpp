@@ -108,8 +108,9 @@ TEST_F( SpatialGraphTest, ACopyIntoTheSameLayoutAllocatesNothing )
         return altL;
     }();
     const ets_Float3DMat turnL = mat3( { 0, -1, 0, 1, 0, 0, 0, 0, 1 } );
-    const int64 beforeL = ert_blockAllocations();
-    for( int32 frameNumberL = 0; frameNumberL < 100; ++frameNumberL )
+    // One frame of a tracker: the track moves, its graph is copied into the
+    // frame's and moved there.
+    const auto frameStepL = [ & ]
     {
         trackL.translate( ets_Float3DVec( 1, 0, 0 ) );
         frameL = trackL;
@@ -118,7 +119,10 @@ TEST_F( SpatialGraphTest, ACopyIntoTheSameLayoutAllocatesNothing )
         frameL.scaleAround( 1.01f, frameL.center(), frameL );
         frameL.map( stepL, ebs_BitField( 1 ) );
         frameL.boundingBoxXY();
-    }
+    };
+    frameStepL(); // the first comparison builds the edge index arrays
+    const int64 beforeL = ert_blockAllocations();
+    for( int32 frameNumberL = 1; frameNumberL < 100; ++frameNumberL ) frameStepL();
     EXPECT_EQ( ert_blockAllocations() - beforeL, 0 );
     frameL = trackL;
     EXPECT_TRUE( frameL == trackL );

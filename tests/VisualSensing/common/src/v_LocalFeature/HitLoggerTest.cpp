@@ -205,6 +205,19 @@ TEST_F( HitLoggerTest, BatchesAndMinWeight )
     EXPECT_EQ( loggerL.clusterCount(), 0 );
 }
 
+TEST_F( HitLoggerTest, AddingItsOwnHitWhileGrowing )
+{
+    vlf_HitLogger loggerL;
+    loggerL.collectDistanceE = 2;
+    loggerL.preAllocE = 1;
+    loggerL.add( vlf_Hit( ets_Float2DVec( 3, 4 ), 1 ) );
+    ASSERT_EQ( loggerL.capacity(), 1 );
+    for( int32 iL = 0; iL < 5; ++iL ) loggerL.add( loggerL.hit( 0 ) ); // each add may move the hits
+    ASSERT_EQ( loggerL.hitCount(), 6 );
+    for( int32 iL = 0; iL < 6; ++iL ) EXPECT_EQ( loggerL.hit( iL ).vecE[ 1 ], 4 );
+    EXPECT_EQ( loggerL.cluster(), 1 );
+}
+
 TEST_F( HitLoggerTest, BadTracerAnswersAreNotTaken )
 {
     const float nanL = std::numeric_limits< float >::quiet_NaN();
