@@ -561,8 +561,11 @@ int32 vlf_TiledDetector::process( const eim_Image& imageA, const ets_IntRect& re
                          double( refDistanceL ) );
     if( tileSizeE.widthE <= 0 || tileSizeE.heightE <= 0 )
         throw ert_Error( "%s:\ntile size %i x %i is not positive", processSignatureS, tileSizeE.widthE, tileSizeE.heightE );
-    if( scalesPerOctaveE < 1 )
-        throw ert_Error( "%s:\nscales per octave %i is below 1", processSignatureS, scalesPerOctaveE );
+    // Each scale step costs an image scan; steps finer than 2^( 1 / 256 )
+    // find nothing new and would let model data make the scan endless.
+    if( scalesPerOctaveE < 1 || scalesPerOctaveE > vlf_MAX_SCALES_PER_OCTAVE )
+        throw ert_Error( "%s:\nscales per octave %i is outside 1 to %i", processSignatureS, scalesPerOctaveE,
+                         vlf_MAX_SCALES_PER_OCTAVE );
     if( !( stageBaseE > 0.0f ) || stageBaseE == 1.0f || !std::isfinite( stageBaseE ) )
         throw ert_Error( "%s:\nstage base %g is not a finite value above 0 other than 1", processSignatureS,
                          double( stageBaseE ) );

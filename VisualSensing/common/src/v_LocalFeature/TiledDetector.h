@@ -9,6 +9,9 @@
 #include "v_LocalFeature/HitLogger.h"
 #include "v_LocalFeature/WayPoint.h"
 
+// The most scale steps per octave the detector scans.
+constexpr int32 vlf_MAX_SCALES_PER_OCTAVE = 256;
+
 // The face detector: scans a pyramid of reduced copies of an image, each in
 // up to four quarter turns, with a scan tracer on a regular grid; clusters
 // the accepted grid points of each copy (the local logger), refines each
@@ -67,8 +70,8 @@ public:
     // touching infoArrA for a missing tracer or one that is not a tracer, an
     // error of the scan tracer's specification, a reference distance that
     // is not positive and finite, a tile size component at or below 0,
-    // scales per octave below 1 and a stage base at or below 0 or equal to
-    // 1. Errors of the tracers pass through; infoArrA is then empty.
+    // scales per octave outside 1 to vlf_MAX_SCALES_PER_OCTAVE and a stage
+    // base at or below 0 or equal to 1. Errors of the tracers pass through; infoArrA is then empty.
     int32 process( const eim_Image& imageA, const ets_IntRect& regionA, vde_DetInfoArr& infoArrA ) const override;
     // Both distances, unless each is within 0.1 of the stored one.
     bool setDistanceRange( float minA, float maxA ) override;
