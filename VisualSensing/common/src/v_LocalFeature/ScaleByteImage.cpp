@@ -1,6 +1,7 @@
 #include "v_LocalFeature/ScaleByteImage.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "Basic/Error.h"
 #include "Image/ByteImage.h"
@@ -35,50 +36,83 @@ void scaleColumnsFrom( const uint16* bufA, const int32* indexA, const int32* fra
 
 #if defined( __x86_64__ ) || defined( __i386__ )
 
-// 16 outputs per step in 32-bit lanes: 65536 a + fy ( b - a ) is the
-// weighted sum exactly and stays below 2^24. Returns the outputs done.
+// 16 outputs per step in 16-bit lanes. The sum is 65536 a + fy d (d = b -
+// a), so the output is 64 a + floor( fy ( 64 d ) / 65536 ): the high half of
+// 64 d times fy, taken unsigned and corrected by fy where 64 d is negative.
+// Returns the outputs done.
 __attribute__( ( target( "avx2" ) ) ) int32 scaleRowsAvx2( const uint8* r0A, const uint8* r1A, int32 widthA,
                                                              uint32 fyA, uint16* bufA )
 {
     const int32 blocksL = widthA / 16;
-    const __m256i fyL = _mm256_set1_epi32( int32( fyA ) );
+    const __m256i fyL = _mm256_set1_epi16( int16( uint16( fyA ) ) );
     for( int32 bL = 0; bL < blocksL; ++bL )
     {
-        const __m128i aL = _mm_loadu_si128( reinterpret_cast< const __m128i* >( r0A + 16 * bL ) );
-        const __m128i bBytesL = _mm_loadu_si128( reinterpret_cast< const __m128i* >( r1A + 16 * bL ) );
-        const __m256i a0L = _mm256_cvtepu8_epi32( aL );
-        const __m256i a1L = _mm256_cvtepu8_epi32( _mm_srli_si128( aL, 8 ) );
-        const __m256i b0L = _mm256_cvtepu8_epi32( bBytesL );
-        const __m256i b1L = _mm256_cvtepu8_epi32( _mm_srli_si128( bBytesL, 8 ) );
-        const __m256i s0L = _mm256_srli_epi32(
-            _mm256_add_epi32( _mm256_slli_epi32( a0L, 16 ), _mm256_mullo_epi32( fyL, _mm256_sub_epi32( b0L, a0L ) ) ), 10 );
-        const __m256i s1L = _mm256_srli_epi32(
-            _mm256_add_epi32( _mm256_slli_epi32( a1L, 16 ), _mm256_mullo_epi32( fyL, _mm256_sub_epi32( b1L, a1L ) ) ), 10 );
-        // The pack interleaves the 128-bit lanes; the permutation puts them
-        // back in order.
-        const __m256i packedL = _mm256_permute4x64_epi64( _mm256_packus_epi32( s0L, s1L ), 0xD8 );
-        _mm256_storeu_si256( reinterpret_cast< __m256i* >( bufA + 16 * bL ), packedL );
+        const __m256i aL = _mm256_cvtepu8_epi16( _mm_loadu_si128( reinterpret_cast< const __m128i* >( r0A + 16 * bL ) ) );
+        const __m256i bWordsL = _mm256_cvtepu8_epi16( _mm_loadu_si128( reinterpret_cast< const __m128i* >( r1A + 16 * bL ) ) );
+        const __m256i dL = _mm256_slli_epi16( _mm256_sub_epi16( bWordsL, aL ), 6 );
+        const __m256i highL =
+            _mm256_sub_epi16( _mm256_mulhi_epu16( dL, fyL ), _mm256_and_si256( _mm256_srai_epi16( dL, 15 ), fyL ) );
+        _mm256_storeu_si256( reinterpret_cast< __m256i* >( bufA + 16 * bL ),
+                             _mm256_add_epi16( _mm256_slli_epi16( aL, 6 ), highL ) );
     }
     return blocksL * 16;
 }
 
-// 16 outputs per step: one gather of 32 bits at each tap's buffer position
-// brings both neighbours, 65536 a + fx ( b - a ) stays below 2^30.
-__attribute__( ( target( "avx2" ) ) ) int32 scaleColumnsAvx2( const uint16* bufA, const int32* indexA,
+// The pairs ( buf[ i ], buf[ i + 1 ] ) as one word each, for i < widthA
+// (the buffer holds widthA + 1 values).
+__attribute__( ( target( "avx2" ) ) ) void pairWordsAvx2( const uint16* bufA, int32 widthA, uint32* pairsA )
+{
+    int32 iL = 0;
+    for( ; iL + 16 <= widthA; iL += 16 )
+    {
+        const __m256i aL = _mm256_loadu_si256( reinterpret_cast< const __m256i* >( bufA + iL ) );
+        const __m256i bL = _mm256_loadu_si256( reinterpret_cast< const __m256i* >( bufA + iL + 1 ) );
+        const __m256i lowL = _mm256_unpacklo_epi16( aL, bL );
+        const __m256i highL = _mm256_unpackhi_epi16( aL, bL );
+        _mm256_storeu_si256( reinterpret_cast< __m256i* >( pairsA + iL ), _mm256_permute2x128_si256( lowL, highL, 0x20 ) );
+        _mm256_storeu_si256( reinterpret_cast< __m256i* >( pairsA + iL + 8 ), _mm256_permute2x128_si256( lowL, highL, 0x31 ) );
+    }
+    for( ; iL < widthA; ++iL ) pairsA[ iL ] = uint32( bufA[ iL ] ) | ( uint32( bufA[ iL + 1 ] ) << 16 );
+}
+
+// The pair words of 8 outputs: from the 32 words at the first tap's
+// position by four lane permutations when the taps lie within them, else
+// by a gather.
+__attribute__( ( target( "avx2" ) ) ) inline __m256i tapPairsAvx2( const uint32* pairsA, const int32* indexA )
+{
+    const int32 baseL = indexA[ 0 ];
+    const int32 spanL = indexA[ 7 ] - baseL;
+    const __m256i indexL = _mm256_loadu_si256( reinterpret_cast< const __m256i* >( indexA ) );
+    if( spanL > 31 ) return _mm256_i32gather_epi32( reinterpret_cast< const int* >( pairsA ), indexL, 4 );
+    const uint32* pL = pairsA + baseL;
+    const __m256i offsetL = _mm256_sub_epi32( indexL, _mm256_set1_epi32( baseL ) );
+    const __m256i p0L = _mm256_permutevar8x32_epi32( _mm256_loadu_si256( reinterpret_cast< const __m256i* >( pL ) ), offsetL );
+    // Enlargements keep 8 taps within 8 words.
+    if( spanL < 8 ) return p0L;
+    const __m256i p1L = _mm256_permutevar8x32_epi32( _mm256_loadu_si256( reinterpret_cast< const __m256i* >( pL + 8 ) ), offsetL );
+    if( spanL < 16 ) return _mm256_blendv_epi8( p0L, p1L, _mm256_cmpgt_epi32( offsetL, _mm256_set1_epi32( 7 ) ) );
+    const __m256i p2L = _mm256_permutevar8x32_epi32( _mm256_loadu_si256( reinterpret_cast< const __m256i* >( pL + 16 ) ), offsetL );
+    const __m256i p3L = _mm256_permutevar8x32_epi32( _mm256_loadu_si256( reinterpret_cast< const __m256i* >( pL + 24 ) ), offsetL );
+    __m256i vL = _mm256_blendv_epi8( p0L, p1L, _mm256_cmpgt_epi32( offsetL, _mm256_set1_epi32( 7 ) ) );
+    vL = _mm256_blendv_epi8( vL, p2L, _mm256_cmpgt_epi32( offsetL, _mm256_set1_epi32( 15 ) ) );
+    return _mm256_blendv_epi8( vL, p3L, _mm256_cmpgt_epi32( offsetL, _mm256_set1_epi32( 23 ) ) );
+}
+
+// 16 outputs per step from the pair words: 65536 a + fx ( b - a ) stays
+// below 2^30. Returns the outputs done.
+__attribute__( ( target( "avx2" ) ) ) int32 scaleColumnsAvx2( const uint32* pairsA, const int32* indexA,
                                                                 const int32* fractionA, int32 widthA, uint8* dstA )
 {
     const int32 blocksL = widthA / 16;
     const __m256i lowMaskL = _mm256_set1_epi32( 0xFFFF );
-    const int* baseL = reinterpret_cast< const int* >( bufA );
     for( int32 bL = 0; bL < blocksL; ++bL )
     {
         __m256i resultL[ 2 ];
         for( int32 hL = 0; hL < 2; ++hL )
         {
             const int32 offsetL = 16 * bL + 8 * hL;
-            const __m256i indexL = _mm256_loadu_si256( reinterpret_cast< const __m256i* >( indexA + offsetL ) );
+            const __m256i pairL = tapPairsAvx2( pairsA, indexA + offsetL );
             const __m256i fL = _mm256_loadu_si256( reinterpret_cast< const __m256i* >( fractionA + offsetL ) );
-            const __m256i pairL = _mm256_i32gather_epi32( baseL, indexL, 2 );
             const __m256i aL = _mm256_and_si256( pairL, lowMaskL );
             const __m256i bL2 = _mm256_srli_epi32( pairL, 16 );
             resultL[ hL ] = _mm256_srli_epi32(
@@ -117,11 +151,19 @@ void vlf_scaleColumnsPortable( const uint16* bufA, const int32* indexA, const in
     scaleColumnsFrom( bufA, indexA, fractionA, 0, widthA, dstA );
 }
 
-void vlf_scaleColumns( const uint16* bufA, const int32* indexA, const int32* fractionA, int32 widthA, uint8* dstA )
+void vlf_scaleColumns( const uint16* bufA, int32 bufWidthA, const int32* indexA, const int32* fractionA, int32 widthA,
+                       uint32* pairsA, uint8* dstA )
 {
     int32 doneL = 0;
 #if defined( __x86_64__ ) || defined( __i386__ )
-    if( eim_haveAvx2() ) doneL = scaleColumnsAvx2( bufA, indexA, fractionA, widthA, dstA );
+    if( eim_haveAvx2() && widthA >= 16 )
+    {
+        pairWordsAvx2( bufA, bufWidthA, pairsA );
+        doneL = scaleColumnsAvx2( pairsA, indexA, fractionA, widthA, dstA );
+    }
+#else
+    static_cast< void >( bufWidthA );
+    static_cast< void >( pairsA );
 #endif
     scaleColumnsFrom( bufA, indexA, fractionA, doneL, widthA, dstA );
 }
@@ -164,11 +206,34 @@ void vlf_scaleByteImage( const eim_ByteImage& srcA, double factorA, eim_ByteImag
         fractionL[ xL ] = int32( pL & 0xFFFF );
     }
     scratchA.rowE.size( widthL + 1 );
+    if( scratchA.pairsE.size() < widthL + vlf_PAIR_PADDING )
+    {
+        scratchA.pairsE.size( widthL + vlf_PAIR_PADDING );
+        std::memset( scratchA.pairsE.data(), 0, size_t( scratchA.pairsE.size() ) * sizeof( uint32 ) );
+    }
     dstA.size( dstWidthL, dstHeightL );
     if( widthL == 0 || heightL == 0 || dstWidthL == 0 ) return;
 
     const uint8* srcL = srcA.data();
+    // A whole step: every fraction is 0, so each output is the source pixel
+    // at its position ( 64 p, then >> 6 ).
+    if( stepL % 65536 == 0 )
+    {
+        const int64 strideL = stepL >> 16;
+        for( int32 yL = 0; yL < dstHeightL; ++yL )
+        {
+            const int64 rowL = int64( yL ) * strideL < heightL - 1 ? int64( yL ) * strideL : heightL - 1;
+            const uint8* sL = srcL + rowL * widthL;
+            uint8* dL = dstA.row( yL );
+            if( strideL == 2 )
+                for( int32 xL = 0; xL < dstWidthL; ++xL ) dL[ xL ] = sL[ 2 * xL ];
+            else
+                for( int32 xL = 0; xL < dstWidthL; ++xL ) dL[ xL ] = sL[ indexL[ xL ] ];
+        }
+        return;
+    }
     uint16* bufL = scratchA.rowE.data();
+    uint32* pairsL = scratchA.pairsE.data();
     for( int32 yL = 0; yL < dstHeightL; ++yL )
     {
         const int64 qL = int64( yL ) * stepL;
@@ -176,6 +241,6 @@ void vlf_scaleByteImage( const eim_ByteImage& srcA, double factorA, eim_ByteImag
         const int64 r0L = iyL < heightL - 1 ? iyL : heightL - 1;
         const int64 r1L = iyL + 1 < heightL - 1 ? iyL + 1 : heightL - 1;
         vlf_scaleRows( srcL + r0L * widthL, srcL + r1L * widthL, widthL, uint32( qL & 0xFFFF ), bufL );
-        vlf_scaleColumns( bufL, indexL, fractionL, dstWidthL, dstA.row( yL ) );
+        vlf_scaleColumns( bufL, widthL, indexL, fractionL, dstWidthL, pairsL, dstA.row( yL ) );
     }
 }

@@ -26,7 +26,12 @@ struct vlf_ScaleScratch
     ert_TmplArr< int32 > indexE;
     ert_TmplArr< int32 > fractionE;
     ert_TmplArr< uint16 > rowE;
+    // The row's neighbour pairs as words, for the vector body.
+    ert_TmplArr< uint32 > pairsE;
 };
+
+// The pair words a row of W values needs room for: W + this.
+constexpr int32 vlf_PAIR_PADDING = 32;
 
 // dstA is resized and filled from srcA reduced by factorA. Raises ert_Error
 // when both are the same image, when the factor is not finite or not above
@@ -48,9 +53,11 @@ void vlf_scaleRows( const uint8* r0A, const uint8* r1A, int32 widthA, uint32 fyA
 void vlf_scaleRowsPortable( const uint8* r0A, const uint8* r1A, int32 widthA, uint32 fyA, uint16* bufA );
 
 // The horizontal pass of one output row: dstA[ x ] for x < widthA from the
-// row buffer with the column tables (indexA[ x ] + 1 must lie in the
-// buffer).
-void vlf_scaleColumns( const uint16* bufA, const int32* indexA, const int32* fractionA, int32 widthA, uint8* dstA );
+// row buffer of bufWidthA + 1 values with the column tables (indexA[ x ] + 1
+// must lie in the buffer, the indices must not fall). pairsA is scratch of
+// bufWidthA + vlf_PAIR_PADDING words.
+void vlf_scaleColumns( const uint16* bufA, int32 bufWidthA, const int32* indexA, const int32* fractionA, int32 widthA,
+                       uint32* pairsA, uint8* dstA );
 void vlf_scaleColumnsPortable( const uint16* bufA, const int32* indexA, const int32* fractionA, int32 widthA,
                                uint8* dstA );
 

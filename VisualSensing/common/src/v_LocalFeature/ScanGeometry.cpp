@@ -8,6 +8,10 @@
 #include "Image/ByteImage.h"
 #include "Image/Halving.h"
 
+#if defined( __SSE2__ )
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 
@@ -129,6 +133,81 @@ namespace
 // block stay in the cache.
 constexpr int32 turnBlockS = 32;
 
+// Quarters 1 and 3 of the rows y0A .. y1A and columns x0A .. x1A: the result
+// is hA wide; its row Y is a source column, read bottom up (1: column Y) or
+// top down (3: column W - 1 - Y).
+void turnBlock( const uint8* srcA, int64 wA, int64 hA, int32 quarterA, int64 x0A, int64 x1A, int64 y0A, int64 y1A,
+                uint8* dstA )
+{
+    for( int64 xL = x0A; xL < x1A; ++xL )
+    {
+        if( quarterA == 1 )
+        {
+            uint8* dL = dstA + xL * hA + hA - 1;
+            for( int64 yL = y0A; yL < y1A; ++yL ) dL[ -yL ] = srcA[ yL * wA + xL ];
+        }
+        else
+        {
+            uint8* dL = dstA + ( wA - 1 - xL ) * hA;
+            for( int64 yL = y0A; yL < y1A; ++yL ) dL[ yL ] = srcA[ yL * wA + xL ];
+        }
+    }
+}
+
+#if defined( __SSE2__ )
+
+// 16 x 16 blocks transposed in registers: rows in, columns out. Quarter 1
+// reads the rows bottom up, so each column comes out bottom up. Returns the
+// rows and columns done (multiples of 16).
+void turnBlocksSse2( const uint8* srcA, int64 wA, int64 hA, int32 quarterA, uint8* dstA, int64& rowsA, int64& columnsA )
+{
+    rowsA = hA / 16 * 16;
+    columnsA = wA / 16 * 16;
+    for( int64 y0L = 0; y0L < rowsA; y0L += 16 )
+        for( int64 x0L = 0; x0L < columnsA; x0L += 16 )
+        {
+            __m128i rL[ 16 ];
+            for( int32 iL = 0; iL < 16; ++iL )
+            {
+                const int64 yL = quarterA == 1 ? y0L + 15 - iL : y0L + iL;
+                rL[ iL ] = _mm_loadu_si128( reinterpret_cast< const __m128i* >( srcA + yL * wA + x0L ) );
+            }
+            // Four rounds of interleaving: bytes, words, double words, quad words.
+            __m128i tL[ 16 ];
+            for( int32 iL = 0; iL < 8; ++iL )
+            {
+                tL[ iL ] = _mm_unpacklo_epi8( rL[ 2 * iL ], rL[ 2 * iL + 1 ] );
+                tL[ iL + 8 ] = _mm_unpackhi_epi8( rL[ 2 * iL ], rL[ 2 * iL + 1 ] );
+            }
+            for( int32 hL = 0; hL < 2; ++hL )
+                for( int32 iL = 0; iL < 4; ++iL )
+                {
+                    rL[ 8 * hL + iL ] = _mm_unpacklo_epi16( tL[ 8 * hL + 2 * iL ], tL[ 8 * hL + 2 * iL + 1 ] );
+                    rL[ 8 * hL + iL + 4 ] = _mm_unpackhi_epi16( tL[ 8 * hL + 2 * iL ], tL[ 8 * hL + 2 * iL + 1 ] );
+                }
+            for( int32 qL = 0; qL < 4; ++qL )
+                for( int32 iL = 0; iL < 2; ++iL )
+                {
+                    tL[ 4 * qL + iL ] = _mm_unpacklo_epi32( rL[ 4 * qL + 2 * iL ], rL[ 4 * qL + 2 * iL + 1 ] );
+                    tL[ 4 * qL + iL + 2 ] = _mm_unpackhi_epi32( rL[ 4 * qL + 2 * iL ], rL[ 4 * qL + 2 * iL + 1 ] );
+                }
+            for( int32 iL = 0; iL < 8; ++iL )
+            {
+                rL[ 2 * iL ] = _mm_unpacklo_epi64( tL[ 2 * iL ], tL[ 2 * iL + 1 ] );
+                rL[ 2 * iL + 1 ] = _mm_unpackhi_epi64( tL[ 2 * iL ], tL[ 2 * iL + 1 ] );
+            }
+            // Register k now holds source column k of the block.
+            for( int32 kL = 0; kL < 16; ++kL )
+            {
+                const int64 xL = x0L + kL;
+                uint8* dL = quarterA == 1 ? dstA + xL * hA + ( hA - 16 - y0L ) : dstA + ( wA - 1 - xL ) * hA + y0L;
+                _mm_storeu_si128( reinterpret_cast< __m128i* >( dL ), rL[ kL ] );
+            }
+        }
+}
+
+#endif
+
 } // namespace
 
 void vlf_turnQuarterPixels( const uint8* srcA, int32 widthA, int32 heightA, int32 quarterA, uint8* dstA )
@@ -151,28 +230,18 @@ void vlf_turnQuarterPixels( const uint8* srcA, int32 widthA, int32 heightA, int3
         default:
             break;
     }
-    // Quarters 1 and 3: the result is hL wide; its row Y is a source column,
-    // read bottom up (1: column Y) or top down (3: column W - 1 - Y).
-    for( int64 y0L = 0; y0L < wL; y0L += turnBlockS )
-        for( int64 x0L = 0; x0L < hL; x0L += turnBlockS )
-        {
-            const int64 y1L = y0L + turnBlockS < wL ? y0L + turnBlockS : wL;
-            const int64 x1L = x0L + turnBlockS < hL ? x0L + turnBlockS : hL;
-            for( int64 yL = y0L; yL < y1L; ++yL )
-            {
-                uint8* dL = dstA + yL * hL;
-                if( quarterA == 1 )
-                {
-                    const uint8* sL = srcA + ( hL - 1 ) * wL + yL;
-                    for( int64 xL = x0L; xL < x1L; ++xL ) dL[ xL ] = sL[ -xL * wL ];
-                }
-                else
-                {
-                    const uint8* sL = srcA + wL - 1 - yL;
-                    for( int64 xL = x0L; xL < x1L; ++xL ) dL[ xL ] = sL[ xL * wL ];
-                }
-            }
-        }
+    int64 rowsL = 0, columnsL = 0;
+#if defined( __SSE2__ )
+    turnBlocksSse2( srcA, wL, hL, quarterA, dstA, rowsL, columnsL );
+#endif
+    // What the blocks left: the right columns of their rows, then the
+    // bottom rows, in cache-sized blocks.
+    for( int64 y0L = 0; y0L < rowsL; y0L += turnBlockS )
+        turnBlock( srcA, wL, hL, quarterA, columnsL, wL, y0L, y0L + turnBlockS < rowsL ? y0L + turnBlockS : rowsL, dstA );
+    for( int64 y0L = rowsL; y0L < hL; y0L += turnBlockS )
+        for( int64 x0L = 0; x0L < wL; x0L += turnBlockS )
+            turnBlock( srcA, wL, hL, quarterA, x0L, x0L + turnBlockS < wL ? x0L + turnBlockS : wL, y0L,
+                       y0L + turnBlockS < hL ? y0L + turnBlockS : hL, dstA );
 }
 
 void vlf_turnQuarter( const eim_ByteImage& srcA, int32 quarterA, eim_ByteImage& dstA )

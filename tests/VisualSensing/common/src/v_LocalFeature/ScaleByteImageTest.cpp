@@ -176,16 +176,18 @@ TEST( ScaleByteImageTest, VectorAndPortableKernelsAgree )
             vlf_scaleRowsPortable( r0L.data(), r1L.data(), widthL, fyL, plainL.data() );
             EXPECT_EQ( fastL, plainL ) << widthL << " " << fyL;
 
-            // Columns anywhere in the row, fractions of the whole range.
-            const int32 outL = 2 * widthL + 3;
-            std::vector< int32 > indexL( static_cast< size_t >( outL ) ), fractionL( static_cast< size_t >( outL ) );
-            for( int32 xL = 0; xL < outL; ++xL )
+            // Rising columns with steps from 0 to 9 (taps within the vector
+            // body's window and beyond it), fractions of the whole range.
+            std::vector< int32 > indexL, fractionL;
+            for( int32 xL = 0; xL < widthL; xL += int32( rngL() % 10 ) )
             {
-                indexL[ size_t( xL ) ] = int32( rngL() % uint32( widthL ) );
-                fractionL[ size_t( xL ) ] = int32( rngL() & 0xFFFF );
+                indexL.push_back( xL );
+                fractionL.push_back( int32( rngL() & 0xFFFF ) );
             }
+            const int32 outL = int32( indexL.size() );
+            std::vector< uint32 > pairsL( size_t( widthL + vlf_PAIR_PADDING ) );
             std::vector< uint8 > fastOutL( static_cast< size_t >( outL ) ), plainOutL( static_cast< size_t >( outL ) );
-            vlf_scaleColumns( plainL.data(), indexL.data(), fractionL.data(), outL, fastOutL.data() );
+            vlf_scaleColumns( plainL.data(), widthL, indexL.data(), fractionL.data(), outL, pairsL.data(), fastOutL.data() );
             vlf_scaleColumnsPortable( plainL.data(), indexL.data(), fractionL.data(), outL, plainOutL.data() );
             EXPECT_EQ( fastOutL, plainOutL ) << widthL << " " << fyL;
         }
