@@ -9,6 +9,7 @@
 
 #include "Basic/Memory.h"
 #include "Image/ByteImage.h"
+#include "ScanImages.h"
 #include "support/ErrorText.h"
 
 namespace
@@ -19,19 +20,6 @@ eim_ByteImage imageOf( int32 widthA, int32 heightA, const std::vector< int32 >& 
     eim_ByteImage imageL( widthA, heightA );
     for( int32 iL = 0; iL < widthA * heightA; ++iL ) imageL.data()[ iL ] = uint8( pixelsA[ size_t( iL ) ] );
     return imageL;
-}
-
-eim_ByteImage randomImage( int32 widthA, int32 heightA, uint32 seedA )
-{
-    std::mt19937 rngL( seedA );
-    eim_ByteImage imageL( widthA, heightA );
-    for( int32 iL = 0; iL < widthA * heightA; ++iL ) imageL.data()[ iL ] = uint8( rngL() );
-    return imageL;
-}
-
-std::vector< int32 > pixelsOf( const eim_ByteImage& imageA )
-{
-    return std::vector< int32 >( imageA.data(), imageA.data() + imageA.size() );
 }
 
 // The rescale written pixel by pixel from its rules, in 64 bits, without the

@@ -9,6 +9,7 @@
 
 #include "Basic/Memory.h"
 #include "Image/ByteImage.h"
+#include "ScanImages.h"
 #include "support/ErrorText.h"
 
 namespace
@@ -28,19 +29,6 @@ Flags rollFlags( int32 rollA )
     Flags flagsL;
     vlf_hwRegionFlags( rollA, flagsL.data() );
     return flagsL;
-}
-
-eim_ByteImage randomImage( int32 widthA, int32 heightA, uint32 seedA )
-{
-    std::mt19937 rngL( seedA );
-    eim_ByteImage imageL( widthA, heightA );
-    for( int32 iL = 0; iL < widthA * heightA; ++iL ) imageL.data()[ iL ] = uint8( rngL() );
-    return imageL;
-}
-
-std::vector< int32 > pixelsOf( const eim_ByteImage& imageA )
-{
-    return std::vector< int32 >( imageA.data(), imageA.data() + imageA.size() );
 }
 
 void expectRect( const ets_IntRect& rectA, int32 x0A, int32 y0A, int32 x1A, int32 y1A )
