@@ -461,6 +461,10 @@ void vlf_TiledDetector::Scan::scanImage( const eim_ByteImage& imageA, int32 quar
     }
     scanTracerE.initTiling( imageA, x0L - twL, y0L - thL, twL, thL, nxL + 1, nyL + 1, 0, regionsOfInterestE );
 
+    // The way point starts each image as a new one would (its pool stays):
+    // resets keep l scale and the angles only within one image.
+    wayPointE.lScaleE = wayPointE.rollE = wayPointE.tiltE = wayPointE.panE = 0;
+
     for( int32 tyL = 0; tyL <= nyL; ++tyL )
     {
         const int32 yL = y0L + tyL * thL;

@@ -55,6 +55,17 @@ public:
     }
 };
 
+// Counts the shared data handed to it.
+class SharingRecorder : public Recorder
+{
+public:
+    void attachSharedData( const ebs_Object& sharedA ) override { attachedE.push_back( &sharedA ); }
+    void detachSharedData( const ebs_Object& sharedA ) override { detachedE.push_back( &sharedA ); }
+
+    std::vector< const ebs_Object* > attachedE;
+    std::vector< const ebs_Object* > detachedE;
+};
+
 // 2 x + 1.
 class Affine : public ets_ScalarOperator
 {
@@ -397,6 +408,34 @@ TEST_F( TiledDetectorTest, DetectionToGraphAndConfidenceAdjustment )
     EXPECT_FLOAT_EQ( detectorL.adjustConfidence( 0.75f, 1, 3 ), -1.0f );
     // A confidence at or below 0 is taken as it is: -0.5 + 2 = 1.5, 0.6.
     EXPECT_FLOAT_EQ( detectorL.adjustConfidence( -0.5f, 2, 1 ), 0.6f );
+}
+
+TEST_F( TiledDetectorTest, SharedDataReachBothTracers )
+{
+    vlf_TiledDetector detectorL;
+    SharingRecorder& scanL = ert_holdNew< SharingRecorder >( detectorL.scanTracerE.ptr() );
+    SharingRecorder& localL = ert_holdNew< SharingRecorder >( detectorL.localTracerE.ptr() );
+    const vlf_HitLogger sharedL;
+    detectorL.attachSharedData( sharedL );
+    detectorL.detachSharedData( sharedL );
+    for( const SharingRecorder* tracerL : { &scanL, &localL } )
+    {
+        EXPECT_EQ( tracerL->attachedE, std::vector< const ebs_Object* >{ &sharedL } );
+        EXPECT_EQ( tracerL->detachedE, std::vector< const ebs_Object* >{ &sharedL } );
+    }
+    // A missing tracer, or an object that is no tracer, is passed over.
+    detectorL.localTracerE = vlf_HitLogger();
+    detectorL.scanTracerE.clear();
+    detectorL.attachSharedData( sharedL );
+
+    // Assigning a detector with shared data attaches them to the tracers:
+    // the shared object itself is a clone, held by the new detector.
+    vlf_TiledDetector sourceL;
+    ert_holdNew< vlf_HitLogger >( sourceL.sharedDataE.ptr() );
+    vlf_TiledDetector targetL;
+    targetL = sourceL;
+    ASSERT_FALSE( targetL.sharedDataE.isNull() );
+    EXPECT_NE( targetL.sharedDataE.objectPtr(), sourceL.sharedDataE.objectPtr() );
 }
 
 // ---------------------------------------------------------------- the scan
