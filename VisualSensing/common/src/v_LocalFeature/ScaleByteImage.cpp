@@ -9,6 +9,8 @@
 
 #if defined( __x86_64__ ) || defined( __i386__ )
 #include <immintrin.h>
+#elif defined( __ARM_NEON )
+#include <arm_neon.h>
 #endif
 
 namespace
@@ -125,6 +127,31 @@ __attribute__( ( target( "avx2" ) ) ) int32 scaleColumnsAvx2( const uint32* pair
     return blocksL * 16;
 }
 
+#elif defined( __ARM_NEON )
+
+// 8 outputs per step in 16-bit lanes, as the AVX2 body: 64 a plus the high
+// half of 64 d times fy, corrected by fy where 64 d is negative. Returns the
+// outputs done.
+int32 scaleRowsNeon( const uint8* r0A, const uint8* r1A, int32 widthA, uint32 fyA, uint16* bufA )
+{
+    const int32 blocksL = widthA / 8;
+    const uint16x4_t fyL = vdup_n_u16( uint16( fyA ) );
+    const uint16x8_t fyWideL = vdupq_n_u16( uint16( fyA ) );
+    for( int32 bL = 0; bL < blocksL; ++bL )
+    {
+        const uint16x8_t aL = vmovl_u8( vld1_u8( r0A + 8 * bL ) );
+        const uint16x8_t bWordsL = vmovl_u8( vld1_u8( r1A + 8 * bL ) );
+        const int16x8_t dL = vshlq_n_s16( vreinterpretq_s16_u16( vsubq_u16( bWordsL, aL ) ), 6 );
+        const uint16x8_t dBitsL = vreinterpretq_u16_s16( dL );
+        const uint16x8_t productL = vcombine_u16( vshrn_n_u32( vmull_u16( vget_low_u16( dBitsL ), fyL ), 16 ),
+                                                  vshrn_n_u32( vmull_u16( vget_high_u16( dBitsL ), fyL ), 16 ) );
+        const uint16x8_t negativeL = vreinterpretq_u16_s16( vshrq_n_s16( dL, 15 ) );
+        const uint16x8_t highL = vsubq_u16( productL, vandq_u16( negativeL, fyWideL ) );
+        vst1q_u16( bufA + 8 * bL, vaddq_u16( vshlq_n_u16( aL, 6 ), highL ) );
+    }
+    return blocksL * 8;
+}
+
 #endif
 
 } // namespace
@@ -140,6 +167,8 @@ void vlf_scaleRows( const uint8* r0A, const uint8* r1A, int32 widthA, uint32 fyA
     int32 doneL = 0;
 #if defined( __x86_64__ ) || defined( __i386__ )
     if( eim_haveAvx2() ) doneL = scaleRowsAvx2( r0A, r1A, widthA, fyA, bufA );
+#elif defined( __ARM_NEON )
+    doneL = scaleRowsNeon( r0A, r1A, widthA, fyA, bufA );
 #endif
     scaleRowsFrom( r0A, r1A, doneL, widthA, fyA, bufA );
     bufA[ widthA ] = bufA[ widthA - 1 ];

@@ -10,6 +10,8 @@
 
 #if defined( __SSE2__ )
 #include <emmintrin.h>
+#elif defined( __ARM_NEON )
+#include <arm_neon.h>
 #endif
 
 namespace
@@ -206,6 +208,48 @@ void turnBlocksSse2( const uint8* srcA, int64 wA, int64 hA, int32 quarterA, uint
         }
 }
 
+#elif defined( __ARM_NEON )
+
+// 8 x 8 blocks transposed in registers by three rounds of lane swaps (bytes,
+// half words, words); quarter 1 reads the rows bottom up. Returns the rows
+// and columns done (multiples of 8).
+void turnBlocksNeon( const uint8* srcA, int64 wA, int64 hA, int32 quarterA, uint8* dstA, int64& rowsA, int64& columnsA )
+{
+    rowsA = hA / 8 * 8;
+    columnsA = wA / 8 * 8;
+    for( int64 y0L = 0; y0L < rowsA; y0L += 8 )
+        for( int64 x0L = 0; x0L < columnsA; x0L += 8 )
+        {
+            uint8x8_t rL[ 8 ];
+            for( int32 iL = 0; iL < 8; ++iL )
+            {
+                const int64 yL = quarterA == 1 ? y0L + 7 - iL : y0L + iL;
+                rL[ iL ] = vld1_u8( srcA + yL * wA + x0L );
+            }
+            uint16x4x2_t uL[ 4 ];
+            for( int32 pL = 0; pL < 2; ++pL )
+            {
+                const uint8x8x2_t aL = vtrn_u8( rL[ 4 * pL ], rL[ 4 * pL + 1 ] );
+                const uint8x8x2_t bL = vtrn_u8( rL[ 4 * pL + 2 ], rL[ 4 * pL + 3 ] );
+                uL[ 2 * pL ] = vtrn_u16( vreinterpret_u16_u8( aL.val[ 0 ] ), vreinterpret_u16_u8( bL.val[ 0 ] ) );
+                uL[ 2 * pL + 1 ] = vtrn_u16( vreinterpret_u16_u8( aL.val[ 1 ] ), vreinterpret_u16_u8( bL.val[ 1 ] ) );
+            }
+            // Columns 0 and 4, 1 and 5, 2 and 6, 3 and 7.
+            const uint32x2x2_t cL[ 4 ] = {
+                vtrn_u32( vreinterpret_u32_u16( uL[ 0 ].val[ 0 ] ), vreinterpret_u32_u16( uL[ 2 ].val[ 0 ] ) ),
+                vtrn_u32( vreinterpret_u32_u16( uL[ 1 ].val[ 0 ] ), vreinterpret_u32_u16( uL[ 3 ].val[ 0 ] ) ),
+                vtrn_u32( vreinterpret_u32_u16( uL[ 0 ].val[ 1 ] ), vreinterpret_u32_u16( uL[ 2 ].val[ 1 ] ) ),
+                vtrn_u32( vreinterpret_u32_u16( uL[ 1 ].val[ 1 ] ), vreinterpret_u32_u16( uL[ 3 ].val[ 1 ] ) ),
+            };
+            for( int32 kL = 0; kL < 8; ++kL )
+            {
+                const int64 xL = x0L + kL;
+                uint8* dL = quarterA == 1 ? dstA + xL * hA + ( hA - 8 - y0L ) : dstA + ( wA - 1 - xL ) * hA + y0L;
+                vst1_u8( dL, vreinterpret_u8_u32( cL[ kL % 4 ].val[ kL / 4 ] ) );
+            }
+        }
+}
+
 #endif
 
 } // namespace
@@ -233,6 +277,8 @@ void vlf_turnQuarterPixels( const uint8* srcA, int32 widthA, int32 heightA, int3
     int64 rowsL = 0, columnsL = 0;
 #if defined( __SSE2__ )
     turnBlocksSse2( srcA, wL, hL, quarterA, dstA, rowsL, columnsL );
+#elif defined( __ARM_NEON )
+    turnBlocksNeon( srcA, wL, hL, quarterA, dstA, rowsL, columnsL );
 #endif
     // What the blocks left: the right columns of their rows, then the
     // bottom rows, in cache-sized blocks.
