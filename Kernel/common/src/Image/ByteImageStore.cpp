@@ -151,8 +151,15 @@ void eim_ByteImage::readObjectForm( esm_InStream& inA )
         uint8* pixelsL = data();
         for( int32 iL = 0; iL < size(); ++iL )
         {
+            // A number read where none stands gives 0: a pixel missing at the
+            // end of a stream that cannot tell its length is an error, as the
+            // size check makes it for the others.
+            inA.skipSpaceAndComments();
+            const int64 atL = inA.tellg();
             int16 valueL = 0;
             inA.read( valueL );
+            if( inA.tellg() == atL )
+                inA.parseError( "%s:\npixel ( %i, %i ) is missing or unreadable", signatureL, iL % widthL, iL / widthL );
             pixelsL[ iL ] = uint8( valueL );
         }
         return;

@@ -24,13 +24,13 @@ enum vde_EulerConvention : int32
 // degenerate case. Another convention raises ert_Error.
 ets_Float3DMat vde_poseMat( const ets_Float3DVec& poseVecA, vde_EulerConvention conventionA );
 
-// The pose of a rotation matrix, computed in double: tilt and pan within
-// [-90, 90] on the respective middle axis, roll within [-180, 180]. Where an
-// angle's cosine vanishes (an element below 1e-10) that angle becomes +-90
-// degrees by the signs of the matrix, and where the decomposition is locked
-// the locked angle is 0 and the roll takes their combination, so that
-// vde_poseMat of the result gives the matrix back. Another convention
-// raises ert_Error.
+// The pose of a rotation matrix, computed in double: the middle angle of
+// the convention (pan in 0, tilt in 1) within [-90, 90], the other two
+// within [-180, 180]. Where a cosine vanishes (elements below 1e-10) that
+// angle becomes +-90 degrees by the signs of the matrix; where that locks
+// the decomposition (the middle angle) the innermost angle (tilt in 0, pan
+// in 1) is 0 and the roll takes their combination, so that vde_poseMat of
+// the result gives the matrix back. Another convention raises ert_Error.
 ets_Float3DVec vde_poseVec( const ets_Float3DMat& poseMatA, vde_EulerConvention conventionA );
 
 #endif

@@ -217,7 +217,7 @@ esm_OutStream& vlf_HitLogger::write( esm_OutStream& outA ) const
     writeField( outA, "min weight =       ", minWeightE );
     writeField( outA, "pre alloc =        ", preAllocE );
     outA.decIndent();
-    outA.write( "}\n" );
+    outA.write( "}" );
     return outA;
 }
 

@@ -68,8 +68,8 @@ float vlf_globalDev( const vlf_Hit& hit1A, const vlf_Hit& hit2A );
 //
 // Only the four parameters are stored (after the class header and version
 // 1.00: text a "{" block of "collect distance", "prune distance", "min
-// weight", "pre alloc" read in any order, binary the four values); reading
-// ends by clearing. Assignment clears and copies the parameters; hits and
+// weight", "pre alloc" lines, read in any order, and "}" without a line
+// break of its own; binary the four values); reading ends by clearing. Assignment clears and copies the parameters; hits and
 // the distance function are working state and are not copied. Equals any
 // logger.
 class vlf_HitLogger : public vde_Kind< vlf_HitLogger, vlf_ID_HIT_LOGGER >

@@ -20,6 +20,7 @@
 #include "Image/ByteImage.h"
 #include "ImageSupport.h"
 #include "support/Bytes.h"
+#include "support/Pipes.h"
 #include "support/ScratchDir.h"
 
 namespace
@@ -238,6 +239,24 @@ TEST_F( ByteImageStoreTest, RawAndTextSizesAreCheckedAgainstTheStream )
         // Refused before the image was sized.
         EXPECT_EQ( pixelsOf( imageL ), ( std::vector< int >{ 3 } ) ) << caseL.what;
     }
+}
+
+TEST_F( ByteImageStoreTest, TextPixelsMissingAtTheEndAreRefused )
+{
+    // A number read where none stands gives 0; a text image cut short is an
+    // error through a pipe too, which cannot tell its length, and where the
+    // size check leaves room.
+    const std::string textL = "eim_ByteImage eim_ByteImage version = 1.01\ncompression type = eim_UNCOMPRESSED\n"
+                              "width = 2\nheight = 3\n1 2\n3 4\n5 ";
+    eim_ByteImage imageL;
+    EXPECT_NE( errorText( [ & ] { readInto( imageL, textL + "    ", esm_IO_ASCII ); } )
+                   .find( "pixel ( 1, 2 ) is missing or unreadable" ),
+               std::string::npos );
+    PipeStream pipeL( "eim_ByteImage eim_ByteImage version = 1.01\ncompression type = eim_UNCOMPRESSED\n"
+                      "width = 1\nheight = 200000Byte\n",
+                      esm_IO_ASCII );
+    EXPECT_NE( errorText( [ & ] { imageL.read( *pipeL ); } ).find( "pixel ( 0, 0 ) is missing or unreadable" ),
+               std::string::npos );
 }
 
 // ---------------------------------------------------------------- image files

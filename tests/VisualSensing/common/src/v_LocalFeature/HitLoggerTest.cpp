@@ -401,7 +401,7 @@ TEST_F( HitLoggerTest, LoggerStoredFormsKeepOnlyParameters )
     vlf_HitLogger loggerL;
     EXPECT_EQ( writeToString( loggerL, esm_IO_ASCII ),
                "vlf_HitLogger 1.00\n{\n\tcollect distance = 0\n\tprune distance =   -1\n\tmin weight =       "
-               "-3.40282e+38\n\tpre alloc =        16\n}\n" );
+               "-3.40282e+38\n\tpre alloc =        16\n}" );
     loggerL.collectDistanceE = 4;
     loggerL.pruneDistanceE = 6;
     loggerL.minWeightE = 0.5f;

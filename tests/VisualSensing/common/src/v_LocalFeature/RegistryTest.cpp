@@ -92,6 +92,9 @@ TEST_F( RegistryTest, CreateFunction )
                    "ert_Error ebs_Object* vlf_create( uint32 classIdA ): cannot create class of type number '" +
                        std::to_string( idL ) + "' class is not registred" );
     EXPECT_NE( errorText( [] { vlf_create( 0x123005 ); } ).find( "creation of class 'vlf_PatchSize'" ), std::string::npos );
+    ebs_ObjectPtr specsL;
+    specsL.adopt( vlf_create( 0x12300C ) );
+    EXPECT_EQ( specsL->classId().id(), 0x42500Cu );
 
     // Model data name the classes.
     const char* textL = "vlf_HitLogger 1.00 { collect distance = 2 }";
