@@ -1,6 +1,7 @@
 #include "v_LocalFeature/TiledDetector.h"
 
 #include <cfloat>
+#include <cstdint>
 #include <cmath>
 
 #include "Basic/InStream.h"
@@ -513,7 +514,9 @@ void vlf_TiledDetector::Scan::scanImage( const eim_ByteImage& imageA, int32 quar
         if( methodE == 2 )
         {
             wayPointE.activityE = aL[ 2 ];
-            wayPointE.stageE = int32( std::trunc( aL[ 3 ] ) );
+            // The mean stage, truncated (and kept within int32).
+            const float stageL = std::trunc( aL[ 3 ] );
+            wayPointE.stageE = stageL >= 2147483648.0f ? INT32_MAX : stageL <= -2147483648.0f ? INT32_MIN : int32( stageL );
             wayPointE.confidenceE = aL[ 4 ];
             wayPointE.lScaleE = aL[ 5 ];
             wayPointE.rollE = aL[ 6 ];
