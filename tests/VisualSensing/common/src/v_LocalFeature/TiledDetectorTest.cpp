@@ -720,6 +720,30 @@ TEST_F( TiledDetectorTest, TiledMethodsAndThresholds )
     }
 }
 
+// Accepts everywhere at the largest stage.
+class LastStage : public Recorder
+{
+public:
+    int32 evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPointA ) const override
+    {
+        Recorder::evaluate( imageA, wayPointA );
+        wayPointA.stageE = INT32_MAX;
+        return 0;
+    }
+};
+
+TEST_F( TiledDetectorTest, TheLargestStagesPreloadTheLocalTracer )
+{
+    // Method 2 carries the stage as a float (2^31 here) into the local
+    // tracer's way point; the weights overflow and are not taken.
+    vlf_TiledDetector detectorL = gridDetector( 8, 8 );
+    shareTracer< LastStage >( detectorL );
+    detectorL.tiledMethodE = 2;
+    vde_DetInfoArr infoL;
+    ASSERT_EQ( detectorL.process( eim_ByteImage( 24, 16 ), infoL ), 1 );
+    EXPECT_EQ( infoL[ 0 ].actE, -1.0f );
+}
+
 TEST_F( TiledDetectorTest, RefusalsComeBeforeTheListIsTouched )
 {
     eim_ByteImage imageL( 64, 48 );
