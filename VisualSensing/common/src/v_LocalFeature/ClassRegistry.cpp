@@ -7,6 +7,7 @@
 #include "v_Basic/ClassRegistry.h"
 #include "v_LocalFeature/HitLogger.h"
 #include "v_LocalFeature/Specs.h"
+#include "v_LocalFeature/TiledDetector.h"
 #include "v_LocalFeature/WayPoint.h"
 
 namespace

@@ -101,4 +101,6 @@ BENCHMARK( BM_PartitionPeer )->RangeMultiplier( 4 )->Range( 256, 4096 );
 
 } // namespace
 
-BENCH_RATIOS_MAIN( { "BM_HitLogger", "BM_PartitionPeer" }, { "BM_HitLoggerGlobalDev", "BM_PartitionPeer" } )
+BENCH_RATIOS_MAIN( { "BM_HitLogger", "BM_PartitionPeer" }, { "BM_HitLoggerGlobalDev", "BM_PartitionPeer" },
+                   { "BM_ScaleByteImage", "BM_CvResizeLinear" }, { "BM_HalveInPlace", "BM_CvResizeArea" },
+                   { "BM_TurnQuarter", "BM_CvRotate" } )

@@ -75,6 +75,7 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "v_LocalFeature/Feature.h"
 #include "v_LocalFeature/HitLogger.h"
 #include "v_LocalFeature/Specs.h"
+#include "v_LocalFeature/TiledDetector.h"
 #include "v_LocalFeature/Tracer.h"
 #include "v_LocalFeature/WayPoint.h"
 
@@ -568,6 +569,25 @@ bool evaluateScan( const ebs_Object& objectA )
         mayRaise( [ & ] { tracerL->getSpecs( specsL ); } );
         mayRaise( [ & ] { tracerL->getRefGraph( graphL ); } );
         mayRaise( [ & ] { tracerL->sampleSize(); } );
+        return true;
+    }
+    if( const vlf_TiledDetector* detectorL = ebs_cast< vlf_TiledDetector >( &objectA ) )
+    {
+        // A copy scans the small image in every quarter, whole, in a section
+        // and in a region outside it, when its model keeps the work small (a
+        // limit of the harness, not of the detector).
+        vlf_TiledDetector copyL( *detectorL );
+        if( copyL.scalesPerOctaveE > 4 || copyL.tileSizeE.widthE < 2 || copyL.tileSizeE.heightE < 2 ) return true;
+        copyL.setRollRange( -180, 360 );
+        vde_DetInfoArr infoL;
+        egp_SpatialGraph graphL;
+        for( const ets_IntRect& regionL : { ets_IntRect(), ets_IntRect( 4, 2, 30, 22 ), ets_IntRect( 40, 40, 50, 50 ) } )
+        {
+            mayRaise( [ & ] { copyL.process( imageL, regionL, infoL ); } );
+            for( int32 iL = 0; iL < infoL.size(); ++iL )
+                mayRaise( [ & ] { copyL.detectionToGraph( infoL[ iL ], graphL ); } );
+        }
+        mayRaise( [ & ] { copyL.adjustConfidence( 0.5f, 0.0f, 1.0f ); } );
         return true;
     }
     if( const vlf_Feature* featureL = ebs_cast< vlf_Feature >( &objectA ) )
