@@ -422,11 +422,14 @@ TEST_F( SpcTrafoTest, CueImageStoresOnlyItsVersion )
 {
     egc_APhSpcCueImg cueImageL;
     cueImageL.init( randomImage( 64, 64, 1u ), typicalBank() );
-    EXPECT_EQ( writeToString( cueImageL, esm_IO_ASCII ), writeToString( egc_APhSpcCueImg(), esm_IO_ASCII ) );
+    EXPECT_EQ( writeToString( cueImageL, esm_IO_ASCII ), "egc_APhSpcCueImg 1.00\n" );
     const std::string binaryL = writeToString( cueImageL, esm_IO_BINARY );
+    EXPECT_EQ( binaryL, std::string( "\x00\x03\x0e\x60\x01\x00\x64\x00\x00\x00", 10 ) );
     egc_APhSpcCueImg readL;
     readInto( readL, binaryL, esm_IO_BINARY );
+    readInto( readL, "egc_APhSpcCueImg 1.00\n", esm_IO_ASCII );
     EXPECT_EQ( readL.width(), 0 );
+    EXPECT_THROW( readInto( readL, "egc_APhSpcCueImg 1.01\n", esm_IO_ASCII ), ert_Error );
     // Assignment changes nothing; free drops the image.
     readL = static_cast< const ebs_Object& >( cueImageL );
     EXPECT_EQ( readL.width(), 0 );
