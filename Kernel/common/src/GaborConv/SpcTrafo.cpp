@@ -33,12 +33,6 @@ int32 roundPosition( float vA, float& fractionA )
     return int16( uint16( int32( int64( wrappedL ) & 0xFFFF ) ) );
 }
 
-void checkPosition( float xA, float yA, const char* signatureA )
-{
-    if( !std::isfinite( xA ) || !std::isfinite( yA ) )
-        throw ert_RangeError( "%s:\nposition (%g, %g) is not finite", signatureA, double( xA ), double( yA ) );
-}
-
 } // namespace
 
 egc_SpcTrafo::egc_SpcTrafo( const egc_SpcTrafo& trafoA ) : ert_RefCounter(), ebs_Class()
@@ -260,14 +254,21 @@ const egc_APhCue& egc_SpcTrafo::computeJet( int32 xA, int32 yA, const eim_Pyrami
     return jetE;
 }
 
-void egc_SpcTrafo::applyShift( float fxA, float fyA, int32 firstA, int32 countA ) const
+void egc_SpcTrafo::shiftedJet( float xA, float yA, const eim_PyramidalImage& pyramidA, int32 firstA, int32 countA,
+                               const char* signatureA ) const
 {
-    if( fxA == 0.0f && fyA == 0.0f ) return;
+    if( !std::isfinite( xA ) || !std::isfinite( yA ) )
+        throw ert_RangeError( "%s:\nposition (%g, %g) is not finite", signatureA, double( xA ), double( yA ) );
+    float fxL, fyL;
+    const int32 ixL = roundPosition( xA, fxL );
+    const int32 iyL = roundPosition( yA, fyL );
+    computeJet( ixL, iyL, pyramidA, firstA, countA );
+    if( fxL == 0.0f && fyL == 0.0f ) return;
     ebs_AbsPhase* entriesL = jetE.entries();
     for( int32 iL = firstA; iL < firstA + countA; ++iL )
     {
         const ets_Float2DVec& kL = kernelsE[ iL ].k();
-        const float angleL = fxA * kL.xE - fyA * kL.yE;
+        const float angleL = fxL * kL.xE - fyL * kL.yE;
         // phase + round( angle in units ), rounded and wrapped in 64 bits
         entriesL[ iL ].phaseE = ebs_Phase( egc_phaseDiff( entriesL[ iL ].phaseE.value(), -angleL ) );
     }
@@ -275,15 +276,8 @@ void egc_SpcTrafo::applyShift( float fxA, float fyA, int32 firstA, int32 countA 
 
 const egc_APhCue& egc_SpcTrafo::jetAt( float xA, float yA, const eim_PyramidalImage& pyramidA, int32 ) const
 {
-    checkPosition( xA, yA,
-                   "const egc_APhCue& egc_SpcTrafo::jetAt( float xA, float yA, const eim_PyramidalImage&, int32 ) "
-                   "const" );
-    float fxL, fyL;
-    const int32 ixL = roundPosition( xA, fxL );
-    const int32 iyL = roundPosition( yA, fyL );
-    const int32 countL = kernelsE.size();
-    computeJet( ixL, iyL, pyramidA, 0, countL );
-    applyShift( fxL, fyL, 0, countL );
+    shiftedJet( xA, yA, pyramidA, 0, kernelsE.size(),
+                "const egc_APhCue& egc_SpcTrafo::jetAt( float xA, float yA, const eim_PyramidalImage&, int32 ) const" );
     ebs_AbsPhase* entriesL = jetE.entries();
     float sumL = 0.0f;
     for( int32 iL = 0; iL < jetE.size(); ++iL ) sumL += entriesL[ iL ].amplitudeE * entriesL[ iL ].amplitudeE;
@@ -298,13 +292,8 @@ const egc_APhCue& egc_SpcTrafo::jetAt( float xA, float yA, const eim_PyramidalIm
 const egc_APhCue& egc_SpcTrafo::partialJetAt( float xA, float yA, const eim_PyramidalImage& pyramidA, int32 firstA,
                                               int32 countA, int32 ) const
 {
-    checkPosition( xA, yA,
-                   "const egc_APhCue& egc_SpcTrafo::partialJetAt( float xA, float yA, const eim_PyramidalImage&, "
-                   "int32, int32, int32 ) const" );
-    float fxL, fyL;
-    const int32 ixL = roundPosition( xA, fxL );
-    const int32 iyL = roundPosition( yA, fyL );
-    computeJet( ixL, iyL, pyramidA, firstA, countA );
-    applyShift( fxL, fyL, firstA, countA );
+    shiftedJet( xA, yA, pyramidA, firstA, countA,
+                "const egc_APhCue& egc_SpcTrafo::partialJetAt( float xA, float yA, const eim_PyramidalImage&, int32, "
+                "int32, int32 ) const" );
     return jetE;
 }

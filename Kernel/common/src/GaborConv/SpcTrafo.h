@@ -101,7 +101,10 @@ private:
     };
 
     void checkGroup( int32 firstA, const char* signatureA ) const;
-    void applyShift( float fxA, float fyA, int32 firstA, int32 countA ) const;
+    // computeJet at the rounded position, the phases of kernels [firstA,
+    // firstA + countA) turned for the rest.
+    void shiftedJet( float xA, float yA, const eim_PyramidalImage& pyramidA, int32 firstA, int32 countA,
+                     const char* signatureA ) const;
 
     int32 imageWidthE = 0;
     ert_TmplArr< egc_SpcKernel > kernelsE;
