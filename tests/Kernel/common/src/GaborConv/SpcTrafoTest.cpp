@@ -350,6 +350,23 @@ TEST_F( SpcTrafoTest, ANewWidthLaysTheFiltersOutAgain )
         for( const float pointL : { 0.0f, 5.5f, 13.0f } )
             expectJetsEqual( egc_APhCue( reusedL.jetAt( pointL, pointL ) ), freshL.jetAt( pointL, pointL ) );
     }
+    // Another bank of the same sizes (the directions turned) at the same
+    // width: the same sizes, other filters.
+    egc_GaborParam turnedL = typicalBank();
+    for( int32 iL = 0; iL < turnedL.size(); ++iL )
+    {
+        const ets_Float2DVec kL = turnedL.k( iL );
+        turnedL.kernel( iL, ets_Float2DVec( -kL.yE, kL.xE ), turnedL.sigma( iL ), turnedL.precision( iL ) );
+    }
+    const egc_GaborParam typicalL = typicalBank();
+    const egc_GaborParam* const banksL[] = { &turnedL, &turnedL, &typicalL };
+    for( const egc_GaborParam* bankL : banksL )
+    {
+        reusedL.init( largeL, *bankL );
+        egc_APhSpcCueImg freshL;
+        freshL.init( largeL, *bankL );
+        expectJetsEqual( egc_APhCue( reusedL.jetAt( 40.0f, 30.0f ) ), freshL.jetAt( 40.0f, 30.0f ) );
+    }
     // The same for a copy of the transform.
     egc_SpcTrafo copyL( reusedL.transform() );
     expectJetsEqual( egc_APhCue( copyL.jetAt( 3.0f, 4.0f, *reusedL.pyramid() ) ), reusedL.jetAt( 3.0f, 4.0f ) );
