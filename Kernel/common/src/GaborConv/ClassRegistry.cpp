@@ -7,7 +7,9 @@
 #include "GaborConv/GaborParam.h"
 #include "GaborConv/HomCueArr.h"
 #include "GaborConv/JetCue.h"
+#include "GaborConv/SpcCueImg.h"
 #include "GaborConv/SpcKernel.h"
+#include "GaborConv/SpcTrafo.h"
 #include "NeuralNet/ClassRegistry.h"
 #include "VisualCue/ClassRegistry.h"
 

@@ -8,12 +8,11 @@
 // and the class built by egc_create (ebs_NotCreatable: not created by id).
 // Transforms, cue images, network and bunch cues, graph relators and
 // training records keep their rows, so that stored data naming them is
-// recognised; the jet transform and the spatial cue image become creatable
-// when they are built.
+// recognised.
 #define EGC_CLASSES( X ) \
     X(  0, egc_ID_NO_CLASS, "egc_NoClass", "egc_NoClass", ebs_NotCreatable ) \
     X(  1, egc_ID_GABOR_PARAM, "egc_GaborParam", "ebs_Object", egc_GaborParam ) \
-    X(  2, egc_ID_SPC_TRAFO, "egc_SpcTrafo", "ebs_Object", ebs_NotCreatable ) \
+    X(  2, egc_ID_SPC_TRAFO, "egc_SpcTrafo", "ebs_Object", egc_SpcTrafo ) \
     X(  3, egc_ID_FRQ_TRAFO, "egc_FrqTrafo", "ebs_Object", ebs_NotCreatable ) \
     X(  4, egc_ID_SPC_KERNEL, "egc_SpcKernel", "ebs_Object", egc_SpcKernel ) \
     X(  5, egc_ID_FRQ_KERNEL, "egc_FrqKernel", "ebs_Object", ebs_NotCreatable ) \
@@ -25,7 +24,7 @@
     X( 11, egc_ID_APH_HOM_CUE_IMG, "egc_APhHomCueImg", "evc_CueImage", ebs_NotCreatable ) \
     X( 12, egc_ID_ABS_PYR_CUE_IMG, "egc_AbsPyrCueImg", "evc_CueImage", ebs_NotCreatable ) \
     X( 13, egc_ID_APH_PYR_CUE_IMG, "egc_APhPyrCueImg", "evc_CueImage", ebs_NotCreatable ) \
-    X( 14, egc_ID_APH_SPC_CUE_IMG, "egc_APhSpcCueImg", "evc_CueImage", ebs_NotCreatable ) \
+    X( 14, egc_ID_APH_SPC_CUE_IMG, "egc_APhSpcCueImg", "evc_CueImage", egc_APhSpcCueImg ) \
     X( 15, egc_ID_ABS_HOM_TRF, "egc_AbsHomTrf", "evc_Trafo", ebs_NotCreatable ) \
     X( 16, egc_ID_APH_HOM_TRF, "egc_APhHomTrf", "evc_Trafo", ebs_NotCreatable ) \
     X( 17, egc_ID_ABS_PYR_TRF, "egc_AbsPyrTrf", "evc_Trafo", ebs_NotCreatable ) \

@@ -1,6 +1,7 @@
 // The phase displacement that the tracker's Gabor flow runs once per kept
 // jet and frame, on banks of three and five levels of eight directions,
-// beside the plain amplitude similarity of the same jets.
+// beside the plain amplitude similarity of the same jets (this file holds
+// the benchmark main for the jets too).
 
 #include <benchmark/benchmark.h>
 
@@ -59,4 +60,6 @@ BENCHMARK( BM_JetSim )->Arg( 24 )->Arg( 40 );
 
 } // namespace
 
-BENCH_RATIOS_MAIN( std::pair< std::string, std::string >{ "BM_DispSim", "BM_JetSim" } )
+BENCH_RATIOS_MAIN( std::pair< std::string, std::string >{ "BM_DispSim", "BM_JetSim" },
+                   std::pair< std::string, std::string >{ "BM_Jets", "BM_OpenCVJets" },
+                   std::pair< std::string, std::string >{ "BM_Jets", "BM_PlainJets" } )

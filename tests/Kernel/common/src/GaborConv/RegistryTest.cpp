@@ -55,9 +55,7 @@ TEST( GaborRegistryTest, TableCreationAndInit )
         { "egc_APhCompactCueArrRelator", "evc_Relator" },
         { "egc_APhReducedCueArr", "evc_CueCollection" },
     };
-    // Created by id; the transform (2) and the spatial cue image (14) are
-    // built later and raise until then.
-    const int32 createdL[] = { 1, 4, 6, 7, 8, 9 };
+    const int32 createdL[] = { 1, 2, 4, 6, 7, 8, 9, 14 };
     const ebs_LibId& libL = ebs_branchId( 0 ).libId( "gc" );
     ASSERT_EQ( libL.size(), 35 );
     EXPECT_STREQ( libL.name(), "GaborConv" );
