@@ -84,7 +84,7 @@ public:
 // from the bright area and the notch, and roll to the direction of the
 // notch in degrees: 0 with the notch up (towards -y), 90 with the notch
 // towards +x. Fewer than minPixelsE bright pixels reject the position (-1).
-// Its specification: trans dev searchRadiusE / 2, the reference distance
+// Its specs: trans dev searchRadiusE / 2, the reference distance
 // between nodes 0 and 1 half the patch width; its reference graph those two
 // nodes at a quarter and three quarters of the patch width, half-way down.
 // Stored after the class header and version 1.00: text "patch size = " (the
@@ -142,9 +142,9 @@ public:
     float mirrorE = 0;
 };
 
-// The mean feature with a pose specification of its own (specs() answers
+// The mean feature with pose specs of its own (specs() answers
 // it; the setter keeps the interface's refusal). Stored after the class
-// header and version 1.00: text "specs = " and the specification object,
+// header and version 1.00: text "specs = " and the specs object,
 // binary the object.
 class vyp_SpecsFeature : public ebs_Class< vyp_SpecsFeature, vyp_ID_SPECS_FEATURE, vyp_MeanFeature >
 {

@@ -6,7 +6,7 @@
 #include "v_Detector/Record.h"
 
 // A reference distance between two landmark nodes, by which scan
-// specifications and the flow measure the size of a face graph.
+// specs and the flow measure the size of a face graph.
 //
 // Stored form (class header, version 1.00): text "id1 =  ", "id2 =  ",
 // "value = ", one line each; reading expects "id1 =", "id2 =", "value =".

@@ -6,14 +6,14 @@
 #include "v_Detector/RefDistance.h"
 #include "v_LocalFeature/ClassRegistry.h"
 
-// The pose specification of a trained classifier or tracer: the reference
+// The pose specs of a trained classifier or tracer: the reference
 // orientation it was trained for, the deviations it tolerates and the
 // reference distance that ties its patch scale to the distance between two
 // graph nodes. Stored after the class header and version 1.01: text eight
 // labelled float lines in a fixed order, then "ref distance = " and the
 // reference distance object in full; binary the eight floats and the
 // object. Data of version 1.00 have no reference distance, which then keeps
-// its default. Equals any specification.
+// its default. Equals any other specs record.
 class vlf_Specs : public vde_Kind< vlf_Specs, vlf_ID_SPECS >
 {
 public:

@@ -68,7 +68,7 @@ public:
     int32 patchHeight() const override { return patchHeightE; }
     // The scan; returns the number of entries (at least 1). Raises before
     // touching infoArrA for a missing tracer or one that is not a tracer, an
-    // error of the scan tracer's specification, a reference distance that
+    // error of the scan tracer's specs, a reference distance that
     // is not positive and finite, a tile size component at or below 0,
     // scales per octave outside 1 to vlf_MAX_SCALES_PER_OCTAVE and a stage
     // base at or below 0 or equal to 1. Errors of the tracers pass through; infoArrA is then empty.

@@ -25,7 +25,7 @@ public:
 
     // The reference landmark graph in the tracer's patch coordinates.
     virtual void getRefGraph( egp_SpatialGraph& graphA ) const;
-    // The pose specification; a usable scan tracer gives a positive
+    // The pose specs; a usable scan tracer gives a positive
     // reference distance value (in its own patch pixels).
     virtual void getSpecs( vlf_Specs& specsA ) const;
     // The patch size into which the revisor warps the image.

@@ -760,7 +760,7 @@ TEST_F( TiledDetectorTest, RefusalsComeBeforeTheListIsTouched )
         detectorL.scanTracerE = vlf_HitLogger();
         detectorL.localTracerE = vlf_HitLogger();
         EXPECT_NE( refusalL( detectorL, imageL ), "(no error)" );
-        // The recording tracer has no specification.
+        // The recording tracer has no specs.
         detectorL.scanTracerE = vyp_RecordingTracer();
         detectorL.localTracerE = vyp_RecordingTracer();
         EXPECT_NE( refusalL( detectorL, imageL ).find( "Function is not available in vyp_RecordingTracer" ),
