@@ -21,7 +21,7 @@
     X(  8, eim_ID_COMPLEX_IMAGE, "eim_ComplexImage", "eim_Image", ebs_NotCreatable ) \
     X(  9, eim_ID_FLOAT_IMAGE, "eim_FloatImage", "eim_Image", ebs_NotCreatable ) \
     X( 10, eim_ID_FLT_IMG_ARR, "eim_FltImgArr", "eim_ImgPtrArr", ebs_NotCreatable ) \
-    X( 11, eim_ID_HIST_EQUALIZATION, "eim_HistEqualization", "eim_ImageTrafo", ebs_NotCreatable ) \
+    X( 11, eim_ID_HIST_EQUALIZATION, "eim_HistEqualization", "eim_ImageTrafo", eim_HistEqualization ) \
     X( 12, eim_ID_IMAGE, "eim_Image", "ebs_Object", ebs_NotCreatable ) \
     X( 13, eim_ID_IMAGE_INFO, "eim_ImageInfo", "ebs_Object", ebs_NotCreatable ) \
     X( 14, eim_ID_RESERVED_14, "eim_Reserved14", "eim_NoClass", ebs_NotCreatable ) \
