@@ -6,6 +6,7 @@
 #include "Basic/Once.h"
 #include "Graphics/ClassRegistry.h"
 #include "Image/ByteImage.h"
+#include "Image/ImageInfo.h"
 #include "Image/ImageTrafo.h"
 #include "Image/PyramidalImage.h"
 #include "Image/SegmLCByteImage.h"

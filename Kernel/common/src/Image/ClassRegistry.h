@@ -16,14 +16,14 @@
     X(  3, eim_ID_BACKGR_SUPPR, "eim_BackgrSuppr", "ebs_Object", ebs_NotCreatable ) \
     X(  4, eim_ID_IMAGE_TRAFO, "eim_ImageTrafo", "ebs_Object", ebs_NotCreatable ) \
     X(  5, eim_ID_BYTE_IMAGE, "eim_ByteImage", "eim_Image", eim_ByteImage ) \
-    X(  6, eim_ID_CAMERA, "eim_Camera", "ebs_Object", ebs_NotCreatable ) \
+    X(  6, eim_ID_CAMERA, "eim_Camera", "ebs_Object", eim_Camera ) \
     X(  7, eim_ID_CMPL_IMG_ARR, "eim_CmplImgArr", "eim_ImgPtrArr", ebs_NotCreatable ) \
     X(  8, eim_ID_COMPLEX_IMAGE, "eim_ComplexImage", "eim_Image", ebs_NotCreatable ) \
     X(  9, eim_ID_FLOAT_IMAGE, "eim_FloatImage", "eim_Image", ebs_NotCreatable ) \
     X( 10, eim_ID_FLT_IMG_ARR, "eim_FltImgArr", "eim_ImgPtrArr", ebs_NotCreatable ) \
     X( 11, eim_ID_HIST_EQUALIZATION, "eim_HistEqualization", "eim_ImageTrafo", eim_HistEqualization ) \
     X( 12, eim_ID_IMAGE, "eim_Image", "ebs_Object", ebs_NotCreatable ) \
-    X( 13, eim_ID_IMAGE_INFO, "eim_ImageInfo", "ebs_Object", ebs_NotCreatable ) \
+    X( 13, eim_ID_IMAGE_INFO, "eim_ImageInfo", "ebs_Object", eim_ImageInfo ) \
     X( 14, eim_ID_RESERVED_14, "eim_Reserved14", "eim_NoClass", ebs_NotCreatable ) \
     X( 15, eim_ID_IMG_PTR_ARR, "eim_ImgPtrArr", "eim_NoClass", ebs_NotCreatable ) \
     X( 16, eim_ID_INT_IMAGE, "eim_IntImage", "eim_Image", ebs_NotCreatable ) \
