@@ -10,6 +10,7 @@
 #include "Image/ImageTrafo.h"
 #include "Image/PyramidalImage.h"
 #include "Image/SegmLCByteImage.h"
+#include "Image/StereoImage.h"
 #include "Image/UVByteImage.h"
 #include "Tensor/ClassRegistry.h"
 

@@ -33,7 +33,7 @@
     X( 20, eim_ID_RESERVED_20, "eim_Reserved20", "eim_NoClass", ebs_NotCreatable ) \
     X( 21, eim_ID_SEGM_LC_BYTE_IMAGE, "eim_SegmLCByteImage", "eim_Image", eim_SegmLCByteImage ) \
     X( 22, eim_ID_SHORT_IMAGE, "eim_ShortImage", "eim_Image", ebs_NotCreatable ) \
-    X( 23, eim_ID_STEREO_IMAGE, "eim_StereoImage", "eim_Image", ebs_NotCreatable ) \
+    X( 23, eim_ID_STEREO_IMAGE, "eim_StereoImage", "eim_Image", eim_StereoImage ) \
     X( 24, eim_ID_NO_CLASS_24, "eim_NoClass", "eim_NoClass", ebs_NotCreatable ) \
     X( 25, eim_ID_TONE_DOWN_BCK_SPP, "eim_ToneDownBckSpp", "eim_BackgrSuppr", ebs_NotCreatable ) \
     X( 26, eim_ID_UV_BYTE_IMAGE, "eim_UVByteImage", "eim_Image", eim_UVByteImage ) \

@@ -255,8 +255,6 @@ TEST_F( ImageModelTest, PointerCreatesByImageType )
     } pendingL[] = {
         { 2, "eim_FloatImage" },       { 3, "eim_ComplexImage" },     { 4, "eim_AbsPhaseImage" },
         { 6, "eim_RGBByteImage" },     { 10, "eim_IntImage" },        { 11, "eim_ShortImage" },
-        { 512, "eim_StereoImage" },    { 513, "eim_StereoImage" },    { 518, "eim_StereoImage" },
-        { 520, "eim_StereoImage" },    { 521, "eim_StereoImage" },    { 769, "eim_StereoImage" },
     };
     for( const auto& rowL : pendingL )
     {
