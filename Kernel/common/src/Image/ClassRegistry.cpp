@@ -5,6 +5,7 @@
 #include "Basic/ClassRegistry.h"
 #include "Basic/Once.h"
 #include "Graphics/ClassRegistry.h"
+#include "Image/BackgrSuppr.h"
 #include "Image/ByteImage.h"
 #include "Image/ImageInfo.h"
 #include "Image/ImageTrafo.h"

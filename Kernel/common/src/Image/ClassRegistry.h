@@ -35,7 +35,7 @@
     X( 22, eim_ID_SHORT_IMAGE, "eim_ShortImage", "eim_Image", ebs_NotCreatable ) \
     X( 23, eim_ID_STEREO_IMAGE, "eim_StereoImage", "eim_Image", eim_StereoImage ) \
     X( 24, eim_ID_NO_CLASS_24, "eim_NoClass", "eim_NoClass", ebs_NotCreatable ) \
-    X( 25, eim_ID_TONE_DOWN_BCK_SPP, "eim_ToneDownBckSpp", "eim_BackgrSuppr", ebs_NotCreatable ) \
+    X( 25, eim_ID_TONE_DOWN_BCK_SPP, "eim_ToneDownBckSpp", "eim_BackgrSuppr", eim_ToneDownBckSpp ) \
     X( 26, eim_ID_UV_BYTE_IMAGE, "eim_UVByteImage", "eim_Image", eim_UVByteImage ) \
     X( 27, eim_ID_NO_CLASS_27, "eim_NoClass", "eim_NoClass", ebs_NotCreatable ) \
     X( 28, eim_ID_BOUNDARY_EXTRACTOR, "eim_BoundaryExtractor", "ebs_Object", ebs_NotCreatable ) \
