@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "Basic/MemStream.h"
 #include "Basic/ObjectPtr.h"
+#include "Image/Convolution.h"
 #include "Image/ImageTrafo.h"
 #include "ImageSupport.h"
 #include "fixtures/TrafoFixtures.h"
@@ -116,4 +119,108 @@ TEST_F( TrafoTest, EqualizerStoredFormsAndCreation )
     EXPECT_EQ( errorText( [ & ] { *createdL = static_cast< const ebs_Object& >( greyL ); } ),
                "ert_Error ebs_Object& eim_HistEqualization::operator=( const ebs_Object& objectA ) : cannot convert "
                "class 'eim_ByteImage&' into 'eim_HistEqualization&'" );
+}
+
+// ---------------------------------------------------------------- separable convolution kernels
+
+namespace
+{
+
+// Rows then columns through the kernels, in float.
+std::vector< float > separable( const float* srcA, int32 widthA, int32 heightA, const float* kxA, int32 nxA,
+                                const float* kyA, int32 nyA, bool portableA )
+{
+    std::vector< float > workL( size_t( widthA ) * size_t( heightA ) ), outL( workL.size() );
+    ( portableA ? eim_correlateRowsPortable : eim_correlateRows )( srcA, widthA, heightA, kxA, nxA, workL.data() );
+    ( portableA ? eim_correlateColumnsPortable : eim_correlateColumns )( workL.data(), widthA, heightA, kyA, nyA,
+                                                                           outL.data() );
+    return outL;
+}
+
+double absSum( const float* kA, int32 nA )
+{
+    double sL = 0.0;
+    for( int32 iL = 0; iL < nA; ++iL ) sL += std::fabs( kA[ iL ] );
+    return sL;
+}
+
+} // namespace
+
+// Against numpy's convolve in double. Each output of a pass is a float sum
+// of at most n products, so it lies within n 2^-24 sum( |k| |v| ) of the
+// exact sum (the standard bound for recursive summation, n u / ( 1 - n u )
+// rounded up); through both passes the error stays below
+// ( nx + ny + 2 ) 2^-24 sum|kx| sum|ky| max|v|.
+TEST_F( TrafoTest, ConvolutionKernelsMatchTheReference )
+{
+    using namespace fixtures;
+    const struct
+    {
+        const float* kx;
+        int32 nx;
+        const float* ky;
+        int32 ny;
+        const double* expected;
+    } casesL[] = {
+        { kernel7, 7, kernel15, 15, conv7x15 },
+        { kernel15, 15, kernel7, 7, conv15x7 },
+        { kernel21, 21, kernel7, 7, conv21x7 },
+    };
+    double maxL = 0.0;
+    for( float vL : convInput ) maxL = std::max( maxL, double( std::fabs( vL ) ) );
+    for( const auto& caseL : casesL )
+    {
+        const double toleranceL =
+            ( caseL.nx + caseL.ny + 2 ) * 0x1p-24 * absSum( caseL.kx, caseL.nx ) * absSum( caseL.ky, caseL.ny ) * maxL;
+        const std::vector< float > outL = separable( convInput, convWidth, convHeight, caseL.kx, caseL.nx, caseL.ky,
+                                                     caseL.ny, false );
+        const std::vector< float > portableL = separable( convInput, convWidth, convHeight, caseL.kx, caseL.nx, caseL.ky,
+                                                          caseL.ny, true );
+        for( int32 iL = 0; iL < convWidth * convHeight; ++iL )
+        {
+            ASSERT_NEAR( outL[ size_t( iL ) ], caseL.expected[ iL ], toleranceL ) << caseL.nx << " " << iL;
+            ASSERT_EQ( outL[ size_t( iL ) ], portableL[ size_t( iL ) ] ) << caseL.nx << " " << iL;
+        }
+    }
+}
+
+// The vector bodies (AVX2 or NEON where there is one) and the portable ones
+// agree bit for bit on every width around the vector sizes.
+TEST_F( TrafoTest, ConvolutionBodiesAgree )
+{
+    using namespace fixtures;
+    for( int32 widthL = 1; widthL <= 23; ++widthL )
+        for( const int32 tapsL : { 1, 2, 3, 7, 15 } )
+        {
+            const std::vector< float > aL = separable( convInput, widthL, 19, kernel15, tapsL, kernel7, std::min( tapsL, 7 ),
+                                                       false );
+            const std::vector< float > bL = separable( convInput, widthL, 19, kernel15, tapsL, kernel7, std::min( tapsL, 7 ),
+                                                       true );
+            ASSERT_EQ( aL, bL ) << widthL << " " << tapsL;
+        }
+}
+
+TEST_F( TrafoTest, ConvolutionKernelEdgeCases )
+{
+    const float lineL[] = { 1.0f, 2.0f, 3.0f, 4.0f };
+    float outL[ 4 ];
+    const float doubleL[] = { 2.0f };
+    eim_correlateRows( lineL, 4, 1, doubleL, 1, outL );
+    EXPECT_EQ( std::vector< float >( outL, outL + 4 ), ( std::vector< float >{ 2.0f, 4.0f, 6.0f, 8.0f } ) );
+    // [ 1, 0, 0 ]: output x takes input x - 1, the first becomes 0.
+    const float shiftL[] = { 1.0f, 0.0f, 0.0f };
+    eim_correlateRows( lineL, 4, 1, shiftL, 3, outL );
+    EXPECT_EQ( std::vector< float >( outL, outL + 4 ), ( std::vector< float >{ 0.0f, 1.0f, 2.0f, 3.0f } ) );
+    // Longer than the line, or no kernel: zeros.
+    const float smoothL[] = { 1.0f, 2.0f, 1.0f };
+    eim_correlateRows( lineL, 1, 4, smoothL, 3, outL );
+    EXPECT_EQ( std::vector< float >( outL, outL + 4 ), ( std::vector< float >( 4, 0.0f ) ) );
+    eim_correlateColumns( lineL, 4, 1, smoothL, 3, outL );
+    EXPECT_EQ( std::vector< float >( outL, outL + 4 ), ( std::vector< float >( 4, 0.0f ) ) );
+    eim_correlateColumns( lineL, 1, 4, smoothL, 0, outL );
+    EXPECT_EQ( std::vector< float >( outL, outL + 4 ), ( std::vector< float >( 4, 0.0f ) ) );
+    // An even kernel has its extra tap on the right: [ 1, 1 ] sums x and x + 1.
+    const float pairL[] = { 1.0f, 1.0f };
+    eim_correlateColumns( lineL, 1, 4, pairL, 2, outL );
+    EXPECT_EQ( std::vector< float >( outL, outL + 4 ), ( std::vector< float >{ 3.0f, 5.0f, 7.0f, 4.0f } ) );
 }

@@ -1,0 +1,228 @@
+#include "Image/Convolution.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Image/Resample.h"
+
+#if defined( __x86_64__ ) || defined( __i386__ )
+#include <immintrin.h>
+#elif defined( __ARM_NEON )
+#include <arm_neon.h>
+#endif
+
+namespace
+{
+
+// Outputs firstA to lastA - 1 of one line with the terms inside the line
+// only; strideA is the distance of neighbours (1 along rows, the width
+// along columns).
+void correlateEdge( const float* srcA, int64 strideA, int32 lengthA, const float* kernelA, int32 tapsA, int32 firstA,
+                    int32 lastA, float* dstA, int64 dstStrideA )
+{
+    const int32 rL = ( tapsA - 1 ) / 2;
+    for( int32 xL = firstA; xL < lastA; ++xL )
+    {
+        const int32 t0L = std::max( 0, rL - xL );
+        const int32 t1L = std::min( tapsA, lengthA + rL - xL );
+        float sumL = 0.0f;
+        for( int32 tL = t0L; tL < t1L; ++tL ) sumL += kernelA[ tL ] * srcA[ ( int64( xL ) + tL - rL ) * strideA ];
+        dstA[ xL * dstStrideA ] = sumL;
+    }
+}
+
+// Outputs firstA to lastA - 1 of the inside of a row (every tap in the
+// row), one tap at a time over the span: each output still adds its
+// products in tap order, and the compiler can vectorise across outputs.
+void correlateInside( const float* srcA, const float* kernelA, int32 tapsA, int32 firstA, int32 lastA, float* dstA )
+{
+    const int32 rL = ( tapsA - 1 ) / 2;
+    const float* sL = srcA - rL;
+    for( int32 xL = firstA; xL < lastA; ++xL ) dstA[ xL ] = 0.0f + kernelA[ 0 ] * sL[ xL ];
+    for( int32 tL = 1; tL < tapsA; ++tL )
+    {
+        const float kL = kernelA[ tL ];
+        for( int32 xL = firstA; xL < lastA; ++xL ) dstA[ xL ] += kL * sL[ xL + tL ];
+    }
+}
+
+// The rows of the column pass: output row y from the rows y + t - r that
+// exist, tap by tap.
+void correlateColumnSpan( const float* srcA, int32 widthA, int32 heightA, const float* kernelA, int32 tapsA, int32 yA,
+                          int32 firstA, int32 lastA, float* dstA )
+{
+    const int32 rL = ( tapsA - 1 ) / 2;
+    const int32 t0L = std::max( 0, rL - yA );
+    const int32 t1L = std::min( tapsA, heightA + rL - yA );
+    float* dL = dstA + int64( yA ) * widthA;
+    for( int32 xL = firstA; xL < lastA; ++xL ) dL[ xL ] = 0.0f;
+    for( int32 tL = t0L; tL < t1L; ++tL )
+    {
+        const float kL = kernelA[ tL ];
+        const float* sL = srcA + ( int64( yA ) + tL - rL ) * widthA;
+        for( int32 xL = firstA; xL < lastA; ++xL ) dL[ xL ] += kL * sL[ xL ];
+    }
+}
+
+// The cases without a real sum: a kernel longer than the lines, or no
+// kernel, gives zeros. Returns whether it handled the call.
+bool trivialPass( int32 lengthA, int32 countA, int32 tapsA, float* dstA )
+{
+    if( tapsA > 0 && tapsA <= lengthA ) return false;
+    std::memset( dstA, 0, sizeof( float ) * size_t( int64( lengthA ) * countA ) );
+    return true;
+}
+
+#if defined( __x86_64__ ) || defined( __i386__ )
+
+// 8 outputs per step; returns the end of the outputs done.
+__attribute__( ( target( "avx2" ) ) ) int32 correlateInsideAvx2( const float* srcA, const float* kernelA, int32 tapsA,
+                                                                   int32 firstA, int32 lastA, float* dstA )
+{
+    const int32 rL = ( tapsA - 1 ) / 2;
+    const float* sL = srcA - rL;
+    int32 xL = firstA;
+    for( ; xL + 8 <= lastA; xL += 8 )
+    {
+        __m256 sumL = _mm256_add_ps( _mm256_setzero_ps(),
+                                     _mm256_mul_ps( _mm256_set1_ps( kernelA[ 0 ] ), _mm256_loadu_ps( sL + xL ) ) );
+        for( int32 tL = 1; tL < tapsA; ++tL )
+            sumL = _mm256_add_ps( sumL, _mm256_mul_ps( _mm256_set1_ps( kernelA[ tL ] ), _mm256_loadu_ps( sL + xL + tL ) ) );
+        _mm256_storeu_ps( dstA + xL, sumL );
+    }
+    return xL;
+}
+
+__attribute__( ( target( "avx2" ) ) ) int32 correlateColumnAvx2( const float* srcA, int32 widthA, const float* kernelA,
+                                                                   int32 t0A, int32 t1A, int64 firstRowA, float* dL )
+{
+    int32 xL = 0;
+    for( ; xL + 8 <= widthA; xL += 8 )
+    {
+        __m256 sumL = _mm256_setzero_ps();
+        for( int32 tL = t0A; tL < t1A; ++tL )
+            sumL = _mm256_add_ps( sumL, _mm256_mul_ps( _mm256_set1_ps( kernelA[ tL ] ),
+                                                       _mm256_loadu_ps( srcA + ( firstRowA + tL ) * widthA + xL ) ) );
+        _mm256_storeu_ps( dL + xL, sumL );
+    }
+    return xL;
+}
+
+#elif defined( __ARM_NEON )
+
+int32 correlateInsideNeon( const float* srcA, const float* kernelA, int32 tapsA, int32 firstA, int32 lastA, float* dstA )
+{
+    const int32 rL = ( tapsA - 1 ) / 2;
+    const float* sL = srcA - rL;
+    int32 xL = firstA;
+    for( ; xL + 4 <= lastA; xL += 4 )
+    {
+        float32x4_t sumL = vaddq_f32( vdupq_n_f32( 0.0f ), vmulq_n_f32( vld1q_f32( sL + xL ), kernelA[ 0 ] ) );
+        for( int32 tL = 1; tL < tapsA; ++tL ) sumL = vaddq_f32( sumL, vmulq_n_f32( vld1q_f32( sL + xL + tL ), kernelA[ tL ] ) );
+        vst1q_f32( dstA + xL, sumL );
+    }
+    return xL;
+}
+
+int32 correlateColumnNeon( const float* srcA, int32 widthA, const float* kernelA, int32 t0A, int32 t1A, int64 firstRowA,
+                           float* dL )
+{
+    int32 xL = 0;
+    for( ; xL + 4 <= widthA; xL += 4 )
+    {
+        float32x4_t sumL = vdupq_n_f32( 0.0f );
+        for( int32 tL = t0A; tL < t1A; ++tL )
+            sumL = vaddq_f32( sumL, vmulq_n_f32( vld1q_f32( srcA + ( firstRowA + tL ) * widthA + xL ), kernelA[ tL ] ) );
+        vst1q_f32( dL + xL, sumL );
+    }
+    return xL;
+}
+
+#endif
+
+bool vectorBodies()
+{
+#if defined( __x86_64__ ) || defined( __i386__ )
+    return eim_haveAvx2();
+#elif defined( __ARM_NEON )
+    return true;
+#else
+    return false;
+#endif
+}
+
+void correlateRows( const float* srcA, int32 widthA, int32 heightA, const float* kernelA, int32 tapsA, float* dstA,
+                    bool vectorA )
+{
+    if( trivialPass( widthA, heightA, tapsA, dstA ) ) return;
+    const int32 rL = ( tapsA - 1 ) / 2;
+    // The inside: outputs whose taps all lie in the row.
+    const int32 insideEndL = widthA - ( tapsA - 1 - rL );
+    for( int32 yL = 0; yL < heightA; ++yL )
+    {
+        const float* sL = srcA + int64( yL ) * widthA;
+        float* dL = dstA + int64( yL ) * widthA;
+        correlateEdge( sL, 1, widthA, kernelA, tapsA, 0, std::min( rL, widthA ), dL, 1 );
+        int32 doneL = rL;
+#if defined( __x86_64__ ) || defined( __i386__ )
+        if( vectorA ) doneL = correlateInsideAvx2( sL, kernelA, tapsA, rL, insideEndL, dL );
+#elif defined( __ARM_NEON )
+        if( vectorA ) doneL = correlateInsideNeon( sL, kernelA, tapsA, rL, insideEndL, dL );
+#else
+        static_cast< void >( vectorA );
+#endif
+        if( doneL < insideEndL ) correlateInside( sL, kernelA, tapsA, doneL, insideEndL, dL );
+        correlateEdge( sL, 1, widthA, kernelA, tapsA, std::max( insideEndL, rL ), widthA, dL, 1 );
+    }
+}
+
+void correlateColumns( const float* srcA, int32 widthA, int32 heightA, const float* kernelA, int32 tapsA, float* dstA,
+                       bool vectorA )
+{
+    if( trivialPass( heightA, widthA, tapsA, dstA ) ) return;
+    const int32 rL = ( tapsA - 1 ) / 2;
+    for( int32 yL = 0; yL < heightA; ++yL )
+    {
+        int32 doneL = 0;
+#if defined( __x86_64__ ) || defined( __i386__ ) || defined( __ARM_NEON )
+        if( vectorA )
+        {
+            const int32 t0L = std::max( 0, rL - yL );
+            const int32 t1L = std::min( tapsA, heightA + rL - yL );
+#if defined( __ARM_NEON )
+            doneL = correlateColumnNeon( srcA, widthA, kernelA, t0L, t1L, int64( yL ) - rL, dstA + int64( yL ) * widthA );
+#else
+            doneL = correlateColumnAvx2( srcA, widthA, kernelA, t0L, t1L, int64( yL ) - rL, dstA + int64( yL ) * widthA );
+#endif
+        }
+#else
+        static_cast< void >( vectorA );
+#endif
+        if( doneL < widthA ) correlateColumnSpan( srcA, widthA, heightA, kernelA, tapsA, yL, doneL, widthA, dstA );
+    }
+}
+
+} // namespace
+
+void eim_correlateRows( const float* srcA, int32 widthA, int32 heightA, const float* kernelA, int32 tapsA, float* dstA )
+{
+    correlateRows( srcA, widthA, heightA, kernelA, tapsA, dstA, vectorBodies() );
+}
+
+void eim_correlateRowsPortable( const float* srcA, int32 widthA, int32 heightA, const float* kernelA, int32 tapsA,
+                                float* dstA )
+{
+    correlateRows( srcA, widthA, heightA, kernelA, tapsA, dstA, false );
+}
+
+void eim_correlateColumns( const float* srcA, int32 widthA, int32 heightA, const float* kernelA, int32 tapsA,
+                           float* dstA )
+{
+    correlateColumns( srcA, widthA, heightA, kernelA, tapsA, dstA, vectorBodies() );
+}
+
+void eim_correlateColumnsPortable( const float* srcA, int32 widthA, int32 heightA, const float* kernelA, int32 tapsA,
+                                   float* dstA )
+{
+    correlateColumns( srcA, widthA, heightA, kernelA, tapsA, dstA, false );
+}
