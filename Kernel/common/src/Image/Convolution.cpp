@@ -75,18 +75,35 @@ bool trivialPass( int32 lengthA, int32 countA, int32 tapsA, float* dstA )
 
 #if defined( __x86_64__ ) || defined( __i386__ )
 
-// 8 outputs per step; returns the end of the outputs done.
+// 32 outputs per step (four independent sums per tap), then 8; returns the
+// end of the outputs done.
 __attribute__( ( target( "avx2" ) ) ) int32 correlateInsideAvx2( const float* srcA, const float* kernelA, int32 tapsA,
                                                                    int32 firstA, int32 lastA, float* dstA )
 {
     const int32 rL = ( tapsA - 1 ) / 2;
     const float* sL = srcA - rL;
     int32 xL = firstA;
+    for( ; xL + 32 <= lastA; xL += 32 )
+    {
+        __m256 s0L = _mm256_setzero_ps(), s1L = s0L, s2L = s0L, s3L = s0L;
+        for( int32 tL = 0; tL < tapsA; ++tL )
+        {
+            const __m256 kL = _mm256_set1_ps( kernelA[ tL ] );
+            const float* pL = sL + xL + tL;
+            s0L = _mm256_add_ps( s0L, _mm256_mul_ps( kL, _mm256_loadu_ps( pL ) ) );
+            s1L = _mm256_add_ps( s1L, _mm256_mul_ps( kL, _mm256_loadu_ps( pL + 8 ) ) );
+            s2L = _mm256_add_ps( s2L, _mm256_mul_ps( kL, _mm256_loadu_ps( pL + 16 ) ) );
+            s3L = _mm256_add_ps( s3L, _mm256_mul_ps( kL, _mm256_loadu_ps( pL + 24 ) ) );
+        }
+        _mm256_storeu_ps( dstA + xL, s0L );
+        _mm256_storeu_ps( dstA + xL + 8, s1L );
+        _mm256_storeu_ps( dstA + xL + 16, s2L );
+        _mm256_storeu_ps( dstA + xL + 24, s3L );
+    }
     for( ; xL + 8 <= lastA; xL += 8 )
     {
-        __m256 sumL = _mm256_add_ps( _mm256_setzero_ps(),
-                                     _mm256_mul_ps( _mm256_set1_ps( kernelA[ 0 ] ), _mm256_loadu_ps( sL + xL ) ) );
-        for( int32 tL = 1; tL < tapsA; ++tL )
+        __m256 sumL = _mm256_setzero_ps();
+        for( int32 tL = 0; tL < tapsA; ++tL )
             sumL = _mm256_add_ps( sumL, _mm256_mul_ps( _mm256_set1_ps( kernelA[ tL ] ), _mm256_loadu_ps( sL + xL + tL ) ) );
         _mm256_storeu_ps( dstA + xL, sumL );
     }
@@ -97,6 +114,23 @@ __attribute__( ( target( "avx2" ) ) ) int32 correlateColumnAvx2( const float* sr
                                                                    int32 t0A, int32 t1A, int64 firstRowA, float* dL )
 {
     int32 xL = 0;
+    for( ; xL + 32 <= widthA; xL += 32 )
+    {
+        __m256 s0L = _mm256_setzero_ps(), s1L = s0L, s2L = s0L, s3L = s0L;
+        for( int32 tL = t0A; tL < t1A; ++tL )
+        {
+            const __m256 kL = _mm256_set1_ps( kernelA[ tL ] );
+            const float* pL = srcA + ( firstRowA + tL ) * widthA + xL;
+            s0L = _mm256_add_ps( s0L, _mm256_mul_ps( kL, _mm256_loadu_ps( pL ) ) );
+            s1L = _mm256_add_ps( s1L, _mm256_mul_ps( kL, _mm256_loadu_ps( pL + 8 ) ) );
+            s2L = _mm256_add_ps( s2L, _mm256_mul_ps( kL, _mm256_loadu_ps( pL + 16 ) ) );
+            s3L = _mm256_add_ps( s3L, _mm256_mul_ps( kL, _mm256_loadu_ps( pL + 24 ) ) );
+        }
+        _mm256_storeu_ps( dL + xL, s0L );
+        _mm256_storeu_ps( dL + xL + 8, s1L );
+        _mm256_storeu_ps( dL + xL + 16, s2L );
+        _mm256_storeu_ps( dL + xL + 24, s3L );
+    }
     for( ; xL + 8 <= widthA; xL += 8 )
     {
         __m256 sumL = _mm256_setzero_ps();

@@ -33,15 +33,21 @@ ebs_ObjectRef eim_ImageTrafo::process( const eim_Image& inImageA ) const
 void eim_histogram( const uint8* pixelsA, int32 countA, uint32* histogramA )
 {
     // Four tables, so that runs of one value do not wait on their own
-    // increments.
+    // increments; eight pixels per load.
     uint32 binsL[ 4 ][ 256 ] = {};
     int32 iL = 0;
-    for( ; iL + 4 <= countA; iL += 4 )
+    for( ; iL + 8 <= countA; iL += 8 )
     {
-        ++binsL[ 0 ][ pixelsA[ iL ] ];
-        ++binsL[ 1 ][ pixelsA[ iL + 1 ] ];
-        ++binsL[ 2 ][ pixelsA[ iL + 2 ] ];
-        ++binsL[ 3 ][ pixelsA[ iL + 3 ] ];
+        uint64 wL;
+        std::memcpy( &wL, pixelsA + iL, 8 );
+        ++binsL[ 0 ][ uint8( wL ) ];
+        ++binsL[ 1 ][ uint8( wL >> 8 ) ];
+        ++binsL[ 2 ][ uint8( wL >> 16 ) ];
+        ++binsL[ 3 ][ uint8( wL >> 24 ) ];
+        ++binsL[ 0 ][ uint8( wL >> 32 ) ];
+        ++binsL[ 1 ][ uint8( wL >> 40 ) ];
+        ++binsL[ 2 ][ uint8( wL >> 48 ) ];
+        ++binsL[ 3 ][ uint8( wL >> 56 ) ];
     }
     for( ; iL < countA; ++iL ) ++binsL[ 0 ][ pixelsA[ iL ] ];
     for( int32 bL = 0; bL < 256; ++bL ) histogramA[ bL ] = binsL[ 0 ][ bL ] + binsL[ 1 ][ bL ] + binsL[ 2 ][ bL ] + binsL[ 3 ][ bL ];
@@ -66,15 +72,15 @@ void eim_equalizationMap( const uint32* histogramA, uint8* mapA )
 
 void eim_mapBytes( const uint8* srcA, int32 countA, const uint8* mapA, uint8* dstA )
 {
+    // Eight pixels per load and store (the bytes of a word in memory order
+    // on either endianness).
     int32 iL = 0;
-    for( ; iL + 4 <= countA; iL += 4 )
+    for( ; iL + 8 <= countA; iL += 8 )
     {
-        const uint8 aL = mapA[ srcA[ iL ] ], bL = mapA[ srcA[ iL + 1 ] ];
-        const uint8 cL = mapA[ srcA[ iL + 2 ] ], dL = mapA[ srcA[ iL + 3 ] ];
-        dstA[ iL ] = aL;
-        dstA[ iL + 1 ] = bL;
-        dstA[ iL + 2 ] = cL;
-        dstA[ iL + 3 ] = dL;
+        uint8 inL[ 8 ], outL[ 8 ];
+        std::memcpy( inL, srcA + iL, 8 );
+        for( int32 jL = 0; jL < 8; ++jL ) outL[ jL ] = mapA[ inL[ jL ] ];
+        std::memcpy( dstA + iL, outL, 8 );
     }
     for( ; iL < countA; ++iL ) dstA[ iL ] = mapA[ srcA[ iL ] ];
 }

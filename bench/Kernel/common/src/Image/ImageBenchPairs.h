@@ -33,5 +33,6 @@ std::vector< std::string >& benchNotes();
 // Each benchmark file registers its pairs.
 void registerRescaleBenchmarks();
 void registerFrameBenchmarks();
+void registerTrafoBenchmarks();
 
 #endif
