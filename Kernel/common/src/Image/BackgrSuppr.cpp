@@ -551,7 +551,7 @@ void eim_ToneDownBckSpp::suppress( const eim_Image& srcImageA, const ets_IntPoly
         vL.xE = int32( std::clamp< int64 >( vL.xE, 0, wL - 1 ) );
         vL.yE = int32( std::clamp< int64 >( vL.yE, 0, hL - 1 ) );
     }
-    ert_TmplArr< ets_Int2DVec > clampedL;
+    ert_TmplArr< ets_Int2DVec >& clampedL = clampedE;
     prepareVertices( verticesL, clampedL );
     const int32 nL = clampedL.size();
     if( nL < 3 ) return;

@@ -118,6 +118,7 @@ private:
     // weights of the rectangle form.
     eim_ByteImage workE;
     ert_TmplArr< ets_Int2DVec > verticesE;
+    ert_TmplArr< ets_Int2DVec > clampedE;
     ert_TmplArr< double > weightsE;
 };
 

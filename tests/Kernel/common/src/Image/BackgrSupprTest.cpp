@@ -4,7 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "Basic/Memory.h"
 #include "Image/BackgrSuppr.h"
+#include "Image/ImageTrafo.h"
 #include "ImageSupport.h"
 #include "support/Bytes.h"
 #include "support/WarningCapture.h"
@@ -354,4 +356,28 @@ TEST_F( BackgrSupprTest, SettingsAndStoredForms )
                "'eim_ByteImage&' into 'eim_ToneDownBckSpp&'" );
     oldL = static_cast< const ebs_Object& >( suppressorL );
     EXPECT_EQ( writeToString( oldL, esm_IO_ASCII ), otherL );
+}
+
+// Frame after frame, the suppressor and the equaliser allocate nothing
+// once warm (their working storage stays with them).
+TEST_F( BackgrSupprTest, AllocatesNothingOnceWarm )
+{
+    eim_ToneDownBckSpp suppressorL;
+    const eim_ByteImage srcL = noiseImage( 64, 48, 2 );
+    eim_ByteImage dstL, inPlaceL;
+    const ets_IntPolygon polygonL = polygon( { { 10, 8 }, { 50, 12 }, { 40, 40 }, { 12, 30 } } );
+    for( int32 frameL = 0; frameL < 3; ++frameL )
+    {
+        const int64 beforeL = ert_blockAllocations();
+        suppressorL.suppress( srcL, 6, dstL );
+        suppressorL.suppress( srcL, ets_IntRect( 8, 6, 50, 40 ), 5, dstL );
+        suppressorL.suppress( srcL, polygonL, dstL );
+        inPlaceL = srcL;
+        suppressorL.suppress( inPlaceL, polygonL );
+        eim_HistEqualization().equalize( srcL, dstL );
+        if( frameL > 0 )
+        {
+            EXPECT_EQ( ert_blockAllocations() - beforeL, 0 ) << frameL;
+        }
+    }
 }
