@@ -187,6 +187,23 @@ TEST_F( BackgrSupprTest, RectangleMatchesTheRule )
                 << rectL.vecMinE.xE << " " << rectL.vecMinE.yE << " pixel " << iL;
     }
 
+    // Random rectangles anywhere around the image, inverted ones included.
+    uint32 seedL = 5;
+    auto nextL = [ &seedL ]( int32 rangeA ) {
+        seedL = seedL * 1664525u + 1013904223u;
+        return int32( ( seedL >> 8 ) % uint32( rangeA ) );
+    };
+    for( int32 iL = 0; iL < 100; ++iL )
+    {
+        const ets_IntRect rectL( nextL( 100 ) - 40, nextL( 100 ) - 40, nextL( 100 ) - 40, nextL( 100 ) - 40 );
+        const int32 widthL = nextL( 14 ) - 2;
+        FloatStandIn imageL = floatNoise( 22, 18, uint32( iL ) );
+        const std::vector< double > expectedL = rectReference( imageL, rectL, widthL, 0.8 );
+        eim_ToneDownBckSpp().suppress( imageL, rectL, widthL );
+        for( int32 pL = 0; pL < imageL.size(); ++pL )
+            ASSERT_NEAR( imageL.data()[ pL ], expectedL[ size_t( pL ) ], 1e-3 ) << iL << " pixel " << pL;
+    }
+
     // The inner rectangle's boundary gets f, two rows above it f^3, its inside
     // nothing. b = 10 and d = 7; the ring inset by 7 is all 0, so a = 0.
     FloatStandIn imageL( 0, {} );
@@ -264,6 +281,25 @@ TEST_F( BackgrSupprTest, PolygonTraps )
         suppressorL.suppress( srcL, pL, dstL );
         EXPECT_EQ( dstL.width(), 30 );
     }
+    // Random polygons of 3 to 7 vertices reaching far outside the image, with
+    // repeats and collinear runs: every write stays in the image (the
+    // sanitizer builds check it) and the image keeps its size.
+    uint32 seedL = 99;
+    auto nextL = [ &seedL ]( int32 rangeA ) {
+        seedL = seedL * 1664525u + 1013904223u;
+        return int32( ( seedL >> 8 ) % uint32( rangeA ) );
+    };
+    for( int32 iL = 0; iL < 300; ++iL )
+    {
+        ets_IntPolygon pL;
+        pL.size( 3 + nextL( 5 ) );
+        for( ets_Int2DVec& vL : pL ) vL = ets_Int2DVec( nextL( 90 ) - 30, nextL( 70 ) - 25 );
+        suppressorL.toneDecFactor( 0.05 + 0.9 * nextL( 100 ) / 100.0 );
+        suppressorL.suppress( srcL, pL, dstL );
+        ASSERT_EQ( dstL.width(), 30 );
+        ASSERT_EQ( dstL.height(), 20 );
+    }
+    suppressorL.toneDecFactor( 0.8 );
     // In place: byte images go through a working copy; others are refused.
     eim_ByteImage inPlaceL = srcL;
     const ets_IntPolygon triangleL = polygon( { { 4, 3 }, { 26, 6 }, { 12, 17 } } );
