@@ -262,15 +262,7 @@ void ege_Cluster2D::clear()
 
 float ege_Cluster2D::rmsRadius() const
 {
-    if( size() < 2 ) return 0;
-    const ets_Float2DVec centerL = center();
-    float sumL = 0;
-    for( const ets_Float2DVec& pointL : *this )
-    {
-        const ets_Float2DVec dL = pointL - centerL;
-        sumL += dL.xE * dL.xE + dL.yE * dL.yE;
-    }
-    return float( std::sqrt( double( sumL / float( size() ) ) ) );
+    return ege_rmsRadiusOf( *this );
 }
 
 // ================================================================ ege_BallCluster2D

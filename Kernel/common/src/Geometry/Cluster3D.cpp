@@ -91,6 +91,11 @@ ets_Float3DVec ege_Cluster3D::center() const
     return ege_centerOf( *this );
 }
 
+float ege_Cluster3D::rmsRadius() const
+{
+    return ege_rmsRadiusOf( *this );
+}
+
 void ege_Cluster3D::paint( egr_Graphics& graphicsA, int32 xA, int32 yA ) const
 {
     ege_markPoints( graphicsA, *this, xA, yA );

@@ -100,6 +100,9 @@ public:
     // 3D fit does not handle (ets_RIGID_MIRROR, ets_RIGID_L2,
     // ets_RIGID_MIRROR_L2, numbers outside 1..9) unless both are empty.
     ets_Float3DAlt alt( const ege_Cluster3D& clusterA, ets_AltType altTypeA ) const;
+    // 0 for fewer than 2 points; else the square root of the mean squared
+    // distance from the centre (float sums), as for the 2D cluster.
+    float rmsRadius() const;
 };
 
 #endif

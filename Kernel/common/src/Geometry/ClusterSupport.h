@@ -1,6 +1,7 @@
 #ifndef EGE_CLUSTER_SUPPORT_H
 #define EGE_CLUSTER_SUPPORT_H
 
+#include <cmath>
 #include <type_traits>
 
 #include "Basic/Functions.h"
@@ -24,6 +25,22 @@ P ege_centerOf( const ert_TmplArr< P >& pointsA )
     for( const P& pointL : pointsA ) sumL += pointL;
     if( pointsA.size() > 0 ) sumL *= float( 1.0 / pointsA.size() );
     return sumL;
+}
+
+// 0 for fewer than 2 points; else the square root (in double) of the mean
+// squared distance from the centre, summed and divided in float.
+template< class P >
+float ege_rmsRadiusOf( const ert_TmplArr< P >& pointsA )
+{
+    if( pointsA.size() < 2 ) return 0;
+    const P centerL = ege_centerOf( pointsA );
+    float sumL = 0;
+    for( const P& pointL : pointsA )
+    {
+        const P dL = pointL - centerL;
+        sumL += dL.dot( dL );
+    }
+    return float( std::sqrt( double( sumL / float( pointsA.size() ) ) ) );
 }
 
 // Equal class ids, as many points, each tolerantly equal to its

@@ -8,6 +8,7 @@
 #include "Basic/InStream.h"
 #include "Basic/OutStream.h"
 #include "Basic/StreamError.h"
+#include "Basic/StreamLimits.h"
 #include "Basic/Version.h"
 #include "Graphics/Bmp.h"
 #include "Graphics/Pgm.h"
@@ -440,9 +441,9 @@ void egr_Bitmap::readText( esm_InStream& inA )
     int32 widthL = 0, heightL = 0, exponentL = 0;
     egr_PixelType typeL = egr_LONG_RGB;
     inA.expect( "width =" );
-    inA.read( widthL );
+    widthL = esm_readSize( inA, "width", signatureL );
     inA.expect( "height =" );
-    inA.read( heightL );
+    heightL = esm_readSize( inA, "height", signatureL );
     inA.expect( "pixel type =" );
     inA >> typeL;
     inA.expect( "alignment exponent =" );
@@ -473,8 +474,8 @@ void egr_Bitmap::readBinary( esm_InStream& inA )
     int32 versionL = 0, widthL = 0, heightL = 0, typeL = 0, exponentL = 0;
     inA.read( versionL );
     ebs_Version( bitmapVersion ).checkNewer( ebs_Version( versionL ), staticClassId() );
-    inA.read( widthL );
-    inA.read( heightL );
+    widthL = esm_readSize( inA, "width", signatureL );
+    heightL = esm_readSize( inA, "height", signatureL );
     inA.read( typeL );
     inA.read( exponentL );
     egr_checkLayout( inA, egr_PixelType( typeL ), widthL, heightL, exponentL, -1, signatureL );

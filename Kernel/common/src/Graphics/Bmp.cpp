@@ -143,8 +143,8 @@ void egr_Bmp::readHeaders( esm_InStream& inA )
     inA.read( reserved2E );
     inA.read( offsetE );
     inA.read( headerSizeE );
-    inA.read( widthE );
-    inA.read( heightE );
+    widthE = esm_readSize( inA, "width", readSignature );
+    heightE = esm_readSize( inA, "height", readSignature );
     inA.read( planesE );
     inA.read( bitCountE );
     inA.read( compressionE );

@@ -15,3 +15,21 @@ egr_GraphicsPtr& egr_GraphicsPtr::operator=( const ebs_ObjectPtr& objectPtrA )
     assign( graphicsL );
     return *this;
 }
+
+int32 egr_Graphics::width() const
+{
+    return 0;
+}
+
+int32 egr_Graphics::height() const
+{
+    return 0;
+}
+
+void egr_Graphics::drawLine( int32, int32, int32, int32 ) const
+{
+}
+
+void egr_Graphics::drawRect( int32, int32, int32, int32 ) const
+{
+}

@@ -30,6 +30,15 @@ public:
     virtual void markPoint( int32 xA, int32 yA, int32 sizeA ) const = 0;
     // Draws a circle around (x, y).
     virtual void drawCircle( int32 xA, int32 yA, int32 radiusA ) const = 0;
+    // The size of the surface in pixels, which painters that are given only
+    // a position fill; the base knows none and answers 0.
+    virtual int32 width() const;
+    virtual int32 height() const;
+    // Draws the line from (x1, y1) to (x2, y2), and the outline of the
+    // rectangle of the given corner and size; the base draws nothing, so
+    // that targets that only show bitmaps and markers need not add them.
+    virtual void drawLine( int32 x1A, int32 y1A, int32 x2A, int32 y2A ) const;
+    virtual void drawRect( int32 xA, int32 yA, int32 widthA, int32 heightA ) const;
 
     egr_Graphics& operator=( const egr_Graphics& ) = default;
 

@@ -7,6 +7,7 @@
 #include "Graphics/Bitmap.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/PixelAccess.h"
+#include "Image/Colour.h"
 #include "Image/SegmLCByteImage.h"
 
 // ================================================================ construction
@@ -60,10 +61,12 @@ bool knownPixelType( egr_PixelType typeA )
     return typeA >= egr_BIT_MASK && typeA <= egr_LONG_ARGB;
 }
 
+// Source and destination are two images: no aliasing, so the loops
+// vectorise.
 template< class T, class Convert >
-void convertPixels( const eim_Image& imageA, uint8* dstA, Convert convertA )
+void convertPixels( const eim_Image& imageA, uint8* __restrict dstA, Convert convertA )
 {
-    const T* srcL = eim_pixelsOf< T >( imageA ).data();
+    const T* __restrict srcL = eim_pixelsOf< T >( imageA ).data();
     const int32 nL = imageA.size();
     for( int32 iL = 0; iL < nL; ++iL ) dstA[ iL ] = convertA( srcL[ iL ] );
 }
@@ -130,12 +133,9 @@ eim_Image& eim_ByteImage::operator=( const eim_Image& imageA )
                 compressionTypeE = byteL->compressionTypeE;
             break;
         case eim_FLOAT_IMAGE:
-            convertPixels< float >( imageA, dstL, []( float vA ) { return uint8( eim_unsignedTruncation( vA ) ); } );
+            convertPixels< float >( imageA, dstL, []( float vA ) { return eim_byteOfFloat( vA ); } );
             break;
-        case eim_RGB_BYTE_IMAGE:
-            convertPixels< ebs_RGBByte >( imageA, dstL,
-                                          []( const ebs_RGBByte& pA ) { return eim_luminance( pA.rE, pA.gE, pA.bE ); } );
-            break;
+        case eim_RGB_BYTE_IMAGE: eim_rgbToYRow( eim_pixelsOf< ebs_RGBByte >( imageA ).data(), size(), dstL ); break;
         case eim_INT_IMAGE: convertPixels< int32 >( imageA, dstL, []( int32 vA ) { return uint8( vA ); } ); break;
         case eim_SHORT_IMAGE: convertPixels< int16 >( imageA, dstL, []( int16 vA ) { return uint8( vA ); } ); break;
         default: break;
@@ -259,6 +259,17 @@ eim_ByteImage& eim_ByteImage::import( const eim_Image& imageA, ebs_CmplConvType 
             return pixelL( pA.amplitudeE );
         } );
     }
+    return *this;
+}
+
+eim_ByteImage& eim_ByteImage::import( const eim_Image& imageA, float minA, float maxA )
+{
+    const char* signatureL = "eim_ByteImage& eim_ByteImage::import( const eim_Image& imageA, float minA, float maxA )";
+    if( imageA.imageType() != eim_SHORT_IMAGE ) throw ert_Error( "%s: only short images allowed", signatureL );
+    if( maxA == minA ) throw ert_Error( "%s: empty value range (maxA == minA == %g)", signatureL, double( minA ) );
+    const float scaleL = 255.0f / ( maxA - minA );
+    size( imageA.width(), imageA.height() );
+    convertPixels< int16 >( imageA, data(), [ & ]( int16 vA ) { return uint8( eim_unsignedTruncation( scaleL * ( float( vA ) - minA ) ) ); } );
     return *this;
 }
 
@@ -564,22 +575,7 @@ void eim_ByteImage::rotate( const eim_Image& imageA, float angleA, int32 xA, int
     size( wL, hL );
     float cL = std::cos( angleA );
     float sL = std::sin( angleA );
-    // A quarter turn given as the float nearest to it leaves a cosine or
-    // sine within one unit in the last place of the angle from 0; taken as
-    // 0, quarter turns move pixels exactly instead of blending neighbours.
-    // Only for angles of a few turns, whose last place is small.
-    const float magnitudeL = std::fabs( angleA );
-    const float ulpL = magnitudeL <= 64.0f ? std::nextafter( magnitudeL, INFINITY ) - magnitudeL : 0.0f;
-    if( std::fabs( cL ) <= ulpL )
-    {
-        cL = 0.0f;
-        sL = sL > 0.0f ? 1.0f : -1.0f;
-    }
-    else if( std::fabs( sL ) <= ulpL )
-    {
-        sL = 0.0f;
-        cL = cL > 0.0f ? 1.0f : -1.0f;
-    }
+    eim_snapQuarterTurn( angleA, cL, sL );
     eim_rotate( srcL->data(), wL, hL, cL, sL, xA, yA, data() );
 }
 

@@ -137,6 +137,9 @@ public:
     // 255 (v - minA) / (maxA - minA), v its real part (typeA 1), imaginary
     // part (2) or magnitude (3). maxA == minA raises ert_Error.
     eim_ByteImage& import( const eim_Image& imageA, ebs_CmplConvType typeA, float minA, float maxA );
+    // From a short image: the unsigned truncation of 255 (s - minA) / (maxA -
+    // minA) of each pixel s. Other kinds and maxA == minA raise ert_Error.
+    eim_ByteImage& import( const eim_Image& imageA, float minA, float maxA );
 
     eim_CompressionType compressionType() const { return compressionTypeE; }
     // The form of the binary storage.

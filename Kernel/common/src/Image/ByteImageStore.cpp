@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "Basic/StreamLimits.h"
 #include "Basic/InStream.h"
 #include "Basic/OutStream.h"
 #include "Basic/TypedArr.h"
@@ -140,20 +141,17 @@ void eim_ByteImage::readObjectForm( esm_InStream& inA )
             inA.expect( "compression type =" );
             inA >> compressionTypeE;
         }
-        int32 widthL = 0, heightL = 0;
         inA.expect( "width =" );
-        inA.read( widthL );
+        const int32 widthL = esm_readSize( inA, "width", signatureL );
         inA.expect( "height =" );
-        inA.read( heightL );
+        const int32 heightL = esm_readSize( inA, "height", signatureL );
         // Each pixel takes at least one character.
         eim_checkSize( inA, widthL, heightL, 8, signatureL );
         size( widthL, heightL );
-        uint8* pixelsL = data();
-        for( int32 iL = 0; iL < size(); ++iL )
+        for( int32 yL = 0; yL < heightE && widthE > 0; ++yL )
         {
-            int16 valueL = 0;
-            inA.read( valueL );
-            pixelsL[ iL ] = uint8( valueL );
+            uint8* rowL = row( yL );
+            for( int32 xL = 0; xL < widthE; ++xL ) rowL[ xL ] = uint8( eim_readTextPixel( inA, xL, yL, signatureL ) );
         }
         return;
     }
@@ -179,9 +177,8 @@ void eim_ByteImage::readObjectForm( esm_InStream& inA )
         readCompressed( inA );
         return;
     }
-    int32 widthL = 0, heightL = 0;
-    inA.read( widthL );
-    inA.read( heightL );
+    const int32 widthL = esm_readSize( inA, "width", signatureL );
+    const int32 heightL = esm_readSize( inA, "height", signatureL );
     eim_checkSize( inA, widthL, heightL, 8, signatureL );
     size( widthL, heightL );
     if( inA.readRaw( data(), 1, size() ) != size() ) inA.parseError( "%s:\nthe pixel bytes end early", signatureL );

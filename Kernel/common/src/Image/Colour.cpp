@@ -218,6 +218,8 @@ __attribute__( ( target( "avx2" ) ) ) int32 yuvToRgbRowsAvx2( const uint8* yA, i
 // the pairs (r, g) and (b, g): Y = 19596 r + 19235 g + 19234 g + 7471 b,
 // u = -9568 r - 18874 g + 28443 b, v = 20218 r - 16942 g + 20218 r - 16941 g
 // - 6554 b, each plus 32768 and shifted by 16; returns the pixels done.
+// Without ChromaA only the luminance (uvA unused).
+template< bool ChromaA >
 __attribute__( ( target( "avx2" ) ) ) int32 rgbToYuvRowAvx2( const ebs_RGBByte* srcA, int32 widthA, uint8* yA,
                                                                ebs_UVByte* uvA )
 {
@@ -251,6 +253,7 @@ __attribute__( ( target( "avx2" ) ) ) int32 rgbToYuvRowAvx2( const ebs_RGBByte* 
                 yL[ qL ] = _mm256_srai_epi32(
                     _mm256_add_epi32( _mm256_add_epi32( _mm256_madd_epi16( rgL, yRgL ), _mm256_madd_epi16( bgL, yBgL ) ), roundL ),
                     16 );
+                if constexpr( !ChromaA ) continue;
                 uL[ qL ] = _mm256_add_epi32(
                     _mm256_srai_epi32(
                         _mm256_add_epi32( _mm256_add_epi32( _mm256_madd_epi16( rgL, uRgL ), _mm256_madd_epi16( bgL, uBgL ) ),
@@ -267,11 +270,15 @@ __attribute__( ( target( "avx2" ) ) ) int32 rgbToYuvRowAvx2( const ebs_RGBByte* 
                     biasL );
             }
             y16L[ hL ] = _mm256_packs_epi32( yL[ 0 ], yL[ 1 ] );
-            u16L[ hL ] = _mm256_packs_epi32( uL[ 0 ], uL[ 1 ] );
-            v16L[ hL ] = _mm256_packs_epi32( vL[ 0 ], vL[ 1 ] );
+            if constexpr( ChromaA )
+            {
+                u16L[ hL ] = _mm256_packs_epi32( uL[ 0 ], uL[ 1 ] );
+                v16L[ hL ] = _mm256_packs_epi32( vL[ 0 ], vL[ 1 ] );
+            }
         }
         // The packs restore the pixel order; saturation is the clamping.
         _mm256_storeu_si256( reinterpret_cast< __m256i* >( yA + 32 * bL ), _mm256_packus_epi16( y16L[ 0 ], y16L[ 1 ] ) );
+        if constexpr( !ChromaA ) continue;
         const __m256i u8L = _mm256_packus_epi16( u16L[ 0 ], u16L[ 1 ] );
         const __m256i v8L = _mm256_packus_epi16( v16L[ 0 ], v16L[ 1 ] );
         const __m256i lowL = _mm256_unpacklo_epi8( u8L, v8L ), highL = _mm256_unpackhi_epi8( u8L, v8L );
@@ -366,6 +373,7 @@ inline int16x8_t weightedNeon( uint16x8_t rA, uint16x8_t gA, uint16x8_t bA, int3
 }
 
 // 16 colours per step; returns the pixels done.
+template< bool ChromaA >
 int32 rgbToYuvRowNeon( const ebs_RGBByte* srcA, int32 widthA, uint8* yA, ebs_UVByte* uvA )
 {
     const int32 blocksL = widthA / 16;
@@ -380,10 +388,12 @@ int32 rgbToYuvRowNeon( const ebs_RGBByte* srcA, int32 widthA, uint8* yA, ebs_UVB
             const uint16x8_t gL = vmovl_u8( hL == 0 ? vget_low_u8( rgbL.val[ 1 ] ) : vget_high_u8( rgbL.val[ 1 ] ) );
             const uint16x8_t b8L = vmovl_u8( hL == 0 ? vget_low_u8( rgbL.val[ 2 ] ) : vget_high_u8( rgbL.val[ 2 ] ) );
             yL[ hL ] = vqmovun_s16( weightedNeon( rL, gL, b8L, 19596, 38469, 7471 ) );
+            if constexpr( !ChromaA ) continue;
             uL[ hL ] = vqmovun_s16( vaddq_s16( weightedNeon( rL, gL, b8L, -9568, -18874, 28443 ), biasL ) );
             vL[ hL ] = vqmovun_s16( vaddq_s16( weightedNeon( rL, gL, b8L, 40436, -33883, -6554 ), biasL ) );
         }
         vst1q_u8( yA + 16 * bL, vcombine_u8( yL[ 0 ], yL[ 1 ] ) );
+        if constexpr( !ChromaA ) continue;
         const uint8x16x2_t uvL = { { vcombine_u8( uL[ 0 ], uL[ 1 ] ), vcombine_u8( vL[ 0 ], vL[ 1 ] ) } };
         vst2q_u8( reinterpret_cast< uint8* >( uvA + 16 * bL ), uvL );
     }
@@ -428,11 +438,27 @@ void eim_rgbToYuvRow( const ebs_RGBByte* srcA, int32 widthA, uint8* yA, ebs_UVBy
 {
     int32 doneL = 0;
 #if defined( __x86_64__ ) || defined( __i386__ )
-    if( eim_haveAvx2() ) doneL = rgbToYuvRowAvx2( srcA, widthA, yA, uvA );
+    if( eim_haveAvx2() ) doneL = rgbToYuvRowAvx2< true >( srcA, widthA, yA, uvA );
 #elif defined( __ARM_NEON )
-    doneL = rgbToYuvRowNeon( srcA, widthA, yA, uvA );
+    doneL = rgbToYuvRowNeon< true >( srcA, widthA, yA, uvA );
 #endif
     if( doneL < widthA ) eim_rgbToYuvRowPortable( srcA + doneL, widthA - doneL, yA + doneL, uvA + doneL );
+}
+
+void eim_rgbToYRowPortable( const ebs_RGBByte* srcA, int32 widthA, uint8* yA )
+{
+    for( int32 iL = 0; iL < widthA; ++iL ) yA[ iL ] = eim_rgbToY( srcA[ iL ].rE, srcA[ iL ].gE, srcA[ iL ].bE );
+}
+
+void eim_rgbToYRow( const ebs_RGBByte* srcA, int32 widthA, uint8* yA )
+{
+    int32 doneL = 0;
+#if defined( __x86_64__ ) || defined( __i386__ )
+    if( eim_haveAvx2() ) doneL = rgbToYuvRowAvx2< false >( srcA, widthA, yA, nullptr );
+#elif defined( __ARM_NEON )
+    doneL = rgbToYuvRowNeon< false >( srcA, widthA, yA, nullptr );
+#endif
+    if( doneL < widthA ) eim_rgbToYRowPortable( srcA + doneL, widthA - doneL, yA + doneL );
 }
 
 // ================================================================ bitmaps

@@ -65,6 +65,10 @@ void eim_yuvToRgbRowsPortable( const uint8* yA, int32 yStrideA, const ebs_UVByte
 // where present, the same results).
 void eim_rgbToYuvRow( const ebs_RGBByte* srcA, int32 widthA, uint8* yA, ebs_UVByte* uvA );
 void eim_rgbToYuvRowPortable( const ebs_RGBByte* srcA, int32 widthA, uint8* yA, ebs_UVByte* uvA );
+// widthA colours into their luminance only (vector body where present, the
+// same results).
+void eim_rgbToYRow( const ebs_RGBByte* srcA, int32 widthA, uint8* yA );
+void eim_rgbToYRowPortable( const ebs_RGBByte* srcA, int32 widthA, uint8* yA );
 
 // ---------------------------------------------------------------- colour pixels and bitmaps
 

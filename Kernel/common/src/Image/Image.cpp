@@ -55,6 +55,16 @@ int32 eim_checkSize( esm_InStream& inA, int64 widthA, int64 heightA, int64 store
     return int32( pixelsL );
 }
 
+int32 eim_readTextPixel( esm_InStream& inA, int32 xA, int32 yA, const char* signatureA )
+{
+    inA.skipSpaceAndComments();
+    const int64 atL = inA.tellg();
+    int32 valueL = 0;
+    inA.read( valueL );
+    if( inA.tellg() == atL ) inA.parseError( "%s:\npixel ( %i, %i ) is missing or unreadable", signatureA, xA, yA );
+    return valueL;
+}
+
 // ================================================================ eim_Image
 
 ebs_Object& eim_Image::operator=( const ebs_Object& objectA )

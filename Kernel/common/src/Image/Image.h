@@ -31,6 +31,11 @@ int32 eim_checkSize( int64 widthA, int64 heightA, const char* signatureA );
 // error.
 int32 eim_checkSize( esm_InStream& inA, int64 widthA, int64 heightA, int64 storedBitsPerPixelA,
                      const char* signatureA );
+// A number read where none stands gives 0: where the stream cannot tell its
+// length, the size check above cannot see that pixels are missing at the
+// end, so each text pixel is read through this, which raises the stream's
+// parse error "<signatureA>:\npixel ( x, y ) is missing or unreadable".
+int32 eim_readTextPixel( esm_InStream& inA, int32 xA, int32 yA, const char* signatureA );
 
 // Unsigned truncation of a real value, as pixels take it: toward zero,
 // negative values and NaN giving 0, values beyond uint32 its largest value.
@@ -39,6 +44,18 @@ inline uint32 eim_unsignedTruncation( double valueA )
 {
     if( !( valueA > 0.0 ) ) return 0;
     return valueA < 4294967296.0 ? uint32( valueA ) : 0xFFFFFFFFu;
+}
+
+// The low 8 bits of eim_unsignedTruncation( valueA ), in a form that
+// vectorises: below 2^31 the int32 truncation; floats from 2^31 to 2^32 are
+// multiples of 256 (low byte 0); beyond, the largest value (255).
+inline uint8 eim_byteOfFloat( float valueA )
+{
+    // Comparisons combined with & (not &&), so that no branch stops the
+    // vectoriser.
+    const bool inRangeL = ( valueA > 0.0f ) & ( valueA < 2147483648.0f );
+    const int32 truncatedL = int32( inRangeL ? valueA : 0.0f );
+    return uint8( valueA >= 4294967296.0f ? 255 : truncatedL );
 }
 
 // The grey value of a colour, the same everywhere in the image library.

@@ -1,5 +1,6 @@
 #include "Image/Resample.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -388,15 +389,7 @@ void eim_bilinear( const uint8* srcA, int32 srcStrideA, int32 srcWidthA, int32 s
 
 // ================================================================ rotation
 
-namespace
-{
-
-// The position on one axis of a source of nA pixels repeated periodically:
-// tap i0, its right neighbour i1 (the first pixel after the last one) and
-// the fraction f. One period is added to a position below 0 in float, so
-// positions within one period outside give the classic results; positions
-// further outside wrap with a full modulo.
-inline void periodicTaps( float sA, int32 nA, int32& i0A, int32& i1A, float& fA )
+void eim_periodicTaps( float sA, int32 nA, int32& i0A, int32& i1A, float& fA )
 {
     if( sA < 0.0f ) sA += float( nA );
     int64 iL;
@@ -422,7 +415,23 @@ inline void periodicTaps( float sA, int32 nA, int32& i0A, int32& i1A, float& fA 
     i1A = i0A + 1 == nA ? 0 : i0A + 1;
 }
 
-} // namespace
+void eim_snapQuarterTurn( float angleA, float& cosA, float& sinA )
+{
+    // Within one unit in the last place of the angle from 0 (for angles of
+    // a few turns, whose last place is small).
+    const float magnitudeL = std::fabs( angleA );
+    const float ulpL = magnitudeL <= 64.0f ? std::nextafter( magnitudeL, INFINITY ) - magnitudeL : 0.0f;
+    if( std::fabs( cosA ) <= ulpL )
+    {
+        cosA = 0.0f;
+        sinA = sinA > 0.0f ? 1.0f : -1.0f;
+    }
+    else if( std::fabs( sinA ) <= ulpL )
+    {
+        sinA = 0.0f;
+        cosA = cosA > 0.0f ? 1.0f : -1.0f;
+    }
+}
 
 void eim_rotate( const uint8* srcA, int32 widthA, int32 heightA, float cosA, float sinA, int32 centerXA,
                  int32 centerYA, uint8* dstA )
@@ -444,8 +453,8 @@ void eim_rotate( const uint8* srcA, int32 widthA, int32 heightA, float cosA, flo
             const float xfL = float( xL );
             int32 ix0L, ix1L, iy0L, iy1L;
             float fxL, fyL;
-            periodicTaps( xRowL + cosA * xfL, widthA, ix0L, ix1L, fxL );
-            periodicTaps( yRowL + sinA * xfL, heightA, iy0L, iy1L, fyL );
+            eim_periodicTaps( xRowL + cosA * xfL, widthA, ix0L, ix1L, fxL );
+            eim_periodicTaps( yRowL + sinA * xfL, heightA, iy0L, iy1L, fyL );
             const uint8* r0L = srcA + int64( iy0L ) * widthA;
             const uint8* r1L = srcA + int64( iy1L ) * widthA;
             const double fxD = fxL, fyD = fyL;
@@ -453,5 +462,34 @@ void eim_rotate( const uint8* srcA, int32 widthA, int32 heightA, float cosA, flo
                                   ( 1.0 - fyD ) * ( fxD * r0L[ ix1L ] + ( 1.0 - fxD ) * r0L[ ix0L ] );
             dL[ xL ] = uint8( eim_unsignedTruncation( valueL ) );
         }
+    }
+}
+
+// ================================================================ the family's bilinear taps
+
+void eim_familyTaps( int32 srcSizeA, int32 dstSizeA, int32* i0A, int32* i1A, float* wA )
+{
+    const float ratioL = float( dstSizeA ) / float( srcSizeA );
+    const float stepL = ratioL < 1.0f   ? 1.0f / ratioL
+                        : ratioL > 1.0f ? float( srcSizeA - 1 ) / float( dstSizeA - 1 )
+                                        : 1.0f;
+    const int64 lastL = int64( srcSizeA ) - 1;
+    float posL = 0.0f;
+    for( int32 iL = 0; iL < dstSizeA; ++iL, posL += stepL )
+    {
+        int64 tapL = int64( posL );
+        const int64 nextL = int64( posL + 1.0f );
+        float weightL = nextL == tapL ? 0.0f : ( posL + 1.0f ) - float( nextL );
+        if( nextL >= srcSizeA && tapL >= lastL )
+        {
+            --tapL;
+            weightL = 1.0f;
+        }
+        // The rule's step back from the last pixel would leave a source of
+        // one pixel (and float drift past the end) outside the source: both
+        // taps stay inside it.
+        i0A[ iL ] = int32( std::clamp< int64 >( tapL, 0, lastL ) );
+        i1A[ iL ] = int32( std::clamp< int64 >( tapL + 1, 0, lastL ) );
+        wA[ iL ] = weightL;
     }
 }

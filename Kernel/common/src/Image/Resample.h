@@ -132,4 +132,18 @@ void eim_bilinear( const uint8* srcA, int32 srcStrideA, int32 srcWidthA, int32 s
 void eim_rotate( const uint8* srcA, int32 widthA, int32 heightA, float cosA, float sinA, int32 centerXA,
                  int32 centerYA, uint8* dstA );
 
+// The position sA on one axis of a source of nA pixels repeated
+// periodically: tap i0, its right neighbour i1 (the first pixel after the
+// last one) and the fraction f. One period is added to a position below 0
+// in float, so positions within one period outside give the classic
+// results; positions further outside (and beyond int32) wrap with a full
+// modulo; NaN and infinities give pixel 0.
+void eim_periodicTaps( float sA, int32 nA, int32& i0A, int32& i1A, float& fA );
+
+// A quarter turn given as the float nearest to it leaves a cosine or sine
+// within one unit in the last place of the angle from 0; taken as 0 (and
+// the other as +-1), quarter turns move pixels exactly instead of blending
+// neighbours.
+void eim_snapQuarterTurn( float angleA, float& cosA, float& sinA );
+
 #endif

@@ -3,6 +3,8 @@
 
 #include "Image/SegmLCByteImage.h"
 
+#include "Image/RGBByteImage.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -220,12 +222,12 @@ void eim_SegmLCByteImage::fromRGB( const eim_TmplImage< ebs_RGBByte >& pixelsA )
 
 void eim_SegmLCByteImage::paint( const egr_Graphics& graphicsA, int32 xA, int32 yA ) const
 {
-    if( width() == 0 || height() == 0 ) return;
-    eim_TmplImage< ebs_RGBByte > colourL;
-    toRGB( colourL );
-    egr_Bitmap bitmapL;
-    eim_colourBitmapOf( colourL, bitmapL );
-    graphicsA.drawBitmap( xA, yA, width(), height(), bitmapL, 0, 0, width(), height() );
+    eim_RGBByteImage( *this ).paint( graphicsA, xA, yA );
+}
+
+void eim_SegmLCByteImage::paint( const egr_Graphics& graphicsA, int32 xA, int32 yA, int32 widthA, int32 heightA ) const
+{
+    eim_RGBByteImage( *this ).paint( graphicsA, xA, yA, widthA, heightA );
 }
 
 // ================================================================ mirrors

@@ -87,6 +87,7 @@ public:
     // Paints the frame as a colour bitmap at (x, y); nothing for an empty
     // frame.
     void paint( const egr_Graphics& graphicsA, int32 xA, int32 yA ) const override;
+    void paint( const egr_Graphics& graphicsA, int32 xA, int32 yA, int32 widthA, int32 heightA ) const override;
     using eim_Image::paint;
 
     // This frame becomes the section of a frame scaled to widthA x heightA at

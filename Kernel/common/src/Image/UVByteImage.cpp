@@ -5,6 +5,7 @@
 
 #include "Basic/InStream.h"
 #include "Basic/OutStream.h"
+#include "Basic/StreamLimits.h"
 #include "Image/ByteImage.h"
 #include "Image/Resample.h"
 
@@ -206,9 +207,9 @@ esm_InStream& eim_UVByteImage::read( esm_InStream& inA )
     if( inA.ascii() )
     {
         inA.expect( "width =" );
-        inA.read( widthL );
+        widthL = esm_readSize( inA, "width", signatureL );
         inA.expect( "height =" );
-        inA.read( heightL );
+        heightL = esm_readSize( inA, "height", signatureL );
         // A pair takes at least "[u = 0, v = 0]", 14 characters.
         eim_checkSize( inA, widthL, heightL, 14 * 8, signatureL );
         size( widthL, heightL );
@@ -224,8 +225,8 @@ esm_InStream& eim_UVByteImage::read( esm_InStream& inA )
         }
         return inA;
     }
-    inA.read( widthL );
-    inA.read( heightL );
+    widthL = esm_readSize( inA, "width", signatureL );
+    heightL = esm_readSize( inA, "height", signatureL );
     eim_checkSize( inA, widthL, heightL, 16, signatureL );
     size( widthL, heightL );
     if( inA.readRaw( data(), 2, size() ) != 2 * int64( size() ) ) inA.parseError( "%s:\nthe pixel pairs end early", signatureL );

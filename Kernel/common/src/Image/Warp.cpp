@@ -47,29 +47,50 @@ inline uint8 nearestByte( float valueA )
     return uint8( nearestInt( valueA ) );
 }
 
-// One pixel of the float warp at the source position ( sx, sy ).
-inline uint8 floatSample( const uint8* srcA, int32 srcWidthA, int32 srcHeightA, float sxA, float syA )
+// One pixel of the float warp at the source position ( sx, sy ): a pixel
+// taken whole is copied, every blend goes through roundA.
+template< class P, class Round >
+inline P sampleAt( const P* srcA, int32 srcWidthA, int32 srcHeightA, float sxA, float syA, Round roundA )
 {
     const int32 lastXL = srcWidthA - 1, lastYL = srcHeightA - 1;
     const int32 ixL = warpIndex( sxA ), iyL = warpIndex( syA );
     const float fxL = sxA - float( ixL ), fyL = syA - float( iyL );
     if( iyL < 0 || iyL >= lastYL )
     {
-        const uint8* rL = srcA + int64( iyL < 0 ? 0 : lastYL ) * srcWidthA;
+        const P* rL = srcA + int64( iyL < 0 ? 0 : lastYL ) * srcWidthA;
         if( ixL < 0 ) return rL[ 0 ];
         if( ixL >= lastXL ) return rL[ lastXL ];
-        return nearestByte( float( rL[ ixL + 1 ] ) * fxL + float( rL[ ixL ] ) * ( 1.0f - fxL ) );
+        return roundA( float( rL[ ixL + 1 ] ) * fxL + float( rL[ ixL ] ) * ( 1.0f - fxL ) );
     }
-    const uint8* r0L = srcA + int64( iyL ) * srcWidthA;
-    const uint8* r1L = r0L + srcWidthA;
+    const P* r0L = srcA + int64( iyL ) * srcWidthA;
+    const P* r1L = r0L + srcWidthA;
     if( ixL < 0 || ixL >= lastXL )
     {
         const int32 cL = ixL < 0 ? 0 : lastXL;
-        return nearestByte( float( r1L[ cL ] ) * fyL + float( r0L[ cL ] ) * ( 1.0f - fyL ) );
+        return roundA( float( r1L[ cL ] ) * fyL + float( r0L[ cL ] ) * ( 1.0f - fyL ) );
     }
     const float bottomL = float( r1L[ ixL + 1 ] ) * fxL + float( r1L[ ixL ] ) * ( 1.0f - fxL );
     const float topL = float( r0L[ ixL + 1 ] ) * fxL + float( r0L[ ixL ] ) * ( 1.0f - fxL );
-    return nearestByte( bottomL * fyL + topL * ( 1.0f - fyL ) );
+    return roundA( bottomL * fyL + topL * ( 1.0f - fyL ) );
+}
+
+inline uint8 floatSample( const uint8* srcA, int32 srcWidthA, int32 srcHeightA, float sxA, float syA )
+{
+    return sampleAt( srcA, srcWidthA, srcHeightA, sxA, syA, nearestByte );
+}
+
+// The rows of a warp with the running float positions of the map.
+template< class P, class Sample >
+void warpRows( const ets_Float2DAlt& mapA, int32 widthA, int32 heightA, P* dstA, Sample sampleA )
+{
+    const float xxL = mapA.matE.xxE, xyL = mapA.matE.xyE, yxL = mapA.matE.yxE, yyL = mapA.matE.yyE;
+    for( int32 yL = 0; yL < heightA; ++yL )
+    {
+        float sxL = mapA.vecE.xE + xyL * float( yL );
+        float syL = mapA.vecE.yE + yyL * float( yL );
+        P* dL = dstA + int64( yL ) * widthA;
+        for( int32 xL = 0; xL < widthA; ++xL, sxL += xxL, syL += yxL ) dL[ xL ] = sampleA( sxL, syL );
+    }
 }
 
 #if defined( __x86_64__ ) || defined( __i386__ )
@@ -156,15 +177,16 @@ __attribute__( ( target( "avx2" ) ) ) void floatSamplesAvx2( const uint8* srcA, 
 void eim_warpFloatPortable( const uint8* srcA, int32 srcWidthA, int32 srcHeightA, const ets_Float2DAlt& mapA,
                             int32 widthA, int32 heightA, uint8* dstA )
 {
-    const float xxL = mapA.matE.xxE, xyL = mapA.matE.xyE, yxL = mapA.matE.yxE, yyL = mapA.matE.yyE;
-    for( int32 yL = 0; yL < heightA; ++yL )
-    {
-        float sxL = mapA.vecE.xE + xyL * float( yL );
-        float syL = mapA.vecE.yE + yyL * float( yL );
-        uint8* dL = dstA + int64( yL ) * widthA;
-        for( int32 xL = 0; xL < widthA; ++xL, sxL += xxL, syL += yxL )
-            dL[ xL ] = floatSample( srcA, srcWidthA, srcHeightA, sxL, syL );
-    }
+    warpRows( mapA, widthA, heightA, dstA,
+              [ & ]( float sxA, float syA ) { return floatSample( srcA, srcWidthA, srcHeightA, sxA, syA ); } );
+}
+
+void eim_warpFloatPixels( const float* srcA, int32 srcWidthA, int32 srcHeightA, const ets_Float2DAlt& mapA,
+                          int32 widthA, int32 heightA, float* dstA )
+{
+    warpRows( mapA, widthA, heightA, dstA, [ & ]( float sxA, float syA ) {
+        return sampleAt( srcA, srcWidthA, srcHeightA, sxA, syA, []( float vA ) { return vA; } );
+    } );
 }
 
 void eim_warpFloat( const uint8* srcA, int32 srcWidthA, int32 srcHeightA, const ets_Float2DAlt& mapA, int32 widthA,

@@ -53,6 +53,10 @@ void eim_warpFloat( const uint8* srcA, int32 srcWidthA, int32 srcHeightA, const 
 void eim_warpFloatPortable( const uint8* srcA, int32 srcWidthA, int32 srcHeightA, const ets_Float2DAlt& mapA,
                             int32 widthA, int32 heightA, uint8* dstA );
 
+// The same rule over float pixels, nothing rounded: the float image's warp.
+void eim_warpFloatPixels( const float* srcA, int32 srcWidthA, int32 srcHeightA, const ets_Float2DAlt& mapA,
+                          int32 widthA, int32 heightA, float* dstA );
+
 // A map from destination pixels to source positions in 16.16 fixed point:
 // pixel (c, r) samples ( tx + c xx + r xy, ty + c yx + r yy ).
 struct eim_FixedMap

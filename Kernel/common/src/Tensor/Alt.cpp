@@ -123,6 +123,14 @@ ets_Float2DAlt& ets_Float2DAlt::invert()
     return *this;
 }
 
+ets_Float2DAlt ets_Float2DAlt::operator*( const ets_Float2DAlt& altA ) const
+{
+    ets_Float2DAlt productL;
+    productL.matE = matE * altA.matE;
+    map( altA.vecE, productL.vecE );
+    return productL;
+}
+
 // ================================================================ ets_Float3DAlt
 
 ets_Float3DAlt::ets_Float3DAlt( const ets_Float2DAlt& altA )

@@ -60,6 +60,9 @@ public:
     ets_Float2DAlt& setIdentity();
     // In place: the matrix inverted (zero when singular), vec = -(mat' vec).
     ets_Float2DAlt& invert();
+    // The map that applies altA first and then this one: mat = this mat *
+    // altA's mat, vec = this mat * altA's vec + this vec.
+    ets_Float2DAlt operator*( const ets_Float2DAlt& altA ) const;
 
     ets_Float2DMat matE;
     ets_Float2DVec vecE;

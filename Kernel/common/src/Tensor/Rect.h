@@ -34,6 +34,10 @@ public:
     // Stores the values unchanged.
     ets_IntRect& set( int32 minXA, int32 minYA, int32 maxXA, int32 maxYA );
     ets_IntRect& set( const ets_Int2DVec& vecMinA, const ets_Int2DVec& vecMaxA );
+    // vecMax - vecMin on each axis (negative when the corners are reversed;
+    // the difference wraps like every int32 sum).
+    int32 width() const { return int32( uint32( vecMaxE.xE ) - uint32( vecMinE.xE ) ); }
+    int32 height() const { return int32( uint32( vecMaxE.yE ) - uint32( vecMinE.yE ) ); }
     // Zero width or zero height (a rectangle with max below min is not empty).
     bool isEmpty() const { return vecMinE.xE == vecMaxE.xE || vecMinE.yE == vecMaxE.yE; }
     bool contains( int32 xA, int32 yA ) const

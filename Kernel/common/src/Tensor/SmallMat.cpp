@@ -231,6 +231,21 @@ ets_Float3DMat ets_Float3DMat::operator*( const ets_Float3DMat& matA ) const
                            zxE * bL.xzE + zyE * bL.yzE + zzE * bL.zzE );
 }
 
+ets_Float3DMat ets_Float3DMat::operator*( float factorA ) const
+{
+    ets_Float3DMat productL = *this;
+    productL *= factorA;
+    return productL;
+}
+
+ets_Float3DMat& ets_Float3DMat::operator*=( float factorA )
+{
+    xxE *= factorA, xyE *= factorA, xzE *= factorA;
+    yxE *= factorA, yyE *= factorA, yzE *= factorA;
+    zxE *= factorA, zyE *= factorA, zzE *= factorA;
+    return *this;
+}
+
 bool ets_Float3DMat::sameElements( const ets_Float3DMat& matA ) const
 {
     return equalElements( *this, matA, float3DS, ebs_floatEqual );

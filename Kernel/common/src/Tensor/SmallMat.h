@@ -99,6 +99,9 @@ public:
 
     // The product this * matA.
     ets_Float3DMat operator*( const ets_Float3DMat& matA ) const;
+    // Every element times the factor.
+    ets_Float3DMat operator*( float factorA ) const;
+    ets_Float3DMat& operator*=( float factorA );
     // All nine elements by the tolerant float rule.
     bool sameElements( const ets_Float3DMat& matA ) const;
 

@@ -14,7 +14,8 @@ constexpr int32 visionLibCount = 51;
 constexpr uint32 visionLib( uint32 numberA ) { return 1u << 10 | numberA; }
 
 // Absent libraries keep their slots so that the numbers, and so the ids, of
-// the present ones stay fixed.
+// the present ones stay fixed. Slot vbs_TEST_LIB is never claimed by a
+// library of the system: test libraries register there.
 constinit ebs_LibId visionLibTableS[ visionLibCount ] = {
     { visionLib( 0 ), "Basic", "bs" },       { visionLib( 1 ), "Reserved1", "za" },   { visionLib( 2 ), "Reserved2", "zb" },
     { visionLib( 3 ), "Reserved3", "zc" },   { visionLib( 4 ), "Reserved4", "zd" },   { visionLib( 5 ), "Reserved5", "ze" },
@@ -32,7 +33,7 @@ constinit ebs_LibId visionLibTableS[ visionLibCount ] = {
     { visionLib( 39 ), "Reserved39", "yk" }, { visionLib( 40 ), "Reserved40", "yl" }, { visionLib( 41 ), "Tracker", "tr" },
     { visionLib( 42 ), "Classifier", "cl" }, { visionLib( 43 ), "Reserved43", "ym" }, { visionLib( 44 ), "Operator", "op" },
     { visionLib( 45 ), "Reserved45", "yn" }, { visionLib( 46 ), "Reserved46", "yo" }, { visionLib( 47 ), "LandmarkDetector", "tp" },
-    { visionLib( 48 ), "Reserved48", "yp" }, { visionLib( 49 ), "Reserved49", "yq" }, { visionLib( 50 ), "IntNet", "in" },
+    { visionLib( 48 ), "Test", "yp" }, { visionLib( 49 ), "Reserved49", "yq" }, { visionLib( 50 ), "IntNet", "in" },
 };
 
 EBS_CHECK_CLASS_ORDER( VBS_CLASSES );

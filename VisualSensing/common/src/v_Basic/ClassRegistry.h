@@ -16,6 +16,10 @@ enum vbs_ClassNumber : uint32
 };
 constexpr int32 vbs_CLASS_COUNT = 0 VBS_CLASSES( EBS_CLASS_COUNT_ROW );
 
+// The vision branch's library slot (tag "yp", classes "vyp_...") that no
+// library of the system will ever claim: test libraries register there.
+constexpr uint32 vbs_TEST_LIB = 48;
+
 // The vision basic library's row of a class (valid before registration).
 const ebs_ClassId& ebs_classRow( vbs_ClassNumber numberA );
 

@@ -97,6 +97,7 @@ int main( int argcA, char** argvA )
     OpenCVPeer::singleThread();
     registerRescaleBenchmarks();
     registerFrameBenchmarks();
+    registerFamilyBenchmarks();
     registerTrafoBenchmarks();
     benchmark::Initialize( &argcA, argvA );
     if( benchmark::ReportUnrecognizedArguments( argcA, argvA ) ) return 1;

@@ -33,6 +33,7 @@ std::vector< std::string >& benchNotes();
 // Each benchmark file registers its pairs.
 void registerRescaleBenchmarks();
 void registerFrameBenchmarks();
+void registerFamilyBenchmarks();
 void registerTrafoBenchmarks();
 
 #endif

@@ -10,11 +10,17 @@
 // memory or more than 5 s is a finding; libFuzzer's own limits (scripts/
 // fuzz.sh) stop what the harness cannot see.
 // Each class becomes reachable through its library's registry; classes that
-// model data holds as members but that are not created by id (polygons), and
-// the value types of the vector library (points, lines, the double matrix),
-// are selected by a class header naming them and read directly. Vector maps
-// and compact vectors that were read are also evaluated, clusters are fitted
-// onto a moved copy of themselves with every fit kind, and warps map points.
+// model data holds as members but that are not created by id (polygons,
+// track records, reference distances), and the value types of the vector
+// library (points, lines, the double matrix), are selected by a class header
+// naming them and read directly. Vector maps and compact vectors that were
+// read are also evaluated, clusters are fitted onto a moved copy of
+// themselves with every fit kind, warps map points, spatial graphs are
+// moved, copied and fitted onto moved copies, and detection records are
+// applied to graphs.
+// Hit loggers cluster hits with the parameters they were read with, hits are
+// clustered and measured, way points reset, and tracers and features (the
+// test ones stand in for the networks) run on a small image.
 
 #include <cerrno>
 #include <chrono>
@@ -55,6 +61,22 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "Geometry/RBFMap.h"
 #include "Graphics/ClassRegistry.h"
 #include "Image/ClassRegistry.h"
+#include "GraphPoints/ClassRegistry.h"
+#include "GraphPoints/GraphFit.h"
+#include "GraphPoints/GraphMetric.h"
+#include "GaborConv/ClassRegistry.h"
+#include "v_Detector/BoxParam.h"
+#include "v_Detector/ClassRegistry.h"
+#include "v_Detector/DetInfo.h"
+#include "v_Detector/Pose.h"
+#include "v_Detector/RefDistance.h"
+#include "v_Detector/TrackInfo.h"
+#include "support/VisionTestLibs.h"
+#include "v_LocalFeature/Feature.h"
+#include "v_LocalFeature/HitLogger.h"
+#include "v_LocalFeature/Specs.h"
+#include "v_LocalFeature/Tracer.h"
+#include "v_LocalFeature/WayPoint.h"
 
 namespace
 {
@@ -136,9 +158,16 @@ bool setUp()
             std::fclose( fL );
         }
     // Every library linked here: the image library's init runs those of
-    // the bitmap, vector and kernel libraries first.
+    // the bitmap, vector and kernel libraries first, the detection
+    // library's those of the graph, module and vision basic libraries.
     eim_init();
     ege_init();
+    egp_init();
+    // The Gabor library's runs those of the cue and perceptron libraries.
+    egc_init();
+    vde_init();
+    // The detection framework with the test tracers and features.
+    vlfTestInit();
     ert_setWarningSink( []( const char* ) {} );
     // Lower floors than the standard ones refuse heavy inputs sooner, which
     // keeps the runs fast; work that the budget does not count still shows.
@@ -168,6 +197,11 @@ ebs_Object* makeMember( uint32 idA )
     {
     case ets_ID_FLOAT_POLYGON: return new ets_FloatPolygon();
     case ets_ID_INT_POLYGON: return new ets_IntPolygon();
+    case vde_ID_TRACK_INFO: return new vde_TrackInfo();
+    case vde_ID_REF_DISTANCE: return new vde_RefDistance();
+    case vlf_ID_PATCH_SIZE: return new vlf_PatchSize();
+    case vlf_ID_OPINION: return new vlf_Opinion();
+    case vlf_ID_PATCH: return new vlf_Patch();
     default: return nullptr;
     }
 }
@@ -450,6 +484,199 @@ bool evaluateGeometry( const ebs_Object& objectA )
     return false;
 }
 
+// A few hits around three positions, of 2 or 10 elements (the second
+// clustering step's), weights falling and tied.
+void addHits( vlf_HitLogger& loggerA, int32 sizeA )
+{
+    for( int32 iL = 0; iL < 24; ++iL )
+    {
+        ets_FloatVec vL;
+        vL.size( sizeA );
+        vL.fill( 0.5f );
+        vL[ 0 ] = float( ( iL % 3 ) * 10 + iL % 2 );
+        vL[ 1 ] = float( ( iL % 3 ) * 5 - iL % 4 );
+        loggerA.add( vlf_Hit( vL, float( 4 - iL / 6 ) ) );
+    }
+}
+
+// A call that bad input may make raise.
+template< class F >
+void mayRaise( F callA )
+{
+    try
+    {
+        callA();
+    }
+    catch( const ert_Error& errorL )
+    {
+        fuzzExpectBadInput( errorL );
+    }
+}
+
+// Every cluster's average; members of different lengths may raise.
+void averageAll( const vlf_HitLogger& loggerA )
+{
+    for( int32 cL = 0; cL < loggerA.clusterCount(); ++cL ) mayRaise( [ & ] { loggerA.avgHit( cL ); } );
+}
+
+// Loggers of the detection framework cluster with the parameters they were
+// read with (in both measures), hits join a batch and are measured, way points are reset and
+// tracers and features run: whatever stored data say must be safe to run.
+bool evaluateScan( const ebs_Object& objectA )
+{
+    if( const vlf_HitLogger* loggerL = ebs_cast< vlf_HitLogger >( &objectA ) )
+    {
+        vlf_HitLogger copyL( *loggerL );
+        addHits( copyL, 2 );
+        copyL.cluster();
+        averageAll( copyL );
+        copyL.distanceFunction( vlf_globalDev );
+        addHits( copyL, 10 );
+        copyL.cluster();
+        averageAll( copyL );
+        return true;
+    }
+    if( const vlf_Hit* hitL = ebs_cast< vlf_Hit >( &objectA ) )
+    {
+        vlf_HitLogger loggerL;
+        loggerL.collectDistanceE = 100;
+        loggerL.pruneDistanceE = 50;
+        addHits( loggerL, 2 );
+        loggerL.add( *hitL );
+        loggerL.add( *hitL );
+        loggerL.cluster();
+        averageAll( loggerL );
+        mayRaise( [ & ] { vlf_globalDev( *hitL, *hitL ); } );
+        return true;
+    }
+    if( const vlf_WayPoint* pointL = ebs_cast< vlf_WayPoint >( &objectA ) )
+    {
+        vlf_WayPoint copyL( *pointL );
+        copyL.reset( copyL.posE );
+        return true;
+    }
+    eim_ByteImage imageL( 32, 24 );
+    for( int32 yL = 6; yL < 18; ++yL )
+        for( int32 xL = 10; xL < 22; ++xL ) imageL.row( yL )[ xL ] = yL < 8 && xL >= 15 && xL < 17 ? 0 : 220;
+    if( const vlf_Tracer* tracerL = ebs_cast< vlf_Tracer >( &objectA ) )
+    {
+        vlf_WayPoint pointL;
+        pointL.reset( ets_Float2DVec( 12, 10 ) );
+        mayRaise( [ & ] { tracerL->evaluate( imageL, pointL ); } );
+        vlf_Specs specsL;
+        egp_SpatialGraph graphL;
+        mayRaise( [ & ] { tracerL->getSpecs( specsL ); } );
+        mayRaise( [ & ] { tracerL->getRefGraph( graphL ); } );
+        mayRaise( [ & ] { tracerL->sampleSize(); } );
+        return true;
+    }
+    if( const vlf_Feature* featureL = ebs_cast< vlf_Feature >( &objectA ) )
+    {
+        const vlf_Patch patchL( imageL.row( 4 ) + 8, 16, 16, imageL.width() );
+        mayRaise( [ & ] { featureL->decide( patchL ); } );
+        mayRaise( [ & ] { featureL->scanStep(); } );
+        return true;
+    }
+    return false;
+}
+
+// A spatial graph that was read is moved by every group operation, copied
+// into a graph of the same layout and of another, and fitted onto a moved
+// copy of itself by every fit: its reader must make every stored graph safe
+// to work on.
+bool evaluateGraph( const ebs_Object& objectA )
+{
+    constexpr int32 largestGraphL = 1 << 12;
+    const egp_SpatialGraph* graphL = ebs_cast< egp_SpatialGraph >( &objectA );
+    if( graphL == nullptr ) return false;
+    if( graphL->nodeCount() > largestGraphL ) return true;
+    ets_Float3DAlt moveL;
+    moveL.matE = ets_Float3DMat( 0, -1, 0, 1, 0, 0, 0, 0, 2 );
+    moveL.vecE = ets_Float3DVec( 1, 2, 3 );
+    egp_SpatialGraph movedL;
+    movedL.transform( moveL, *graphL );
+    movedL.transformAround( moveL.matE, graphL->center(), *graphL, ebs_BitField( 1 ) );
+    movedL.scaleAround( 0.5f, movedL.center( ebs_BitField( 2 ) ), movedL );
+    movedL.map( moveL, ebs_BitField( 0x80000000u ) );
+    movedL.translate( ets_Float3DVec( -1, 0, 1 ) );
+    movedL.boundingBoxXY();
+    egp_SpatialGraph sameL( *graphL );
+    sameL = movedL;
+    egp_RawGraph rawL;
+    rawL = *graphL;
+    rawL.equal( movedL, egp_EQUAL_TOPOLOGY );
+    for( int32 kindL = 0; kindL <= 10; ++kindL )
+    {
+        try
+        {
+            egp_commonNodeFit( *graphL, movedL, ets_AltType( kindL ) );
+            egp_commonNodeFit3D( *graphL, movedL, ets_AltType( kindL ) );
+        }
+        catch( const ert_Error& errorL )
+        {
+            fuzzExpectBadInput( errorL );
+        }
+    }
+    egp_graphSim( *graphL, movedL );
+    egp_StdRigidFit rigidL;
+    for( bool dstL : { false, true } )
+    {
+        rigidL.limitSrcToXYE = dstL;
+        rigidL.limitDstToXYE = dstL;
+        rigidL.alt( *graphL, movedL );
+        rigidL.limitSrcToXYE = false;
+        rigidL.alt( *graphL, movedL );
+    }
+    return true;
+}
+
+// Detection records measure a graph: detections are ordered, tracks boxed
+// and measured with their pose decomposed, box parameters and reference
+// distances applied to a small graph.
+bool evaluateDetection( const ebs_Object& objectA )
+{
+    static const egp_SpatialGraph graphS = []
+    {
+        egp_SpatialGraph graphL;
+        for( int32 iL = 0; iL < 3; ++iL ) graphL.newNode().positionE = ets_Float3DVec( float( iL ), float( iL * iL ), 1 );
+        graphL.node( 2 ).idE = 1;
+        return graphL;
+    }();
+    auto measureL = []( const egp_SpatialGraph& graphA, const vde_BoxParam& paramA, const vde_RefDistance& distanceA )
+    {
+        paramA.box( graphA );
+        distanceA.distance( graphA );
+        for( vde_EulerConvention conventionL : { vde_EULER_ROLL_PAN_TILT, vde_EULER_ROLL_TILT_PAN } )
+            vde_poseMat( vde_poseVec( graphA.principalMatE, conventionL ), conventionL );
+    };
+    if( const vde_DetInfoArr* arrL = ebs_cast< vde_DetInfoArr >( &objectA ) )
+    {
+        for( int32 orderL : { 0, 1 } ) arrL->sortedIndices( orderL );
+        return true;
+    }
+    if( const vde_TrackInfoArr* arrL = ebs_cast< vde_TrackInfoArr >( &objectA ) )
+    {
+        for( const vde_TrackInfo& trackL : *arrL ) measureL( trackL.graphE, vde_BoxParam(), vde_RefDistance() );
+        return true;
+    }
+    if( const vde_TrackInfo* trackL = ebs_cast< vde_TrackInfo >( &objectA ) )
+    {
+        measureL( trackL->graphE, vde_BoxParam(), vde_RefDistance() );
+        return true;
+    }
+    if( const vde_BoxParam* paramL = ebs_cast< vde_BoxParam >( &objectA ) )
+    {
+        measureL( graphS, *paramL, vde_RefDistance() );
+        return true;
+    }
+    if( const vde_RefDistance* distanceL = ebs_cast< vde_RefDistance >( &objectA ) )
+    {
+        measureL( graphS, vde_BoxParam(), *distanceL );
+        return true;
+    }
+    return false;
+}
+
 // Maps and compact vectors read from the input are evaluated as well: the
 // checks of their readers must make every stored one safe to run.
 void evaluate( const ebs_Object& objectA )
@@ -457,7 +684,9 @@ void evaluate( const ebs_Object& objectA )
     constexpr int32 largestL = 1 << 16; // input vectors the harness is willing to build
     try
     {
-        if( evaluateGeometry( objectA ) ) return;
+        if( evaluateGeometry( objectA ) || evaluateGraph( objectA ) || evaluateDetection( objectA ) ||
+            evaluateScan( objectA ) )
+            return;
         if( const ets_CompactVec* compactL = ebs_cast< ets_CompactVec >( &objectA ) )
         {
             if( compactL->size() > largestL ) return;

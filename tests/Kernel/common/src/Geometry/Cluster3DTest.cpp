@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,20 @@ TEST_F( Cluster3DTest, CentreAndMotions )
     altL.vecE = ets_Float3DVec( 0, 0, 10 );
     clusterL.transform( altL );
     EXPECT_EQ( coordinates( clusterL ), ( std::vector< float >{ 1, 2, 7, 5, 6, 3 } ) );
+}
+
+TEST_F( Cluster3DTest, RootMeanSquareRadius )
+{
+    EXPECT_EQ( ege_Cluster3D().rmsRadius(), 0.0f );
+    EXPECT_EQ( cluster3( { { 1, 2, 3 } } ).rmsRadius(), 0.0f );
+    // The eight corners of a cube of side 2: every corner sqrt( 3 ) from the
+    // centre.
+    const ege_Cluster3D cubeL = cluster3( { { 0, 0, 0 }, { 2, 0, 0 }, { 0, 2, 0 }, { 2, 2, 0 }, { 0, 0, 2 }, { 2, 0, 2 },
+                                            { 0, 2, 2 }, { 2, 2, 2 } } );
+    EXPECT_FLOAT_EQ( cubeL.rmsRadius(), std::sqrt( 3.0f ) );
+    // Flat in z: the 2D cluster's radius.
+    const ege_Cluster3D flatL = cluster3( { { 0, 4, 7 }, { 2, 4, 7 }, { 2, 6, 7 }, { 0, 6, 7 } } );
+    EXPECT_EQ( flatL.rmsRadius(), ege_Cluster2D( flatL ).rmsRadius() );
 }
 
 TEST_F( Cluster3DTest, AppendGrowthGridsAndSetPoint )

@@ -506,3 +506,35 @@ TEST_F( BitmapTest, GraphicsPointerAcceptsOnlyPaintingTargets )
     EXPECT_TRUE( graphicsL.isNull() );
     EXPECT_EQ( targetL->refCount(), 1 );
 }
+
+namespace
+{
+
+// A target with a surface of its own that records the lines it is given.
+class SizedGraphics : public RecordingGraphics
+{
+public:
+    int32 width() const override { return 640; }
+    void drawLine( int32 x1A, int32, int32, int32 ) const override { lastLineE = x1A; }
+    mutable int32 lastLineE = -1;
+};
+
+} // namespace
+
+TEST_F( BitmapTest, GraphicsSizeAndOutlinesHaveDefaults )
+{
+    // Targets that show only bitmaps and markers know no size and ignore
+    // lines and rectangles; a target that has them is reached through the
+    // interface.
+    const RecordingGraphics plainL;
+    const egr_Graphics& plainRefL = plainL;
+    EXPECT_EQ( plainRefL.width(), 0 );
+    EXPECT_EQ( plainRefL.height(), 0 );
+    plainRefL.drawLine( 0, 0, 5, 5 );
+    plainRefL.drawRect( 0, 0, 5, 5 );
+    const SizedGraphics sizedL;
+    const egr_Graphics& sizedRefL = sizedL;
+    EXPECT_EQ( sizedRefL.width(), 640 );
+    sizedRefL.drawLine( 7, 0, 5, 5 );
+    EXPECT_EQ( sizedL.lastLineE, 7 );
+}

@@ -18,8 +18,10 @@
 #include "Basic/ObjectPtr.h"
 #include "Basic/ObjectRef.h"
 #include "Image/ByteImage.h"
+#include "Image/RGBByteImage.h"
 #include "ImageSupport.h"
 #include "support/Bytes.h"
+#include "support/Pipes.h"
 #include "support/ScratchDir.h"
 
 namespace
@@ -240,6 +242,24 @@ TEST_F( ByteImageStoreTest, RawAndTextSizesAreCheckedAgainstTheStream )
     }
 }
 
+TEST_F( ByteImageStoreTest, TextPixelsMissingAtTheEndAreAnError )
+{
+    // Where the size check leaves room, and where the stream cannot tell its
+    // length at all, a missing pixel still refuses the image.
+    const std::string textL = "eim_ByteImage eim_ByteImage version = 1.01\ncompression type = eim_4x4_PATCH\nwidth = 3\n height = 2\n"
+                              "1 2 3\n4\n";
+    const std::string refusalL = "esm_InStream& eim_ByteImage::read( esm_InStream& inA ):\npixel ( 1, 1 ) is missing or "
+                                 "unreadable";
+    eim_ByteImage imageL;
+    EXPECT_NE( errorText( [ & ] { readInto( imageL, textL, esm_IO_ASCII ); } ).find( refusalL ),
+               std::string::npos );
+    PipeStream pipeL( textL, esm_IO_ASCII );
+    EXPECT_NE( errorText( [ & ] { imageL.read( *pipeL ); } ).find( refusalL ), std::string::npos );
+    PipeStream wholeL( textL + "5 6\n", esm_IO_ASCII );
+    imageL.read( *wholeL );
+    EXPECT_EQ( pixelsOf( imageL ), ( std::vector< int >{ 1, 2, 3, 4, 5, 6 } ) );
+}
+
 // ---------------------------------------------------------------- image files
 
 std::string fixture( const std::string& nameA )
@@ -324,7 +344,7 @@ TEST_F( ByteImageStoreTest, ImageFilesByPointerAndReference )
     ScratchDir dirL;
     const std::string pgmL = std::string( "P5\n3 1\n255\n" ) + bytes( { 10, 20, 30 } );
     dirL.put( "face.pgm", pgmL );
-    dirL.put( "face.bmp", "BM" );
+    byteImage( 3, { 10, 20, 30 } ).writeFile( dirL.name( "face.bmp" ).c_str(), esm_IO_BMP );
 
     // An image file has no class header: its mode names the class.
     ebs_ClassId classL;
@@ -360,15 +380,15 @@ TEST_F( ByteImageStoreTest, ImageFilesByPointerAndReference )
         ASSERT_NE( imageL, nullptr );
         EXPECT_EQ( imageL->width(), 3 );
     }
-    // Colour files load as colour images, which the library does not build
-    // yet.
+    // Colour files load as colour images.
     const std::string bmpModelL = dirL.put( "bmp.txt", "ebs_ObjectFRef to \"./face.bmp\"\n" );
     esm_InFStream inL( ebs_String( bmpModelL.c_str() ), esm_IO_AUTO );
     ebs_ObjectFRef refL;
     refL.read( inL );
-    EXPECT_EQ( errorText( [ & ] { refL.objectPtr(); } ),
-               "ert_Error ebs_Object* eim_create( uint32 classIdA ): creation of class 'eim_RGBByteImage' is disabled or "
-               "not implemented" );
+    const eim_RGBByteImage* colourL = ebs_cast< eim_RGBByteImage >( refL.objectPtr() );
+    ASSERT_NE( colourL, nullptr );
+    EXPECT_EQ( colourL->width(), 3 );
+    EXPECT_EQ( colourL->data()[ 1 ], ebs_RGBByte( 20, 20, 20 ) );
 }
 
 TEST_F( ByteImageStoreTest, ObjectFormsReadBackInEveryMode )

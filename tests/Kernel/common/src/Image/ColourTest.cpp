@@ -118,6 +118,13 @@ TEST_F( ColourTest, RowKernelsFollowTheFormulas )
             ASSERT_EQ( yFastL[ size_t( iL ) ], yPlainL[ size_t( iL ) ] ) << widthL;
             ASSERT_EQ( uvFastL[ size_t( iL ) ], uvPlainL[ size_t( iL ) ] ) << widthL;
         }
+        // The luminance alone, also written in place of nothing beyond the row.
+        std::vector< uint8 > yOnlyL( yFastL.size() + 1, 77 ), yOnlyPlainL( yFastL.size() );
+        eim_rgbToYRow( rgbL.data(), widthL, yOnlyL.data() );
+        eim_rgbToYRowPortable( rgbL.data(), widthL, yOnlyPlainL.data() );
+        EXPECT_EQ( std::vector< uint8 >( yOnlyL.begin(), yOnlyL.end() - 1 ), yPlainL ) << widthL;
+        EXPECT_EQ( yOnlyPlainL, yPlainL ) << widthL;
+        EXPECT_EQ( yOnlyL.back(), 77 );
     }
 }
 

@@ -171,26 +171,13 @@ TEST_F( FrameStoreTest, WritesColourFiles )
     const eim_SegmLCByteImage frameL = frameOf( yL, uvL, 1 );
     const std::vector< ebs_RGBByte > coloursL = coloursOf( frameL );
     ScratchDir dirL;
-    const struct
-    {
-        const char* name;
-        esm_IOType mode;
-        const char* tool;
-    } filesL[] = {
-        { "frame.bmp", esm_IO_BMP, "bmptopnm" },
-        { "frame.tif", esm_IO_TIFF, "tifftopnm" },
-        { "frame.ppm", esm_IO_PPM, "pnmtopnm" },
-    };
-    for( const auto& fileL : filesL )
+    for( const ColourFileKind& fileL : colourFileKinds )
     {
         const std::string pathL = dirL.name( fileL.name );
         frameL.writeFile( pathL.c_str(), fileL.mode );
         // The other programs see the frame's colours ...
-        const std::string decodedL = dirL.name( std::string( fileL.name ) + ".ppm" );
-        ASSERT_EQ( std::system( ( std::string( fileL.tool ) + " " + pathL + " 2>/dev/null | ppmtoppm >" + decodedL ).c_str() ), 0 )
-            << fileL.tool;
         int32 widthL = 0, heightL = 0;
-        EXPECT_EQ( netpbmColours( decodedL, widthL, heightL ), coloursL ) << fileL.name;
+        EXPECT_EQ( toolColours( pathL, fileL.tool, widthL, heightL ), coloursL ) << fileL.name;
         EXPECT_EQ( widthL, 14 );
         // ... and so does the engine, at full chroma resolution.
         eim_SegmLCByteImage backL;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Basic/IOType.h"
 #include "Basic/UVByte.h"
 #include "Image/ByteImage.h"
 #include "Image/ClassRegistry.h"
@@ -98,6 +99,30 @@ inline std::vector< ebs_RGBByte > netpbmColours( const std::string& pathA, int32
     for( ; posL + 2 < dataL.size() && coloursL.size() < size_t( widthA ) * size_t( heightA ); posL += 3 )
         coloursL.emplace_back( uint8( dataL[ posL ] ), uint8( dataL[ posL + 1 ] ), uint8( dataL[ posL + 2 ] ) );
     return coloursL;
+}
+
+// The colour picture files a writer gives, one per format, with the netpbm
+// tool that decodes each.
+struct ColourFileKind
+{
+    const char* name;
+    esm_IOType mode;
+    const char* tool;
+};
+inline const ColourFileKind colourFileKinds[] = {
+    { "colour.bmp", esm_IO_BMP, "bmptopnm" },
+    { "colour.tif", esm_IO_TIFF, "tifftopnm" },
+    { "colour.ppm", esm_IO_PPM, "pnmtopnm" },
+};
+
+// The colours that netpbm's tool sees in a file; empty when the tool fails.
+inline std::vector< ebs_RGBByte > toolColours( const std::string& pathA, const char* toolA, int32& widthA,
+                                               int32& heightA )
+{
+    const std::string decodedL = pathA + ".ppm";
+    if( std::system( ( std::string( toolA ) + " " + pathA + " 2>/dev/null | ppmtoppm >" + decodedL ).c_str() ) != 0 )
+        return {};
+    return netpbmColours( decodedL, widthA, heightA );
 }
 
 // A chroma plane of the given width whose rows hold the pairs.

@@ -13,6 +13,7 @@
 #include "Image/Colour.h"
 #include "Image/Halving.h"
 #include "Image/PyramidalImage.h"
+#include "Image/RGBByteImage.h"
 #include "Image/Warp.h"
 #include "ImageSupport.h"
 #include "fixtures/FrameFixtures.h"
@@ -166,11 +167,15 @@ TEST_F( PyramidTest, AssignmentsAndTheirRefusals )
     EXPECT_EQ( errorText( [ & ] { pyramidL = byteImage( 3, { 1, 2, 3, 4, 5, 6 } ); } ),
                "ert_RangeError void eim_PyramidalImage::size( int32 widthA, int32 heightA ): cannot allocate pyramid of "
                "depth 2 from width = 3 and height = 2" );
-    // Colour levels are made by class id: the colour class is not built yet.
-    EXPECT_EQ( errorText( [ & ] { pyramidL = RGBStandIn( 2, { { 1, 2, 3 }, { 4, 5, 6 } } ); } ),
-               "ert_Error ebs_Object* eim_create( uint32 classIdA ): creation of class 'eim_RGBByteImage' is disabled or "
-               "not implemented" );
-    EXPECT_STREQ( pyramidL.levelClass().name(), "eim_ByteImage" );
+    // Colour levels are made by class id; each channel halves by the
+    // rounded 2 x 2 mean.
+    eim_RGBByteImage colourL( 2, 2 );
+    const ebs_RGBByte coloursL[] = { { 1, 2, 3 }, { 4, 5, 6 }, { 7, 8, 9 }, { 10, 11, 13 } };
+    std::copy( std::begin( coloursL ), std::end( coloursL ), colourL.data() );
+    pyramidL = colourL;
+    EXPECT_STREQ( pyramidL.levelClass().name(), "eim_RGBByteImage" );
+    ASSERT_EQ( pyramidL.image( 1 ).width(), 1 );
+    EXPECT_EQ( eim_pixelsOf< ebs_RGBByte >( pyramidL.image( 1 ) ).data()[ 0 ], ebs_RGBByte( 6, 7, 8 ) );
     // A kind without halving: every level becomes its class, level 0 is
     // assigned, then create refuses; at depth 1 it is fine.
     eim_UVByteImage uvL( 2, 2 );

@@ -52,7 +52,7 @@ TEST_F( StereoImageTest, EveryStereoTypeMakesHalvesOfAPlainKind )
         int32 partType;
         const char* halfClass;
     } casesL[] = {
-        { 512, 1, "eim_ByteImage" },        { 513, 1, "eim_ByteImage" },        { 518, 6, nullptr },
+        { 512, 1, "eim_ByteImage" },        { 513, 1, "eim_ByteImage" },        { 518, 6, "eim_RGBByteImage" },
         { 520, 8, "eim_UVByteImage" },      { 521, 9, "eim_SegmLCByteImage" }, { 769, 257, "eim_PyramidalImage" },
     };
     for( const auto& caseL : casesL )
@@ -65,12 +65,6 @@ TEST_F( StereoImageTest, EveryStereoTypeMakesHalvesOfAPlainKind )
         EXPECT_EQ( ptrL->containerType(), 512 );
         const eim_StereoImage& pairL = static_cast< const eim_StereoImage& >( *ptrL );
         EXPECT_EQ( int32( pairL.partType() ), caseL.partType );
-        if( caseL.halfClass == nullptr )
-        {
-            // Colour halves wait for the colour image class.
-            EXPECT_NE( errorText( [ & ] { pairL.width(); } ).find( "eim_RGBByteImage" ), std::string::npos );
-            continue;
-        }
         EXPECT_EQ( ptrL->width(), 0 );
         EXPECT_STREQ( pairL.left().classId().name(), caseL.halfClass );
         EXPECT_EQ( pairL.left().containerType() == 512, false );
@@ -192,3 +186,4 @@ TEST_F( StereoImageTest, StoredForms )
     EXPECT_NE( errorText( [ & ] { readInto( readL, "eim_StereoImage 1.01\n", esm_IO_ASCII ); } ).find( "newer" ),
                std::string::npos );
 }
+

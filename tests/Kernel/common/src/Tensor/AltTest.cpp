@@ -69,6 +69,24 @@ TEST_F( AltTest, DefaultIdentityAndInverse )
     EXPECT_TRUE( pL == mapL.map( ets_Float2DVec( 0.5f, 7 ) ) );
 }
 
+TEST_F( AltTest, ProductAppliesTheRightMapFirst )
+{
+    // a doubles, b moves by (1, 0): a * b maps p to 2 (p + (1, 0)), b * a to
+    // 2 p + (1, 0).
+    const ets_Float2DAlt aL( ets_Float2DVec( 0, 0 ), ets_Float2DMat( 2, 0, 0, 2 ) );
+    const ets_Float2DAlt bL( ets_Float2DVec( 1, 0 ), ets_Float2DMat( 1, 0, 0, 1 ) );
+    const ets_Float2DVec pL( 3, -1 );
+    EXPECT_TRUE( ( aL * bL ).map( pL ) == ets_Float2DVec( 8, -2 ) );
+    EXPECT_TRUE( ( bL * aL ).map( pL ) == ets_Float2DVec( 7, -2 ) );
+    // A quarter turn after a shear, against the two maps applied in turn.
+    const ets_Float2DAlt turnL( ets_Float2DVec( 5, 6 ), ets_Float2DMat( 0, -1, 1, 0 ) );
+    const ets_Float2DAlt shearL( ets_Float2DVec( -2, 1 ), ets_Float2DMat( 1, 3, 0, 1 ) );
+    const ets_Float2DAlt bothL = turnL * shearL;
+    EXPECT_TRUE( bothL.matE == ets_Float2DMat( 0, -1, 1, 3 ) );
+    EXPECT_TRUE( bothL.map( pL ) == turnL.map( shearL.map( pL ) ) );
+    EXPECT_TRUE( bothL.vecE == ets_Float2DVec( 4, 4 ) );
+}
+
 TEST_F( AltTest, AssignmentChainBetweenTwoAndThreeDimensions )
 {
     const ets_Float3DAlt sourceL = alt3( { 1, 2, 3, 4, 5, 6, 7, 8, 9 }, ets_Float3DVec( 1, 2, 3 ) );

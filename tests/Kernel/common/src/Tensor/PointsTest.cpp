@@ -314,6 +314,12 @@ TEST_F( PointsTest, MatrixMapsProductsAndRotation )
     EXPECT_TRUE( m3L.map( ets_Float3DVec( 0, 0, 1 ) ) == ets_Float3DVec( 3, 6, 10 ) );
     // Integer entries: the float product is exact, checked by hand.
     expectMat3( m3L * mat3( { 0, 0, 1, 0, 1, 0, 1, 0, 0 } ), { 3, 2, 1, 6, 5, 4, 10, 8, 7 }, 0 );
+    // A scalar scales all nine elements; the product with s I is the same.
+    expectMat3( m3L * 0.5f, { 0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f, 4, 5 }, 0 );
+    ets_Float3DMat scaled3L = m3L;
+    scaled3L *= -2;
+    expectMat3( scaled3L, { -2, -4, -6, -8, -10, -12, -14, -16, -20 }, 0 );
+    EXPECT_TRUE( scaled3L.sameElements( mat3( { -2, 0, 0, 0, -2, 0, 0, 0, -2 } ) * m3L ) );
 }
 
 TEST_F( PointsTest, MatrixStoredForms )

@@ -56,6 +56,10 @@ TEST_F( ShapesTest, ContainmentIsHalfOpen )
     EXPECT_TRUE( ets_IntRect( 3, 0, 3, 10 ).isEmpty() );
     EXPECT_TRUE( ets_IntRect( 0, 7, 10, 7 ).isEmpty() );
     EXPECT_FALSE( ets_IntRect( 5, 5, 1, 1 ).isEmpty() ); // reversed is not empty by this test
+    EXPECT_EQ( ets_IntRect( -2, 3, 8, 4 ).width(), 10 );
+    EXPECT_EQ( ets_IntRect( -2, 3, 8, 4 ).height(), 1 );
+    EXPECT_EQ( ets_IntRect( 5, 5, 1, 1 ).width(), -4 );
+    EXPECT_EQ( ets_IntRect( INT32_MIN, 0, INT32_MAX, 0 ).width(), -1 ); // wraps like the sums
 }
 
 TEST_F( ShapesTest, IntersectionAndUnion )

@@ -1,0 +1,168 @@
+#ifndef TESTS_TEST_TRACERS_H
+#define TESTS_TEST_TRACERS_H
+
+#include <vector>
+
+#include "Tensor/Rect.h"
+#include "v_Basic/ClassRegistry.h"
+#include "v_LocalFeature/Feature.h"
+#include "v_LocalFeature/Specs.h"
+#include "v_LocalFeature/Tracer.h"
+
+// Tracers and features that stand in for the networks in tests, in the vision branch's
+// test slot (vbs_TEST_LIB, tag "yp"); vlfTestInit registers them, so model
+// data can name them.
+#define VYP_CLASSES( X ) \
+    X( 0, vyp_ID_NO_CLASS, "vyp_NoClass", "vyp_NoClass", ebs_NotCreatable ) \
+    X( 1, vyp_ID_RECORDING_TRACER, "vyp_RecordingTracer", "vlf_Tracer", vyp_RecordingTracer ) \
+    X( 2, vyp_ID_BLOB_TRACER, "vyp_BlobTracer", "vlf_Tracer", vyp_BlobTracer ) \
+    X( 3, vyp_ID_MEAN_FEATURE, "vyp_MeanFeature", "vlf_Feature", vyp_MeanFeature ) \
+    X( 4, vyp_ID_SPECS_FEATURE, "vyp_SpecsFeature", "vyp_MeanFeature", vyp_SpecsFeature )
+
+enum vyp_ClassNumber : uint32
+{
+#define VYP_ENUM_ROW( numberA, idA, nameA, baseA, typeA ) idA = ebs_classIdOf( 1, vbs_TEST_LIB, numberA ),
+    VYP_CLASSES( VYP_ENUM_ROW )
+#undef VYP_ENUM_ROW
+};
+constexpr int32 vyp_CLASS_COUNT = 0 VYP_CLASSES( EBS_CLASS_COUNT_ROW );
+
+const ebs_ClassId& ebs_classRow( vyp_ClassNumber numberA );
+
+// Registers the test tracers (vlfTestInit calls it).
+void testTracersRegister();
+
+// Answers every position with a fixed status and records what it was asked:
+// each initTiling call and each evaluated position with the image size.
+// Stored after the class header and version 1.00: text "status = " and the
+// int32, binary the int32. Only evaluate and the tiling call are provided,
+// so every optional operation keeps the interface's behaviour.
+class vyp_RecordingTracer : public ebs_Class< vyp_RecordingTracer, vyp_ID_RECORDING_TRACER, vlf_Tracer >
+{
+public:
+    static constexpr const char* assignSignature =
+        "ebs_Object& vyp_RecordingTracer::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+
+    struct Tiling
+    {
+        int32 width, height;
+        int32 x0, y0, xStep, yStep, xSteps, ySteps, flag;
+        std::vector< ets_IntRect > regions;
+    };
+    struct Evaluation
+    {
+        ets_Float2DVec pos;
+        int32 width, height;
+    };
+
+    vyp_RecordingTracer() = default;
+    // The status; the logs start empty.
+    vyp_RecordingTracer( const vyp_RecordingTracer& tracerA );
+    vyp_RecordingTracer& operator=( const vyp_RecordingTracer& tracerA );
+
+    EBS_DECLARE_EQUALITY( vyp_RecordingTracer )
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    esm_InStream& read( esm_InStream& inA ) override;
+
+    // Records the call, borrows an object from the way point's pool and
+    // gives it back, and answers statusE (stage 1 and confidence 1 when it
+    // accepts).
+    int32 evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPointA ) const override;
+    void initTiling( const eim_ByteImage& srcA, int32 x0A, int32 y0A, int32 xStepA, int32 yStepA, int32 xStepsA,
+                     int32 yStepsA, int32 flagA, const ets_IntRectArr& regionsA ) override;
+
+    int32 statusE = 0;
+    mutable std::vector< Tiling > tilingsE;
+    mutable std::vector< Evaluation > evaluationsE;
+};
+
+// Finds a bright square (pixels at or above the threshold) with a dark notch
+// in the middle of one side, near the way point: within searchRadiusE pixels
+// of pos. It moves pos to the square's centre (the centroid of its bright
+// pixels), sets l scale to log10( side / patch width ) with the side taken
+// from the bright area and the notch, and roll to the direction of the
+// notch in degrees: 0 with the notch up (towards -y), 90 with the notch
+// towards +x. Fewer than minPixelsE bright pixels reject the position (-1).
+// Its specification: trans dev searchRadiusE / 2, the reference distance
+// between nodes 0 and 1 half the patch width; its reference graph those two
+// nodes at a quarter and three quarters of the patch width, half-way down.
+// Stored after the class header and version 1.00: text "patch size = " (the
+// patch size object), "threshold = ", "search radius = ", "min pixels = ";
+// binary the same in order.
+class vyp_BlobTracer : public ebs_Class< vyp_BlobTracer, vyp_ID_BLOB_TRACER, vlf_Tracer >
+{
+public:
+    static constexpr const char* assignSignature = "ebs_Object& vyp_BlobTracer::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+
+    vyp_BlobTracer() = default;
+    vyp_BlobTracer( const vyp_BlobTracer& ) = default;
+    vyp_BlobTracer& operator=( const vyp_BlobTracer& ) = default;
+
+    EBS_DECLARE_EQUALITY( vyp_BlobTracer )
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    esm_InStream& read( esm_InStream& inA ) override;
+
+    int32 evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPointA ) const override;
+    void getRefGraph( egp_SpatialGraph& graphA ) const override;
+    void getSpecs( vlf_Specs& specsA ) const override;
+    vlf_PatchSize sampleSize() const override { return patchSizeE; }
+
+    vlf_PatchSize patchSizeE = vlf_PatchSize( 16, 16 );
+    int32 thresholdE = 128;
+    int32 searchRadiusE = 12;
+    int32 minPixelsE = 8;
+};
+
+// A one-stage feature that accepts a patch whose mean grey value is at least
+// half of 255: activity and confidence are that mean over 255. Only the
+// operations a feature must have are provided; roll and mirror record their
+// angle. Stored after the class header and version 1.00, no fields.
+class vyp_MeanFeature : public ebs_Class< vyp_MeanFeature, vyp_ID_MEAN_FEATURE, vlf_Feature >
+{
+public:
+    static constexpr const char* assignSignature = "ebs_Object& vyp_MeanFeature::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+
+    vyp_MeanFeature() = default;
+    vyp_MeanFeature( const vyp_MeanFeature& ) = default;
+    vyp_MeanFeature& operator=( const vyp_MeanFeature& ) = default;
+
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    esm_InStream& read( esm_InStream& inA ) override;
+
+    using vlf_Feature::opinion;
+    float activity( const vlf_Patch& patchA ) const override;
+    int32 opinion( const vlf_Patch& patchA, vlf_Opinion& opinionA ) const override;
+    void roll( float angleA ) override { rollE = angleA; }
+    void mirror( float angleA ) override { mirrorE = angleA; }
+
+    float rollE = 0;
+    float mirrorE = 0;
+};
+
+// The mean feature with a pose specification of its own (specs() answers
+// it; the setter keeps the interface's refusal). Stored after the class
+// header and version 1.00: text "specs = " and the specification object,
+// binary the object.
+class vyp_SpecsFeature : public ebs_Class< vyp_SpecsFeature, vyp_ID_SPECS_FEATURE, vyp_MeanFeature >
+{
+public:
+    static constexpr const char* assignSignature = "ebs_Object& vyp_SpecsFeature::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+
+    vyp_SpecsFeature() = default;
+    vyp_SpecsFeature( const vyp_SpecsFeature& ) = default;
+    vyp_SpecsFeature& operator=( const vyp_SpecsFeature& ) = default;
+
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    esm_InStream& read( esm_InStream& inA ) override;
+
+    using vlf_Feature::specs;
+    const vlf_Specs& specs() const override { return specsE; }
+
+    vlf_Specs specsE;
+};
+
+#endif

@@ -1,0 +1,61 @@
+#include "support/VisionTestLibs.h"
+
+#include "Basic/ClassRegistry.h"
+#include "Basic/Error.h"
+#include "Basic/Once.h"
+#include "support/TestTracers.h"
+#include "v_Basic/ClassRegistry.h"
+#include "v_Detector/ClassRegistry.h"
+#include "v_LocalFeature/ClassRegistry.h"
+
+namespace
+{
+
+ebs_Object* placeholderCreate( uint32 classIdA )
+{
+    throw ert_Error( "ebs_Object* placeholderCreate( uint32 classIdA ): class id 0x%x is a placeholder", classIdA );
+}
+
+constexpr ebs_ClassId row( uint32 libA, uint32 numberA, const char* nameA, const char* baseA )
+{
+    return ebs_ClassId( ebs_classIdOf( 1, libA, numberA ), nameA, baseA );
+}
+
+// The classifier library (slot 42): rows 1 and 3 are bases of the framework's rows.
+constinit ebs_ClassId classifierRowsS[] = {
+    row( 42, 0, "vcl_NoClass", "vcl_NoClass" ),
+    row( 42, 1, "vcl_BinClassifier", "ebs_Object" ),
+    row( 42, 2, "vcl_NoClass", "vcl_NoClass" ),
+    row( 42, 3, "vcl_MultiClassifier", "ebs_Object" ),
+};
+
+// The tracking library (slot 41): row 9 is the revisor's base.
+constinit ebs_ClassId trackingRowsS[] = {
+    row( 41, 0, "vtr_NoClass", "vtr_NoClass" ), row( 41, 1, "vtr_NoClass", "vtr_NoClass" ),
+    row( 41, 2, "vtr_NoClass", "vtr_NoClass" ), row( 41, 3, "vtr_NoClass", "vtr_NoClass" ),
+    row( 41, 4, "vtr_NoClass", "vtr_NoClass" ), row( 41, 5, "vtr_NoClass", "vtr_NoClass" ),
+    row( 41, 6, "vtr_NoClass", "vtr_NoClass" ), row( 41, 7, "vtr_NoClass", "vtr_NoClass" ),
+    row( 41, 8, "vtr_NoClass", "vtr_NoClass" ), row( 41, 9, "vtr_Revisor", "ebs_Object" ),
+};
+
+constinit ebs_Once initS;
+
+template< int N >
+void registerUnlessPresent( const char* baseA, ebs_ClassId ( &rowsA )[ N ], uint32 libA )
+{
+    if( ebs_findClassId( baseA ) ) return;
+    vbs_registerLib( 1024 + libA, rowsA, N, placeholderCreate );
+}
+
+} // namespace
+
+void vlfTestInit()
+{
+    initS.run( [] {
+        vde_init();
+        registerUnlessPresent( "vcl_BinClassifier", classifierRowsS, 42 );
+        registerUnlessPresent( "vtr_Revisor", trackingRowsS, 41 );
+        vlf_registerClasses();
+        testTracersRegister();
+    } );
+}
