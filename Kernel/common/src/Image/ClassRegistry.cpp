@@ -15,6 +15,7 @@
 #include "Image/PyramidalImage.h"
 #include "Image/RGBByteImage.h"
 #include "Image/SegmLCByteImage.h"
+#include "Image/Sep2DConvolution.h"
 #include "Image/StereoImage.h"
 #include "Image/UVByteImage.h"
 #include "Tensor/ClassRegistry.h"

@@ -38,8 +38,8 @@
     X( 25, eim_ID_TONE_DOWN_BCK_SPP, "eim_ToneDownBckSpp", "eim_BackgrSuppr", eim_ToneDownBckSpp ) \
     X( 26, eim_ID_UV_BYTE_IMAGE, "eim_UVByteImage", "eim_Image", eim_UVByteImage ) \
     X( 27, eim_ID_NO_CLASS_27, "eim_NoClass", "eim_NoClass", ebs_NotCreatable ) \
-    X( 28, eim_ID_BOUNDARY_EXTRACTOR, "eim_BoundaryExtractor", "ebs_Object", ebs_NotCreatable ) \
-    X( 29, eim_ID_SEP_2D_CONVOLUTION, "eim_Sep2DConvolution", "eim_ImageTrafo", ebs_NotCreatable ) \
+    X( 28, eim_ID_BOUNDARY_EXTRACTOR, "eim_BoundaryExtractor", "ebs_Object", eim_BoundaryExtractor ) \
+    X( 29, eim_ID_SEP_2D_CONVOLUTION, "eim_Sep2DConvolution", "eim_ImageTrafo", eim_Sep2DConvolution ) \
     X( 30, eim_ID_IMAGE_VEC_MAP, "eim_ImageVecMap", "ebs_Object", ebs_NotCreatable ) \
     X( 31, eim_ID_PRE_IMAGE, "eim_PreImage", "ebs_Object", ebs_NotCreatable ) \
     X( 32, eim_ID_PRE_IMAGE_CREATOR, "eim_PreImageCreator", "ebs_Object", ebs_NotCreatable )

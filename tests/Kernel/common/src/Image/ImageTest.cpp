@@ -104,7 +104,7 @@ TEST_F( ImageModelTest, CreateByClassId )
         EXPECT_EQ( ebs_cast< eim_Image >( madeL.ptr() )->width(), 0 );
     }
     // The tools: camera, image info, transforms, background suppression.
-    for( uint32 idL : { 16390u, 16395u, 16397u, 16409u } )
+    for( uint32 idL : { 16390u, 16395u, 16397u, 16409u, 16412u, 16413u } )
     {
         ebs_ObjectPtr madeL;
         madeL.adopt( eim_create( idL ) );

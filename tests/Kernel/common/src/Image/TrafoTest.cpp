@@ -7,7 +7,9 @@
 #include "Basic/MemStream.h"
 #include "Basic/ObjectPtr.h"
 #include "Image/Convolution.h"
+#include "Image/FloatImage.h"
 #include "Image/ImageTrafo.h"
+#include "Image/Sep2DConvolution.h"
 #include "ImageSupport.h"
 #include "fixtures/TrafoFixtures.h"
 #include "support/Bytes.h"
@@ -223,4 +225,159 @@ TEST_F( TrafoTest, ConvolutionKernelEdgeCases )
     const float pairL[] = { 1.0f, 1.0f };
     eim_correlateColumns( lineL, 1, 4, pairL, 2, outL );
     EXPECT_EQ( std::vector< float >( outL, outL + 4 ), ( std::vector< float >{ 3.0f, 5.0f, 7.0f, 4.0f } ) );
+}
+
+// ---------------------------------------------------------------- the separable convolution transform
+
+namespace
+{
+
+eim_FloatImage floatImageOf( const float* pixelsA, int32 widthA, int32 heightA )
+{
+    eim_FloatImage imageL( widthA, heightA );
+    for( int32 iL = 0; iL < imageL.size(); ++iL ) imageL.data()[ iL ] = pixelsA[ iL ];
+    return imageL;
+}
+
+ets_FloatVec kernelOf( std::initializer_list< float > valuesA )
+{
+    ets_FloatVec kernelL;
+    kernelL.size( int32( valuesA.size() ) );
+    int32 iL = 0;
+    for( float vL : valuesA ) kernelL[ iL++ ] = vL;
+    return kernelL;
+}
+
+} // namespace
+
+TEST_F( TrafoTest, ConvolutionMatchesTheReference )
+{
+    using namespace fixtures;
+    const eim_FloatImage inL = floatImageOf( convInput, convWidth, convHeight );
+    eim_Sep2DConvolution convolutionL;
+    convolutionL.xKernel() = ets_FloatVec();
+    convolutionL.xKernel().size( 7 );
+    convolutionL.yKernel().size( 15 );
+    for( int32 iL = 0; iL < 7; ++iL ) convolutionL.xKernel()[ iL ] = kernel7[ iL ];
+    for( int32 iL = 0; iL < 15; ++iL ) convolutionL.yKernel()[ iL ] = kernel15[ iL ];
+    ASSERT_TRUE( convolutionL.accepts( inL, inL ) );
+    eim_FloatImage outL;
+    convolutionL.process( inL, outL );
+    ASSERT_EQ( outL.width(), convWidth );
+    ASSERT_EQ( outL.height(), convHeight );
+    double maxL = 0.0;
+    for( float vL : convInput ) maxL = std::max( maxL, double( std::fabs( vL ) ) );
+    const double toleranceL = ( 7 + 15 + 2 ) * 0x1p-24 * absSum( kernel7, 7 ) * absSum( kernel15, 15 ) * maxL;
+    for( int32 iL = 0; iL < outL.size(); ++iL ) ASSERT_NEAR( outL.data()[ iL ], conv7x15[ iL ], toleranceL ) << iL;
+
+    // In place, and as a new image of the input's class.
+    eim_FloatImage sameL = inL;
+    convolutionL.process( sameL, sameL );
+    for( int32 iL = 0; iL < outL.size(); ++iL ) ASSERT_EQ( sameL.data()[ iL ], outL.data()[ iL ] );
+    const ebs_ObjectRef refL = convolutionL.process( inL );
+    const eim_FloatImage& newL = static_cast< const eim_FloatImage& >( *refL.objectPtr() );
+    for( int32 iL = 0; iL < outL.size(); ++iL ) ASSERT_EQ( newL.data()[ iL ], outL.data()[ iL ] );
+}
+
+TEST_F( TrafoTest, ConvolutionEdgeCasesAndErrors )
+{
+    eim_Sep2DConvolution convolutionL;
+    eim_FloatImage inL( 3, 2 );
+    for( int32 iL = 0; iL < 6; ++iL ) inL.data()[ iL ] = float( iL + 1 );
+    eim_FloatImage outL;
+    convolutionL.xKernel() = kernelOf( { 2.0f } );
+    convolutionL.yKernel() = kernelOf( { 2.0f } );
+    convolutionL.process( inL, outL );
+    EXPECT_EQ( std::vector< float >( outL.data(), outL.data() + 6 ), ( std::vector< float >{ 4, 8, 12, 16, 20, 24 } ) );
+    // [ 1, 2, 1 ] on a 1-pixel-wide image: longer than its rows.
+    eim_FloatImage thinL( 1, 5 );
+    for( float& vL : thinL ) vL = 3.0f;
+    convolutionL.xKernel() = kernelOf( { 1.0f, 2.0f, 1.0f } );
+    convolutionL.yKernel() = kernelOf( { 1.0f, 2.0f, 1.0f } );
+    convolutionL.process( thinL, outL );
+    EXPECT_EQ( std::vector< float >( outL.data(), outL.data() + 5 ), ( std::vector< float >( 5, 0.0f ) ) );
+    // x kernel [ 1, 0, 0 ]: output x takes input x - 1; the first column 0.
+    convolutionL.xKernel() = kernelOf( { 1.0f, 0.0f, 0.0f } );
+    convolutionL.yKernel() = kernelOf( { 1.0f } );
+    convolutionL.process( inL, outL );
+    EXPECT_EQ( std::vector< float >( outL.data(), outL.data() + 6 ), ( std::vector< float >{ 0, 1, 2, 0, 4, 5 } ) );
+
+    const eim_ByteImage byteL = byteImage( 1, { 1 } );
+    const std::string signatureL =
+        "ert_Error void eim_Sep2DConvolution::process( const eim_Image& inImageA, eim_Image& outImageA ) const:";
+    EXPECT_EQ( errorText( [ & ] { convolutionL.process( byteL, outL ); } ),
+               signatureL + "inImageA (eim_ByteImage) must be eim_FloatImage\n" );
+    eim_ByteImage byteOutL;
+    EXPECT_EQ( errorText( [ & ] { convolutionL.process( byteL, byteOutL ); } ),
+               signatureL + "inImageA (eim_ByteImage) must be eim_FloatImage\n" );
+    EXPECT_EQ( errorText( [ & ] { convolutionL.process( inL, byteOutL ); } ),
+               signatureL + "outImageA (eim_ByteImage) must be eim_FloatImage\n" );
+    EXPECT_FALSE( convolutionL.accepts( inL, byteOutL ) );
+    EXPECT_EQ( errorText( [ & ] { (void)( convolutionL == eim_Sep2DConvolution() ); } ),
+               "ert_NotImplementedError eim_Sep2DConvolution::operator==( const ebs_Object& objectA ) const\n" );
+}
+
+TEST_F( TrafoTest, ConvolutionStoredFormsAndAssignment )
+{
+    eim_Sep2DConvolution convolutionL;
+    convolutionL.xKernel() = kernelOf( { 0.25f, 0.5f, 0.25f } );
+    convolutionL.yKernel() = kernelOf( { -1.5f } );
+    const std::string textL = writeToString( convolutionL, esm_IO_ASCII );
+    EXPECT_EQ( textL, "eim_Sep2DConvolution 1.00\nx kernel = " + writeToString( convolutionL.xKernel(), esm_IO_ASCII ) +
+                          "\ny kernel = " + writeToString( convolutionL.yKernel(), esm_IO_ASCII ) + "\n" );
+    const std::string binaryL = header( 16413 ) + le( int32( 100 ) ) + le( int32( 3 ) ) + le( 0.25f ) + le( 0.5f ) +
+                                le( 0.25f ) + le( int32( 1 ) ) + le( -1.5f );
+    EXPECT_EQ( writeToString( convolutionL, esm_IO_BINARY ), binaryL );
+    for( const auto& [ dataL, modeL ] : { std::pair{ textL, esm_IO_ASCII }, std::pair{ binaryL, esm_IO_BINARY } } )
+    {
+        eim_Sep2DConvolution readL;
+        readInto( readL, dataL, modeL );
+        EXPECT_TRUE( readL.xKernel() == convolutionL.xKernel() );
+        EXPECT_TRUE( readL.yKernel() == convolutionL.yKernel() );
+    }
+
+    ebs_ObjectPtr createdL;
+    createdL.create( ebs_classRow( eim_ID_SEP_2D_CONVOLUTION ) );
+    *createdL = static_cast< const ebs_Object& >( convolutionL );
+    EXPECT_EQ( writeToString( *createdL, esm_IO_BINARY ), binaryL );
+    const eim_HistEqualization equalizerL;
+    EXPECT_EQ( errorText( [ & ] { *createdL = static_cast< const ebs_Object& >( equalizerL ); } ),
+               "ert_Error ebs_Object& eim_Sep2DConvolution::operator=( const ebs_Object& objectA ) : cannot convert "
+               "class 'eim_HistEqualization&' into 'eim_Sep2DConvolution&'" );
+    convolutionL.free();
+    EXPECT_EQ( convolutionL.xKernel().size(), 0 );
+    EXPECT_EQ( convolutionL.yKernel().size(), 0 );
+}
+
+TEST_F( TrafoTest, BoundaryExtractorSettings )
+{
+    eim_BoundaryExtractor extractorL;
+    EXPECT_EQ( extractorL.maxArcError(), 2.0f );
+    const eim_FloatImage& kL = extractorL.kernel();
+    ASSERT_EQ( kL.size(), 9 );
+    float sumL = 0.0f;
+    for( int32 iL = 0; iL < 9; ++iL )
+    {
+        EXPECT_EQ( kL.data()[ iL ], iL == 4 ? 1.0f : -0.125f );
+        sumL += kL.data()[ iL ];
+    }
+    EXPECT_EQ( sumL, 0.0f );
+    eim_BoundaryExtractor otherL;
+    otherL.maxArcError( 0.5f );
+    EXPECT_TRUE( extractorL == otherL );
+    extractorL = otherL;
+    EXPECT_EQ( extractorL.maxArcError(), 0.5f );
+    const std::string textL = writeToString( extractorL, esm_IO_ASCII );
+    EXPECT_EQ( textL, "eim_BoundaryExtractor eim_BoundaryExtractor version = 1.00 \nmax arc error = 0.5\n" );
+    const std::string binaryL = header( 16412 ) + le( int32( 100 ) ) + le( 0.5f );
+    EXPECT_EQ( writeToString( extractorL, esm_IO_BINARY ), binaryL );
+    for( const auto& [ dataL, modeL ] : { std::pair{ textL, esm_IO_ASCII }, std::pair{ binaryL, esm_IO_BINARY } } )
+    {
+        eim_BoundaryExtractor readL;
+        readInto( readL, dataL, modeL );
+        EXPECT_EQ( readL.maxArcError(), 0.5f );
+    }
+    EXPECT_EQ( errorText( [ & ] { extractorL = static_cast< const ebs_Object& >( eim_HistEqualization() ); } ),
+               "ert_Error ebs_Object& eim_BoundaryExtractor::operator=( const ebs_Object& objectA ): cannot convert "
+               "class 'eim_HistEqualization&' into 'eim_BoundaryExtractor&'" );
 }
