@@ -6,6 +6,7 @@
 
 #include "Basic/Memory.h"
 #include "Image/BackgrSuppr.h"
+#include "Image/FloatImage.h"
 #include "Image/ImageTrafo.h"
 #include "ImageSupport.h"
 #include "support/Bytes.h"
@@ -416,4 +417,24 @@ TEST_F( BackgrSupprTest, AllocatesNothingOnceWarm )
             EXPECT_EQ( ert_blockAllocations() - beforeL, 0 ) << frameL;
         }
     }
+}
+
+// Float images through the copying forms: a byte source into a float
+// destination tones the same values without truncation.
+TEST_F( BackgrSupprTest, FloatDestinations )
+{
+    eim_ToneDownBckSpp suppressorL;
+    const eim_ByteImage srcL = byteImage( 4, { 0, 0, 0, 0, 0, 100, 100, 0, 0, 100, 100, 0, 0, 0, 0, 0 } );
+    eim_FloatImage dstL;
+    suppressorL.suppress( srcL, 1, dstL );
+    EXPECT_EQ( dstL.width(), 4 );
+    EXPECT_FLOAT_EQ( dstL.data()[ 0 ], 20.0f );
+    EXPECT_FLOAT_EQ( dstL.data()[ 5 ], 100.0f );
+    const eim_FloatImage floatL = dstL;
+    eim_FloatImage rectL;
+    suppressorL.suppress( floatL, ets_IntRect( 0, 0, 4, 4 ), 1, rectL );
+    EXPECT_EQ( rectL.width(), 4 );
+    eim_FloatImage polygonL;
+    suppressorL.suppress( floatL, polygon( { { 1, 1 }, { 2, 1 }, { 2, 2 }, { 1, 2 } } ), polygonL );
+    EXPECT_EQ( polygonL.width(), 4 );
 }

@@ -187,3 +187,25 @@ TEST_F( StereoImageTest, StoredForms )
                std::string::npos );
 }
 
+// Every plain kind with a class makes a pair of its own kind.
+TEST_F( StereoImageTest, PairsOfEveryPlainKind )
+{
+    const struct
+    {
+        int32 type;
+        const char* halfClass;
+    } casesL[] = { { 1, "eim_ByteImage" },        { 2, "eim_FloatImage" },      { 3, "eim_ComplexImage" },
+                   { 4, "eim_AbsPhaseImage" },    { 6, "eim_RGBByteImage" },    { 8, "eim_UVByteImage" },
+                   { 9, "eim_SegmLCByteImage" },  { 10, "eim_IntImage" },       { 11, "eim_ShortImage" },
+                   { 257, "eim_PyramidalImage" }, { 518, "eim_RGBByteImage" } };
+    for( const auto& caseL : casesL )
+    {
+        eim_StereoImage pairL( ( eim_ImageType( caseL.type ) ) );
+        pairL.size( 4, 2 );
+        EXPECT_STREQ( pairL.left().classId().name(), caseL.halfClass ) << caseL.type;
+        EXPECT_STREQ( pairL.right().classId().name(), caseL.halfClass ) << caseL.type;
+        EXPECT_NE( pairL.left().containerType(), 512 );
+        EXPECT_EQ( pairL.right().width(), 4 );
+        EXPECT_EQ( int32( pairL.imageType() ), 512 + int32( pairL.left().imageType() ) ) << caseL.type;
+    }
+}
