@@ -1,8 +1,9 @@
 // Image transforms beside OpenCV in the same run, on a 640 x 480 frame:
 // histogram equalisation (cv::equalizeHist) and the separable convolution
 // of a float frame with 7- and 15-tap kernels in both directions
-// (cv::sepFilter2D, float, zeros outside). The allocs counter of our
-// benchmarks is the kernel's allocations per call: 0 once warm.
+// (eim_Sep2DConvolution beside cv::sepFilter2D, float, zeros outside). The
+// allocs counter of our benchmarks is the kernel's allocations per call: 0
+// once warm.
 //
 // The equalisation maps follow different rules (OpenCV leaves out the
 // lowest value's count), so only the convolutions are compared, after the
@@ -18,8 +19,9 @@
 #include <vector>
 
 #include "Image/ByteImage.h"
-#include "Image/Convolution.h"
+#include "Image/FloatImage.h"
 #include "Image/ImageTrafo.h"
+#include "Image/Sep2DConvolution.h"
 #include "ImageBenchPairs.h"
 #include "OpenCVTrafoPeer.h"
 
@@ -74,17 +76,21 @@ const Inputs& inputs()
     return inputsS;
 }
 
-// Rows into a work buffer, columns into the output: the transform's two
-// passes.
+// The transform with its kernels in both directions, on the float frame.
 struct Separable
 {
-    std::vector< float > work, out;
-    Separable() : work( size_t( widthS ) * heightS ), out( work.size() ) {}
-    void run( const std::vector< float >& kA )
+    eim_FloatImage in, out;
+    eim_Sep2DConvolution convolution;
+    explicit Separable( const std::vector< float >& kA ) : in( widthS, heightS )
     {
-        const Inputs& inL = inputs();
-        eim_correlateRows( inL.pixels.data(), widthS, heightS, kA.data(), int32( kA.size() ), work.data() );
-        eim_correlateColumns( work.data(), widthS, heightS, kA.data(), int32( kA.size() ), out.data() );
+        std::copy( inputs().pixels.begin(), inputs().pixels.end(), in.data() );
+        convolution.xKernel().size( int32( kA.size() ) );
+        convolution.yKernel().size( int32( kA.size() ) );
+        for( int32 iL = 0; iL < int32( kA.size() ); ++iL ) convolution.xKernel()[ iL ] = convolution.yKernel()[ iL ] = kA[ size_t( iL ) ];
+    }
+    void run()
+    {
+        convolution.process( in, out );
         benchmark::DoNotOptimize( out.data() );
     }
 };
@@ -112,17 +118,17 @@ void registerTrafoBenchmarks()
     for( const int32 tapsL : { 7, 15 } )
     {
         const std::vector< float >& kL = tapsL == 7 ? inL.kernel7 : inL.kernel15;
-        auto ownL = std::make_shared< Separable >();
+        auto ownL = std::make_shared< Separable >( kL );
         const std::string nameL = std::to_string( tapsL );
         addBenchPair(
             groupL, "separable convolution " + nameL + " x " + nameL + " taps, float, vs sepFilter2D",
-            "BM_EimTrafo/separable" + nameL, "BM_OpenCVTrafo/sepFilter2D" + nameL, [ ownL, &kL ] { ownL->run( kL ); },
+            "BM_EimTrafo/separable" + nameL, "BM_OpenCVTrafo/sepFilter2D" + nameL, [ ownL ] { ownL->run(); },
             [ peerL, &kL ] { peerL->sepFilter( kL.data(), int( kL.size() ), kL.data(), int( kL.size() ) ); }, frameL );
 
-        ownL->run( kL );
+        ownL->run();
         peerL->sepFilter( kL.data(), int( kL.size() ), kL.data(), int( kL.size() ) );
         double maxL = 0.0;
-        for( size_t iL = 0; iL < ownL->out.size(); ++iL )
+        for( int32 iL = 0; iL < ownL->out.size(); ++iL )
             maxL = std::max( maxL, double( std::fabs( ownL->out[ iL ] - peerL->filtered()[ iL ] ) ) );
         char noteL[ 160 ];
         std::snprintf( noteL, sizeof( noteL ), "separable convolution with %i taps against sepFilter2D: largest "
