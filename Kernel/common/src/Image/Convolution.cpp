@@ -37,12 +37,12 @@ void correlateEdge( const float* srcA, int64 strideA, int32 lengthA, const float
 void correlateInside( const float* srcA, const float* kernelA, int32 tapsA, int32 firstA, int32 lastA, float* dstA )
 {
     const int32 rL = ( tapsA - 1 ) / 2;
-    const float* sL = srcA - rL;
-    for( int32 xL = firstA; xL < lastA; ++xL ) dstA[ xL ] = 0.0f + kernelA[ 0 ] * sL[ xL ];
+    for( int32 xL = firstA; xL < lastA; ++xL ) dstA[ xL ] = 0.0f + kernelA[ 0 ] * srcA[ xL - rL ];
     for( int32 tL = 1; tL < tapsA; ++tL )
     {
         const float kL = kernelA[ tL ];
-        for( int32 xL = firstA; xL < lastA; ++xL ) dstA[ xL ] += kL * sL[ xL + tL ];
+        const int32 offsetL = tL - rL;
+        for( int32 xL = firstA; xL < lastA; ++xL ) dstA[ xL ] += kL * srcA[ xL + offsetL ];
     }
 }
 
@@ -75,21 +75,20 @@ bool trivialPass( int32 lengthA, int32 countA, int32 tapsA, float* dstA )
 
 #if defined( __x86_64__ ) || defined( __i386__ )
 
-// 32 outputs per step (four independent sums per tap), then 8; returns the
-// end of the outputs done.
-__attribute__( ( target( "avx2" ) ) ) int32 correlateInsideAvx2( const float* srcA, const float* kernelA, int32 tapsA,
-                                                                   int32 firstA, int32 lastA, float* dstA )
+// Outputs 0 to countA - 1 of both passes: output x sums, over the taps 0 to
+// tapsA - 1, kernel[ t ] times baseA[ x + t strideA ]. 32 outputs per step
+// (four independent sums per tap), then 8; returns the outputs done.
+__attribute__( ( target( "avx2" ) ) ) int32 tapSumsAvx2( const float* baseA, int64 strideA, const float* kernelA,
+                                                           int32 tapsA, int32 countA, float* dstA )
 {
-    const int32 rL = ( tapsA - 1 ) / 2;
-    const float* sL = srcA - rL;
-    int32 xL = firstA;
-    for( ; xL + 32 <= lastA; xL += 32 )
+    int32 xL = 0;
+    for( ; xL + 32 <= countA; xL += 32 )
     {
         __m256 s0L = _mm256_setzero_ps(), s1L = s0L, s2L = s0L, s3L = s0L;
         for( int32 tL = 0; tL < tapsA; ++tL )
         {
             const __m256 kL = _mm256_set1_ps( kernelA[ tL ] );
-            const float* pL = sL + xL + tL;
+            const float* pL = baseA + xL + tL * strideA;
             s0L = _mm256_add_ps( s0L, _mm256_mul_ps( kL, _mm256_loadu_ps( pL ) ) );
             s1L = _mm256_add_ps( s1L, _mm256_mul_ps( kL, _mm256_loadu_ps( pL + 8 ) ) );
             s2L = _mm256_add_ps( s2L, _mm256_mul_ps( kL, _mm256_loadu_ps( pL + 16 ) ) );
@@ -100,79 +99,51 @@ __attribute__( ( target( "avx2" ) ) ) int32 correlateInsideAvx2( const float* sr
         _mm256_storeu_ps( dstA + xL + 16, s2L );
         _mm256_storeu_ps( dstA + xL + 24, s3L );
     }
-    for( ; xL + 8 <= lastA; xL += 8 )
+    for( ; xL + 8 <= countA; xL += 8 )
     {
         __m256 sumL = _mm256_setzero_ps();
         for( int32 tL = 0; tL < tapsA; ++tL )
-            sumL = _mm256_add_ps( sumL, _mm256_mul_ps( _mm256_set1_ps( kernelA[ tL ] ), _mm256_loadu_ps( sL + xL + tL ) ) );
-        _mm256_storeu_ps( dstA + xL, sumL );
-    }
-    return xL;
-}
-
-__attribute__( ( target( "avx2" ) ) ) int32 correlateColumnAvx2( const float* srcA, int32 widthA, const float* kernelA,
-                                                                   int32 t0A, int32 t1A, int64 firstRowA, float* dL )
-{
-    int32 xL = 0;
-    for( ; xL + 32 <= widthA; xL += 32 )
-    {
-        __m256 s0L = _mm256_setzero_ps(), s1L = s0L, s2L = s0L, s3L = s0L;
-        for( int32 tL = t0A; tL < t1A; ++tL )
-        {
-            const __m256 kL = _mm256_set1_ps( kernelA[ tL ] );
-            const float* pL = srcA + ( firstRowA + tL ) * widthA + xL;
-            s0L = _mm256_add_ps( s0L, _mm256_mul_ps( kL, _mm256_loadu_ps( pL ) ) );
-            s1L = _mm256_add_ps( s1L, _mm256_mul_ps( kL, _mm256_loadu_ps( pL + 8 ) ) );
-            s2L = _mm256_add_ps( s2L, _mm256_mul_ps( kL, _mm256_loadu_ps( pL + 16 ) ) );
-            s3L = _mm256_add_ps( s3L, _mm256_mul_ps( kL, _mm256_loadu_ps( pL + 24 ) ) );
-        }
-        _mm256_storeu_ps( dL + xL, s0L );
-        _mm256_storeu_ps( dL + xL + 8, s1L );
-        _mm256_storeu_ps( dL + xL + 16, s2L );
-        _mm256_storeu_ps( dL + xL + 24, s3L );
-    }
-    for( ; xL + 8 <= widthA; xL += 8 )
-    {
-        __m256 sumL = _mm256_setzero_ps();
-        for( int32 tL = t0A; tL < t1A; ++tL )
             sumL = _mm256_add_ps( sumL, _mm256_mul_ps( _mm256_set1_ps( kernelA[ tL ] ),
-                                                       _mm256_loadu_ps( srcA + ( firstRowA + tL ) * widthA + xL ) ) );
-        _mm256_storeu_ps( dL + xL, sumL );
+                                                       _mm256_loadu_ps( baseA + xL + tL * strideA ) ) );
+        _mm256_storeu_ps( dstA + xL, sumL );
     }
     return xL;
 }
 
 #elif defined( __ARM_NEON )
 
-int32 correlateInsideNeon( const float* srcA, const float* kernelA, int32 tapsA, int32 firstA, int32 lastA, float* dstA )
+// The same, 4 outputs per step.
+int32 tapSumsNeon( const float* baseA, int64 strideA, const float* kernelA, int32 tapsA, int32 countA, float* dstA )
 {
-    const int32 rL = ( tapsA - 1 ) / 2;
-    const float* sL = srcA - rL;
-    int32 xL = firstA;
-    for( ; xL + 4 <= lastA; xL += 4 )
+    int32 xL = 0;
+    for( ; xL + 4 <= countA; xL += 4 )
     {
-        float32x4_t sumL = vaddq_f32( vdupq_n_f32( 0.0f ), vmulq_n_f32( vld1q_f32( sL + xL ), kernelA[ 0 ] ) );
-        for( int32 tL = 1; tL < tapsA; ++tL ) sumL = vaddq_f32( sumL, vmulq_n_f32( vld1q_f32( sL + xL + tL ), kernelA[ tL ] ) );
+        float32x4_t sumL = vdupq_n_f32( 0.0f );
+        for( int32 tL = 0; tL < tapsA; ++tL )
+            sumL = vaddq_f32( sumL, vmulq_n_f32( vld1q_f32( baseA + xL + tL * strideA ), kernelA[ tL ] ) );
         vst1q_f32( dstA + xL, sumL );
     }
     return xL;
 }
 
-int32 correlateColumnNeon( const float* srcA, int32 widthA, const float* kernelA, int32 t0A, int32 t1A, int64 firstRowA,
-                           float* dL )
-{
-    int32 xL = 0;
-    for( ; xL + 4 <= widthA; xL += 4 )
-    {
-        float32x4_t sumL = vdupq_n_f32( 0.0f );
-        for( int32 tL = t0A; tL < t1A; ++tL )
-            sumL = vaddq_f32( sumL, vmulq_n_f32( vld1q_f32( srcA + ( firstRowA + tL ) * widthA + xL ), kernelA[ tL ] ) );
-        vst1q_f32( dL + xL, sumL );
-    }
-    return xL;
-}
-
 #endif
+
+// The vector body where the processor has one; returns the outputs done (0
+// without one).
+int32 tapSums( bool vectorA, const float* baseA, int64 strideA, const float* kernelA, int32 tapsA, int32 countA,
+               float* dstA )
+{
+    if( !vectorA ) return 0;
+#if defined( __x86_64__ ) || defined( __i386__ )
+    return tapSumsAvx2( baseA, strideA, kernelA, tapsA, countA, dstA );
+#elif defined( __ARM_NEON )
+    return tapSumsNeon( baseA, strideA, kernelA, tapsA, countA, dstA );
+#else
+    static_cast< void >( baseA ), static_cast< void >( strideA ), static_cast< void >( kernelA );
+    static_cast< void >( tapsA ), static_cast< void >( countA ), static_cast< void >( dstA );
+    return 0;
+#endif
+}
 
 bool vectorBodies()
 {
@@ -197,14 +168,8 @@ void correlateRows( const float* srcA, int32 widthA, int32 heightA, const float*
         const float* sL = srcA + int64( yL ) * widthA;
         float* dL = dstA + int64( yL ) * widthA;
         correlateEdge( sL, 1, widthA, kernelA, tapsA, 0, std::min( rL, widthA ), dL, 1 );
-        int32 doneL = rL;
-#if defined( __x86_64__ ) || defined( __i386__ )
-        if( vectorA ) doneL = correlateInsideAvx2( sL, kernelA, tapsA, rL, insideEndL, dL );
-#elif defined( __ARM_NEON )
-        if( vectorA ) doneL = correlateInsideNeon( sL, kernelA, tapsA, rL, insideEndL, dL );
-#else
-        static_cast< void >( vectorA );
-#endif
+        // Output x of the inside reads sL[ x - r + t ].
+        const int32 doneL = rL + tapSums( vectorA, sL, 1, kernelA, tapsA, insideEndL - rL, dL + rL );
         if( doneL < insideEndL ) correlateInside( sL, kernelA, tapsA, doneL, insideEndL, dL );
         correlateEdge( sL, 1, widthA, kernelA, tapsA, std::max( insideEndL, rL ), widthA, dL, 1 );
     }
@@ -217,21 +182,11 @@ void correlateColumns( const float* srcA, int32 widthA, int32 heightA, const flo
     const int32 rL = ( tapsA - 1 ) / 2;
     for( int32 yL = 0; yL < heightA; ++yL )
     {
-        int32 doneL = 0;
-#if defined( __x86_64__ ) || defined( __i386__ ) || defined( __ARM_NEON )
-        if( vectorA )
-        {
-            const int32 t0L = std::max( 0, rL - yL );
-            const int32 t1L = std::min( tapsA, heightA + rL - yL );
-#if defined( __ARM_NEON )
-            doneL = correlateColumnNeon( srcA, widthA, kernelA, t0L, t1L, int64( yL ) - rL, dstA + int64( yL ) * widthA );
-#else
-            doneL = correlateColumnAvx2( srcA, widthA, kernelA, t0L, t1L, int64( yL ) - rL, dstA + int64( yL ) * widthA );
-#endif
-        }
-#else
-        static_cast< void >( vectorA );
-#endif
+        const int32 t0L = std::max( 0, rL - yL );
+        const int32 t1L = std::min( tapsA, heightA + rL - yL );
+        // From the first row that exists: tap t0 on.
+        const int32 doneL = tapSums( vectorA, srcA + ( int64( yL ) - rL + t0L ) * widthA, widthA, kernelA + t0L, t1L - t0L,
+                                     widthA, dstA + int64( yL ) * widthA );
         if( doneL < widthA ) correlateColumnSpan( srcA, widthA, heightA, kernelA, tapsA, yL, doneL, widthA, dstA );
     }
 }
