@@ -107,10 +107,11 @@ void registerTrafoBenchmarks()
     const int64 frameL = int64( widthS ) * heightS;
 
     auto equalizedL = std::make_shared< eim_ByteImage >();
+    auto equalizerL = std::make_shared< eim_HistEqualization >();
     addBenchPair(
         groupL, "histogram equalisation vs equalizeHist", "BM_EimTrafo/equalize", "BM_OpenCVTrafo/equalizeHist",
-        [ equalizedL ] {
-            eim_HistEqualization().equalize( inputs().grey, *equalizedL );
+        [ equalizedL, equalizerL ] {
+            equalizerL->equalize( inputs().grey, *equalizedL );
             benchmark::DoNotOptimize( equalizedL->data() );
         },
         [ peerL ] { peerL->equalize(); }, frameL );

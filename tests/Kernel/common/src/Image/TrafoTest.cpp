@@ -83,6 +83,27 @@ TEST_F( TrafoTest, EqualisationOfFramesBeyondTheInt32Product )
     EXPECT_EQ( mapL[ 255 ], 255 );
 }
 
+// Whole frames, odd sizes included, against the map computed here.
+TEST_F( TrafoTest, FramesMatchTheMapPixelByPixel )
+{
+    const eim_HistEqualization equalizerL;
+    for( const auto& [ wL, hL ] : { std::pair{ 512, 256 }, std::pair{ 513, 301 }, std::pair{ 640, 480 } } )
+    {
+        eim_ByteImage inL = noiseImage( wL, hL, uint32( wL ) );
+        for( int32 iL = 0; iL < inL.size(); ++iL ) inL.data()[ iL ] = uint8( inL.data()[ iL ] / ( 1 + iL % 3 ) );
+        int64 countsL[ 256 ] = {};
+        for( uint8 vL : inL ) ++countsL[ vL ];
+        int64 cumL[ 256 ];
+        for( int32 vL = 0; vL < 256; ++vL ) cumL[ vL ] = countsL[ vL ] + ( vL > 0 ? cumL[ vL - 1 ] : 0 );
+        eim_ByteImage outL;
+        equalizerL.equalize( inL, outL );
+        for( int32 iL = 0; iL < inL.size(); ++iL )
+            ASSERT_EQ( outL.data()[ iL ], cumL[ inL.data()[ iL ] ] * 255 / inL.size() ) << wL << " " << iL;
+        equalizerL.equalize( inL, inL );
+        EXPECT_EQ( pixelsOf( inL ), pixelsOf( outL ) );
+    }
+}
+
 TEST_F( TrafoTest, EqualisationRefusesOtherImageTypes )
 {
     const eim_HistEqualization equalizerL;
