@@ -5,6 +5,7 @@
 
 #include "Basic/InStream.h"
 #include "Basic/ObjectPtr.h"
+#include "Image/StereoImage.h"
 
 // ================================================================ sizes
 
@@ -256,14 +257,15 @@ eim_ImagePtr& eim_ImagePtr::create( eim_ImageType typeA )
         case 11: classL = eim_ID_SHORT_IMAGE; break;
         case 256:
         case 257: classL = eim_ID_PYRAMIDAL_IMAGE; break;
-        // The stereo pair is to be constructed with the type itself; until
-        // it exists, its row's creation error is raised.
+        // The stereo pair is constructed with the type itself.
         case 512:
         case 513:
         case 518:
         case 520:
         case 521:
-        case 769: classL = eim_ID_STEREO_IMAGE; break;
+        case 769:
+            ert_holdNew< eim_StereoImage >( *this, typeA );
+            return *this;
         default:
             throw ert_Error( "eim_ImagePtr& eim_ImagePtr::create( eim_ImageType typeA ): unhandled type '%s'",
                              eim_string( typeA ).cStr() );

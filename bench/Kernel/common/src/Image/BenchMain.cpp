@@ -98,6 +98,7 @@ int main( int argcA, char** argvA )
     registerRescaleBenchmarks();
     registerFrameBenchmarks();
     registerFamilyBenchmarks();
+    registerTrafoBenchmarks();
     benchmark::Initialize( &argcA, argvA );
     if( benchmark::ReportUnrecognizedArguments( argcA, argvA ) ) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -34,5 +34,6 @@ std::vector< std::string >& benchNotes();
 void registerRescaleBenchmarks();
 void registerFrameBenchmarks();
 void registerFamilyBenchmarks();
+void registerTrafoBenchmarks();
 
 #endif

@@ -93,9 +93,9 @@ TEST_F( ImageModelTest, CreateByClassId )
     ASSERT_NE( imageL, nullptr );
     EXPECT_EQ( imageL->width(), 0 );
     EXPECT_EQ( imageL->compressionType(), eim_4x4_PATCH );
-    // The chroma plane, the camera frame, the pyramid and the family of
-    // template images.
-    for( uint32 idL : { 16410u, 16405u, 16402u, 16385u, 16392u, 16393u, 16400u, 16403u, 16406u } )
+    // The chroma plane, the camera frame, the pyramid, the family of
+    // template images and the stereo pair.
+    for( uint32 idL : { 16410u, 16405u, 16402u, 16385u, 16392u, 16393u, 16400u, 16403u, 16406u, 16407u } )
     {
         ebs_ObjectPtr madeL;
         madeL.adopt( eim_create( idL ) );
@@ -103,9 +103,17 @@ TEST_F( ImageModelTest, CreateByClassId )
         EXPECT_EQ( madeL->classId().id(), idL );
         EXPECT_EQ( ebs_cast< eim_Image >( madeL.ptr() )->width(), 0 );
     }
+    // The tools: camera, image info, transforms, background suppression.
+    for( uint32 idL : { 16390u, 16395u, 16397u, 16409u, 16412u, 16413u } )
+    {
+        ebs_ObjectPtr madeL;
+        madeL.adopt( eim_create( idL ) );
+        ASSERT_FALSE( madeL.isNull() );
+        EXPECT_EQ( madeL->classId().id(), idL );
+    }
     // Every row without a class (reserved, not built yet, never built)
     // names itself.
-    for( uint32 idL : { 16384u, 16396u, 16398u, 16401u, 16407u, 16414u, 16416u } )
+    for( uint32 idL : { 16384u, 16387u, 16388u, 16396u, 16398u, 16401u, 16414u, 16416u } )
         EXPECT_EQ( errorText( [ & ] { eim_create( idL ); } ),
                    std::string( "ert_Error ebs_Object* eim_create( uint32 classIdA ): creation of class '" ) +
                        ebs_classRow( eim_ClassNumber( idL ) ).name() + "' is disabled or not implemented" );
@@ -240,6 +248,12 @@ TEST_F( ImageModelTest, PointerCreatesByImageType )
         { 6, "eim_RGBByteImage", 6 },
         { 10, "eim_IntImage", 10 },
         { 11, "eim_ShortImage", 11 },
+        { 512, "eim_StereoImage", 513 },
+        { 513, "eim_StereoImage", 513 },
+        { 518, "eim_StereoImage", 518 },
+        { 520, "eim_StereoImage", 520 },
+        { 521, "eim_StereoImage", 521 },
+        { 769, "eim_StereoImage", 769 },
         { 1, "eim_ByteImage", 1 },
     };
     for( const auto& rowL : createdL )
@@ -253,24 +267,7 @@ TEST_F( ImageModelTest, PointerCreatesByImageType )
     }
     eim_Image* byteL = ptrL.ptr();
 
-    // Kinds that the library does not build yet raise their rows' creation
-    // errors; a failed create leaves the pointer as it was.
-    const struct
-    {
-        int32 type;
-        const char* className;
-    } pendingL[] = {
-        { 512, "eim_StereoImage" },    { 513, "eim_StereoImage" },    { 518, "eim_StereoImage" },
-        { 520, "eim_StereoImage" },    { 521, "eim_StereoImage" },    { 769, "eim_StereoImage" },
-    };
-    for( const auto& rowL : pendingL )
-    {
-        EXPECT_EQ( errorText( [ & ] { ptrL.create( eim_ImageType( rowL.type ) ); } ),
-                   std::string( "ert_Error ebs_Object* eim_create( uint32 classIdA ): creation of class '" ) +
-                       rowL.className + "' is disabled or not implemented" )
-            << rowL.type;
-        EXPECT_EQ( ptrL.ptr(), byteL );
-    }
+    // A failed create leaves the pointer as it was.
     const struct
     {
         int32 type;
