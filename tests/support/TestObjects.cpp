@@ -3,34 +3,20 @@
 #include "Basic/ClassRegistry.h"
 #include "Basic/Once.h"
 
+EBS_DEFINE_CLASS_TABLE( EZQ_CLASSES, ezq_ClassNumber, ezq_create, ezq_CLASS_COUNT );
+
 namespace
 {
 
-EBS_CHECK_CLASS_ORDER( EZQ_CLASSES );
-
-constinit ebs_ClassId classTableS[] = { EZQ_CLASSES( EBS_CLASS_ROW ) };
-constexpr ebs_ObjectMaker makerTableS[] = { EZQ_CLASSES( EBS_CLASS_MAKER ) };
-
 constinit ebs_Once testInitS;
 
-ebs_Object* testCreate( uint32 classIdA )
-{
-    return ebs_createFromTable( classIdA, classTableS, makerTableS, ezq_CLASS_COUNT,
-                                "ebs_Object* ezq_create( uint32 classIdA )" );
-}
-
 } // namespace
-
-const ebs_ClassId& ebs_classRow( ezq_ClassNumber numberA )
-{
-    return ebs_tableRow( classTableS, numberA );
-}
 
 void testObjectsInit()
 {
     testInitS.run( [] {
         ebs_init();
-        ebs_registerLib( ebs_TEST_LIB, classTableS, ezq_CLASS_COUNT, testCreate );
+        registerClassTable( ebs_registerLib );
     } );
 }
 

@@ -1,7 +1,7 @@
 #ifndef TESTS_TEST_OBJECTS_H
 #define TESTS_TEST_OBJECTS_H
 
-#include "Basic/ClassId.h"
+#include "Basic/ClassRegistry.h"
 #include "Basic/InStream.h"
 #include "Basic/MemStream.h"
 #include "Basic/Object.h"
@@ -19,15 +19,7 @@
     X( 2, ezq_ID_LABEL, "ezq_Label", "ezq_Point", ezq_Label ) \
     X( 3, ezq_ID_HOLDER, "ezq_Holder", "ebs_Object", ezq_Holder )
 
-enum ezq_ClassNumber : uint32
-{
-#define EZQ_ENUM_ROW( numberA, idA, nameA, baseA, typeA ) idA = ebs_classIdOf( 0, ebs_TEST_LIB, numberA ),
-    EZQ_CLASSES( EZQ_ENUM_ROW )
-#undef EZQ_ENUM_ROW
-};
-constexpr int32 ezq_CLASS_COUNT = 0 EZQ_CLASSES( EBS_CLASS_COUNT_ROW );
-
-const ebs_ClassId& ebs_classRow( ezq_ClassNumber numberA );
+EBS_DECLARE_CLASS_TABLE( EZQ_CLASSES, ezq_ClassNumber, 0, ebs_TEST_LIB, ezq_create, ezq_CLASS_COUNT );
 
 constexpr uint32 testLibNumber = ebs_TEST_LIB;
 constexpr uint32 testPointId = ezq_ID_POINT;

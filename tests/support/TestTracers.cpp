@@ -9,21 +9,12 @@
 #include "v_LocalFeature/HitLogger.h"
 #include "v_LocalFeature/Specs.h"
 
+EBS_DEFINE_CLASS_TABLE( VYP_CLASSES, vyp_ClassNumber, vyp_create, vyp_CLASS_COUNT );
+
 namespace
 {
 
-EBS_CHECK_CLASS_ORDER( VYP_CLASSES );
-
-constinit ebs_ClassId classTableS[] = { VYP_CLASSES( EBS_CLASS_ROW ) };
-constexpr ebs_ObjectMaker makerTableS[] = { VYP_CLASSES( EBS_CLASS_MAKER ) };
-
 constinit ebs_Once registerS;
-
-ebs_Object* testTracerCreate( uint32 classIdA )
-{
-    return ebs_createFromTable( classIdA, classTableS, makerTableS, vyp_CLASS_COUNT,
-                                "ebs_Object* vyp_create( uint32 classIdA )" );
-}
 
 constexpr int32 tracerVersion = 100;
 
@@ -31,14 +22,9 @@ constexpr double degreesPerRadian = 57.295779513082320876798;
 
 } // namespace
 
-const ebs_ClassId& ebs_classRow( vyp_ClassNumber numberA )
-{
-    return ebs_tableRow( classTableS, numberA );
-}
-
 void testTracersRegister()
 {
-    registerS.run( [] { vbs_registerLib( 1024 + vbs_TEST_LIB, classTableS, vyp_CLASS_COUNT, testTracerCreate ); } );
+    registerS.run( [] { registerClassTable( vbs_registerLib ); } );
 }
 
 // ---------------------------------------------------------------- vyp_RecordingTracer

@@ -19,15 +19,7 @@
     X( 3, vyp_ID_MEAN_FEATURE, "vyp_MeanFeature", "vlf_Feature", vyp_MeanFeature ) \
     X( 4, vyp_ID_SPECS_FEATURE, "vyp_SpecsFeature", "vyp_MeanFeature", vyp_SpecsFeature )
 
-enum vyp_ClassNumber : uint32
-{
-#define VYP_ENUM_ROW( numberA, idA, nameA, baseA, typeA ) idA = ebs_classIdOf( 1, vbs_TEST_LIB, numberA ),
-    VYP_CLASSES( VYP_ENUM_ROW )
-#undef VYP_ENUM_ROW
-};
-constexpr int32 vyp_CLASS_COUNT = 0 VYP_CLASSES( EBS_CLASS_COUNT_ROW );
-
-const ebs_ClassId& ebs_classRow( vyp_ClassNumber numberA );
+EBS_DECLARE_CLASS_TABLE( VYP_CLASSES, vyp_ClassNumber, 1, vbs_TEST_LIB, vyp_create, vyp_CLASS_COUNT );
 
 // Registers the test tracers (vlfTestInit calls it).
 void testTracersRegister();

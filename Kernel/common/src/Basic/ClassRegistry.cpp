@@ -1,8 +1,7 @@
 // The kernel library's class table, create function and initialisation.
-// Every library has one file like this one: the class table and maker table
-// expanded from the library's class list, the create function, and an init
-// that first initialises the libraries it depends on and then registers the
-// table.
+// Every library has one file like this one: its class table (see
+// EBS_DEFINE_CLASS_TABLE) and an init that first initialises the libraries
+// it depends on and then registers the table.
 
 #include "Basic/ClassRegistry.h"
 
@@ -21,28 +20,14 @@
 #include "Basic/TypedArr.h"
 #include "Basic/ValueObj.h"
 
+EBS_DEFINE_CLASS_TABLE( EBS_CLASSES, ebs_ClassNumber, ebs_create, ebs_CLASS_COUNT );
+
 namespace
 {
-
-EBS_CHECK_CLASS_ORDER( EBS_CLASSES );
-
-constinit ebs_ClassId classTableS[] = { EBS_CLASSES( EBS_CLASS_ROW ) };
-constexpr ebs_ObjectMaker makerTableS[] = { EBS_CLASSES( EBS_CLASS_MAKER ) };
 
 constinit ebs_Once kernelInitS;
 
 } // namespace
-
-const ebs_ClassId& ebs_classRow( ebs_ClassNumber numberA )
-{
-    return ebs_tableRow( classTableS, numberA );
-}
-
-ebs_Object* ebs_create( uint32 classIdA )
-{
-    return ebs_createFromTable( classIdA, classTableS, makerTableS, ebs_CLASS_COUNT,
-                                "ebs_Object* ebs_create( uint32 classIdA )" );
-}
 
 void ebs_init()
 {
@@ -51,6 +36,6 @@ void ebs_init()
         ebs_initPhaseTables();
         // Registration comes last: nothing after it can fail, so a retry
         // never registers twice.
-        ebs_registerLib( 0, classTableS, ebs_CLASS_COUNT, ebs_create );
+        registerClassTable( ebs_registerLib );
     } );
 }

@@ -1,7 +1,7 @@
 #ifndef EGC_CLASS_REGISTRY_H
 #define EGC_CLASS_REGISTRY_H
 
-#include "Basic/ClassId.h"
+#include "Basic/ClassRegistry.h"
 
 // The Gabor library's classes (branch 0, library 22), one row each: class
 // number, enumerator (the class id, 0x16000 + number), name, base-class name,
@@ -47,20 +47,7 @@
     X( 33, egc_ID_APH_COMPACT_CUE_ARR_RELATOR, "egc_APhCompactCueArrRelator", "evc_Relator", ebs_NotCreatable ) \
     X( 34, egc_ID_APH_REDUCED_CUE_ARR, "egc_APhReducedCueArr", "evc_CueCollection", ebs_NotCreatable )
 
-enum egc_ClassNumber : uint32
-{
-#define EGC_ENUM_ROW( numberA, idA, nameA, baseA, typeA ) idA = ebs_classIdOf( 0, 22, numberA ),
-    EGC_CLASSES( EGC_ENUM_ROW )
-#undef EGC_ENUM_ROW
-};
-constexpr int32 egc_CLASS_COUNT = 0 EGC_CLASSES( EBS_CLASS_COUNT_ROW );
-
-// The Gabor library's row of a class (valid before registration too).
-const ebs_ClassId& ebs_classRow( egc_ClassNumber numberA );
-
-// The Gabor library's create function: a new empty object of a creatable
-// class, owned by the caller; other ids raise the registry's creation errors.
-ebs_Object* egc_create( uint32 classIdA );
+EBS_DECLARE_CLASS_TABLE( EGC_CLASSES, egc_ClassNumber, 0, 22, egc_create, egc_CLASS_COUNT );
 
 // Gabor library initialisation, once per process and safe to call from
 // several threads at once: the cue and perceptron libraries, then its own

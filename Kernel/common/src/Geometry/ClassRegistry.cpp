@@ -10,32 +10,18 @@
 #include "Geometry/RBFMap.h"
 #include "Tensor/ClassRegistry.h"
 
+EBS_DEFINE_CLASS_TABLE( EGE_CLASSES, ege_ClassNumber, ege_create, ege_CLASS_COUNT );
+
 namespace
 {
-
-EBS_CHECK_CLASS_ORDER( EGE_CLASSES );
-
-constinit ebs_ClassId classTableS[] = { EGE_CLASSES( EBS_CLASS_ROW ) };
-constexpr ebs_ObjectMaker makerTableS[] = { EGE_CLASSES( EBS_CLASS_MAKER ) };
 
 constinit ebs_Once geometryInitS;
 
 } // namespace
 
-const ebs_ClassId& ebs_classRow( ege_ClassNumber numberA )
-{
-    return ebs_tableRow( classTableS, numberA );
-}
-
 int32 ege_classCount()
 {
     return ege_CLASS_COUNT;
-}
-
-ebs_Object* ege_create( uint32 classIdA )
-{
-    return ebs_createFromTable( classIdA, classTableS, makerTableS, ege_CLASS_COUNT,
-                                "ebs_Object* ege_create( uint32 classIdA )" );
 }
 
 void ege_init()
@@ -44,6 +30,6 @@ void ege_init()
         []
         {
             ets_init();
-            ebs_registerLib( 3, classTableS, ege_CLASS_COUNT, ege_create );
+            registerClassTable( ebs_registerLib );
         } );
 }

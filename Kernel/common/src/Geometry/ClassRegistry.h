@@ -1,7 +1,7 @@
 #ifndef EGE_CLASS_REGISTRY_H
 #define EGE_CLASS_REGISTRY_H
 
-#include "Basic/ClassId.h"
+#include "Basic/ClassRegistry.h"
 
 // The geometry library's classes (branch 0, library 3), one row each: class
 // number, enumerator (the class id, 12288 + number), name, base-class name,
@@ -24,23 +24,10 @@
     X( 13, ege_ID_CLUSTER_2D_ARR, "ege_Cluster2DArr", "ebs_Object", ege_Cluster2DArr ) \
     X( 14, ege_ID_RBF_MAP_2D, "ege_RBFMap2D", "ets_VectorMap2D", ege_RBFMap2D )
 
-enum ege_ClassNumber : uint32
-{
-#define EGE_ENUM_ROW( numberA, idA, nameA, baseA, typeA ) idA = ebs_classIdOf( 0, 3, numberA ),
-    EGE_CLASSES( EGE_ENUM_ROW )
-#undef EGE_ENUM_ROW
-};
-constexpr int32 ege_CLASS_COUNT = 0 EGE_CLASSES( EBS_CLASS_COUNT_ROW );
-
-// The geometry library's row of a class (valid before registration too).
-const ebs_ClassId& ebs_classRow( ege_ClassNumber numberA );
+EBS_DECLARE_CLASS_TABLE( EGE_CLASSES, ege_ClassNumber, 0, 3, ege_create, ege_CLASS_COUNT );
 
 // The number of rows of the class table: 15.
 int32 ege_classCount();
-
-// The geometry library's create function: a new empty object of a creatable
-// class, owned by the caller; other ids raise the registry's creation errors.
-ebs_Object* ege_create( uint32 classIdA );
 
 // Geometry library initialisation, once per process and safe to call from
 // several threads at once: the vector library first, then its own

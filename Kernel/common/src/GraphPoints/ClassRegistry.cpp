@@ -10,32 +10,18 @@
 #include "GraphPoints/RawGraph.h"
 #include "GraphPoints/SpatialGraph.h"
 
+EBS_DEFINE_CLASS_TABLE( EGP_CLASSES, egp_ClassNumber, egp_create, egp_CLASS_COUNT );
+
 namespace
 {
-
-EBS_CHECK_CLASS_ORDER( EGP_CLASSES );
-
-constinit ebs_ClassId classTableS[] = { EGP_CLASSES( EBS_CLASS_ROW ) };
-constexpr ebs_ObjectMaker makerTableS[] = { EGP_CLASSES( EBS_CLASS_MAKER ) };
 
 constinit ebs_Once graphInitS;
 
 } // namespace
 
-const ebs_ClassId& ebs_classRow( egp_ClassNumber numberA )
-{
-    return ebs_tableRow( classTableS, numberA );
-}
-
 int32 egp_classCount()
 {
     return egp_CLASS_COUNT;
-}
-
-ebs_Object* egp_create( uint32 classIdA )
-{
-    return ebs_createFromTable( classIdA, classTableS, makerTableS, egp_CLASS_COUNT,
-                                "ebs_Object* egp_create( uint32 classIdA )" );
 }
 
 void egp_init()
@@ -44,6 +30,6 @@ void egp_init()
         []
         {
             ege_init();
-            ebs_registerLib( 7, classTableS, egp_CLASS_COUNT, egp_create );
+            registerClassTable( ebs_registerLib );
         } );
 }

@@ -1,7 +1,7 @@
 #ifndef EGP_CLASS_REGISTRY_H
 #define EGP_CLASS_REGISTRY_H
 
-#include "Basic/ClassId.h"
+#include "Basic/ClassRegistry.h"
 
 // The face-graph library's classes (branch 0, library 7), one row each:
 // class number, enumerator (the class id, 0x7000 + number), name, base-class
@@ -38,24 +38,10 @@
     X( 24, egp_ID_RIGID_FIT, "egp_RigidFit", "ebs_Object", ebs_NotCreatable ) \
     X( 25, egp_ID_STD_RIGID_FIT, "egp_StdRigidFit", "egp_RigidFit", egp_StdRigidFit )
 
-enum egp_ClassNumber : uint32
-{
-#define EGP_ENUM_ROW( numberA, idA, nameA, baseA, typeA ) idA = ebs_classIdOf( 0, 7, numberA ),
-    EGP_CLASSES( EGP_ENUM_ROW )
-#undef EGP_ENUM_ROW
-};
-constexpr int32 egp_CLASS_COUNT = 0 EGP_CLASSES( EBS_CLASS_COUNT_ROW );
-
-// The face-graph library's row of a class (valid before registration too).
-const ebs_ClassId& ebs_classRow( egp_ClassNumber numberA );
+EBS_DECLARE_CLASS_TABLE( EGP_CLASSES, egp_ClassNumber, 0, 7, egp_create, egp_CLASS_COUNT );
 
 // The number of rows of the class table: 26.
 int32 egp_classCount();
-
-// The face-graph library's create function: a new empty object of a
-// creatable class, owned by the caller; other ids raise the registry's
-// creation errors.
-ebs_Object* egp_create( uint32 classIdA );
 
 // Face-graph library initialisation, once per process and safe to call from
 // several threads at once: the geometry library first, then its own

@@ -1,7 +1,7 @@
 #ifndef EGR_CLASS_REGISTRY_H
 #define EGR_CLASS_REGISTRY_H
 
-#include "Basic/ClassId.h"
+#include "Basic/ClassRegistry.h"
 
 // The bitmap library's classes (branch 0, library 2), one row each: class
 // number, enumerator (the class id), name, base-class name, and the class
@@ -20,19 +20,7 @@
     X(  9, egr_ID_PPM, "egr_Ppm", "egr_NoClass", ebs_NotCreatable ) \
     X( 10, egr_ID_BITMAP_OBJ, "egr_BitmapObj", "ebs_Object", egr_BitmapObj )
 
-enum egr_ClassNumber : uint32
-{
-#define EGR_ENUM_ROW( numberA, idA, nameA, baseA, typeA ) idA = ebs_classIdOf( 0, 2, numberA ),
-    EGR_CLASSES( EGR_ENUM_ROW )
-#undef EGR_ENUM_ROW
-};
-constexpr int32 egr_CLASS_COUNT = 0 EGR_CLASSES( EBS_CLASS_COUNT_ROW );
-
-// The bitmap library's row of a class (valid before registration too).
-const ebs_ClassId& ebs_classRow( egr_ClassNumber numberA );
-
-// The bitmap library's create function: only egr_BitmapObj is created by id.
-ebs_Object* egr_create( uint32 classIdA );
+EBS_DECLARE_CLASS_TABLE( EGR_CLASSES, egr_ClassNumber, 0, 2, egr_create, egr_CLASS_COUNT );
 
 // Bitmap library initialisation, once per process and safe to call from
 // several threads at once: the libraries it builds on, then its own

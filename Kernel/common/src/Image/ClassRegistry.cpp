@@ -20,34 +20,20 @@
 #include "Image/UVByteImage.h"
 #include "Tensor/ClassRegistry.h"
 
+EBS_DEFINE_CLASS_TABLE( EIM_CLASSES, eim_ClassNumber, eim_create, eim_CLASS_COUNT );
+
 namespace
 {
-
-EBS_CHECK_CLASS_ORDER( EIM_CLASSES );
-
-constinit ebs_ClassId classTableS[] = { EIM_CLASSES( EBS_CLASS_ROW ) };
-constexpr ebs_ObjectMaker makerTableS[] = { EIM_CLASSES( EBS_CLASS_MAKER ) };
 
 constinit ebs_Once imageInitS;
 
 } // namespace
-
-const ebs_ClassId& ebs_classRow( eim_ClassNumber numberA )
-{
-    return ebs_tableRow( classTableS, numberA );
-}
-
-ebs_Object* eim_create( uint32 classIdA )
-{
-    return ebs_createFromTable( classIdA, classTableS, makerTableS, eim_CLASS_COUNT,
-                                "ebs_Object* eim_create( uint32 classIdA )" );
-}
 
 void eim_init()
 {
     imageInitS.run( [] {
         ets_init();
         egr_init();
-        ebs_registerLib( 4, classTableS, eim_CLASS_COUNT, eim_create );
+        registerClassTable( ebs_registerLib );
     } );
 }

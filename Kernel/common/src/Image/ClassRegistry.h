@@ -1,7 +1,7 @@
 #ifndef EIM_CLASS_REGISTRY_H
 #define EIM_CLASS_REGISTRY_H
 
-#include "Basic/ClassId.h"
+#include "Basic/ClassRegistry.h"
 
 // The image library's classes (branch 0, library 4), one row each: class
 // number, enumerator (the class id, 16384 + number), name, base-class name,
@@ -44,21 +44,7 @@
     X( 31, eim_ID_PRE_IMAGE, "eim_PreImage", "ebs_Object", ebs_NotCreatable ) \
     X( 32, eim_ID_PRE_IMAGE_CREATOR, "eim_PreImageCreator", "ebs_Object", ebs_NotCreatable )
 
-enum eim_ClassNumber : uint32
-{
-#define EIM_ENUM_ROW( numberA, idA, nameA, baseA, typeA ) idA = ebs_classIdOf( 0, 4, numberA ),
-    EIM_CLASSES( EIM_ENUM_ROW )
-#undef EIM_ENUM_ROW
-};
-constexpr int32 eim_CLASS_COUNT = 0 EIM_CLASSES( EBS_CLASS_COUNT_ROW );
-
-// The image library's row of a class (valid before registration too).
-const ebs_ClassId& ebs_classRow( eim_ClassNumber numberA );
-
-// The image library's create function: a new empty object of a creatable
-// class (for images the pointer to their ebs_Object part); other ids raise
-// the registry's creation errors.
-ebs_Object* eim_create( uint32 classIdA );
+EBS_DECLARE_CLASS_TABLE( EIM_CLASSES, eim_ClassNumber, 0, 4, eim_create, eim_CLASS_COUNT );
 
 // Image library initialisation, once per process and safe to call from
 // several threads at once: the vector and bitmap libraries, then its own

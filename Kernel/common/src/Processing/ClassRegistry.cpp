@@ -6,33 +6,19 @@
 #include "Basic/Once.h"
 #include "GaborConv/ClassRegistry.h"
 
+EBS_DEFINE_CLASS_TABLE( EPI_CLASSES, epi_ClassNumber, epi_create, epi_CLASS_COUNT );
+
 namespace
 {
-
-EBS_CHECK_CLASS_ORDER( EPI_CLASSES );
-
-constinit ebs_ClassId classTableS[] = { EPI_CLASSES( EBS_CLASS_ROW ) };
-constexpr ebs_ObjectMaker makerTableS[] = { EPI_CLASSES( EBS_CLASS_MAKER ) };
 
 constinit ebs_Once registerS;
 constinit ebs_Once initS;
 
 } // namespace
 
-const ebs_ClassId& ebs_classRow( epi_ClassNumber numberA )
-{
-    return ebs_tableRow( classTableS, numberA );
-}
-
-ebs_Object* epi_create( uint32 classIdA )
-{
-    return ebs_createFromTable( classIdA, classTableS, makerTableS, epi_CLASS_COUNT,
-                                "ebs_Object* epi_create( uint32 classIdA )" );
-}
-
 void epi_registerClasses()
 {
-    registerS.run( [] { ebs_registerLib( 11, classTableS, epi_CLASS_COUNT, epi_create ); } );
+    registerS.run( [] { registerClassTable( ebs_registerLib ); } );
 }
 
 void epi_init()

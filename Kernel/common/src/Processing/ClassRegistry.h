@@ -1,7 +1,7 @@
 #ifndef EPI_CLASS_REGISTRY_H
 #define EPI_CLASS_REGISTRY_H
 
-#include "Basic/ClassId.h"
+#include "Basic/ClassRegistry.h"
 
 // The module framework's classes (branch 0, library 11), one row each:
 // class number, enumerator (the class id, 0xB000 + number), name, base-class
@@ -50,20 +50,7 @@
     X( 36, epi_ID_RF_LANDMARKER, "epi_RFLandmarker", "epi_Module", ebs_NotCreatable ) \
     X( 37, epi_ID_DETECTOR_TEST, "epi_DetectorTest", "ebs_Test", ebs_NotCreatable )
 
-enum epi_ClassNumber : uint32
-{
-#define EPI_ENUM_ROW( numberA, idA, nameA, baseA, typeA ) idA = ebs_classIdOf( 0, 11, numberA ),
-    EPI_CLASSES( EPI_ENUM_ROW )
-#undef EPI_ENUM_ROW
-};
-constexpr int32 epi_CLASS_COUNT = 0 EPI_CLASSES( EBS_CLASS_COUNT_ROW );
-
-// The module framework's row of a class (valid before registration too).
-const ebs_ClassId& ebs_classRow( epi_ClassNumber numberA );
-
-// The module framework's create function; every id raises the registry's
-// creation errors until the carrier and the modules exist.
-ebs_Object* epi_create( uint32 classIdA );
+EBS_DECLARE_CLASS_TABLE( EPI_CLASSES, epi_ClassNumber, 0, 11, epi_create, epi_CLASS_COUNT );
 
 // Registers library 11 with its table and epi_create; once per process.
 void epi_registerClasses();

@@ -17,33 +17,19 @@
 #include "Tensor/VectorMap.h"
 #include "Tensor/VectorMapArr.h"
 
+EBS_DEFINE_CLASS_TABLE( ETS_CLASSES, ets_ClassNumber, ets_create, ets_CLASS_COUNT );
+
 namespace
 {
-
-EBS_CHECK_CLASS_ORDER( ETS_CLASSES );
-
-constinit ebs_ClassId classTableS[] = { ETS_CLASSES( EBS_CLASS_ROW ) };
-constexpr ebs_ObjectMaker makerTableS[] = { ETS_CLASSES( EBS_CLASS_MAKER ) };
 
 constinit ebs_Once tensorInitS;
 
 } // namespace
 
-const ebs_ClassId& ebs_classRow( ets_ClassNumber numberA )
-{
-    return ebs_tableRow( classTableS, numberA );
-}
-
-ebs_Object* ets_create( uint32 classIdA )
-{
-    return ebs_createFromTable( classIdA, classTableS, makerTableS, ets_CLASS_COUNT,
-                                "ebs_Object* ets_create( uint32 classIdA )" );
-}
-
 void ets_init()
 {
     tensorInitS.run( [] {
         ebs_init();
-        ebs_registerLib( 1, classTableS, ets_CLASS_COUNT, ets_create );
+        registerClassTable( ebs_registerLib );
     } );
 }

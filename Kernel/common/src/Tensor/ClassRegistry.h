@@ -1,7 +1,7 @@
 #ifndef ETS_CLASS_REGISTRY_H
 #define ETS_CLASS_REGISTRY_H
 
-#include "Basic/ClassId.h"
+#include "Basic/ClassRegistry.h"
 
 // The vector library's classes (branch 0, library 1), one row each: class
 // number, enumerator (the class id, 4096 + number), name, base-class name,
@@ -63,21 +63,7 @@
     X( 50, ets_ID_FLAG_OPERATOR, "ets_FlagOperator", "ebs_Object", ebs_NotCreatable ) \
     X( 51, ets_ID_TRIANGLE_3D, "ets_Triangle3D", "ebs_Object", ets_Triangle3D )
 
-enum ets_ClassNumber : uint32
-{
-#define ETS_ENUM_ROW( numberA, idA, nameA, baseA, typeA ) idA = ebs_classIdOf( 0, 1, numberA ),
-    ETS_CLASSES( ETS_ENUM_ROW )
-#undef ETS_ENUM_ROW
-};
-constexpr int32 ets_CLASS_COUNT = 0 ETS_CLASSES( EBS_CLASS_COUNT_ROW );
-
-// The vector library's row of a class (valid before registration too; base
-// and library are bound by ets_init).
-const ebs_ClassId& ebs_classRow( ets_ClassNumber numberA );
-
-// The vector library's create function: a new default object of a creatable
-// class, owned by the caller; other ids raise the registry's creation errors.
-ebs_Object* ets_create( uint32 classIdA );
+EBS_DECLARE_CLASS_TABLE( ETS_CLASSES, ets_ClassNumber, 0, 1, ets_create, ets_CLASS_COUNT );
 
 // Vector library initialisation, once per process and safe to call from
 // several threads at once: the kernel first, then library 1's registration.

@@ -1,7 +1,7 @@
 #ifndef EVC_CLASS_REGISTRY_H
 #define EVC_CLASS_REGISTRY_H
 
-#include "Basic/ClassId.h"
+#include "Basic/ClassRegistry.h"
 
 // The cue library's classes (branch 0, library 21), one row each: class
 // number, enumerator (the class id, 0x15000 + number), name, base-class name,
@@ -41,20 +41,7 @@
     X( 27, evc_ID_CUE_INFO, "evc_CueInfo", "ebs_Object", ebs_NotCreatable ) \
     X( 28, evc_ID_CUE_INFO_ARR, "evc_CueInfoArr", "ebs_Object", ebs_NotCreatable )
 
-enum evc_ClassNumber : uint32
-{
-#define EVC_ENUM_ROW( numberA, idA, nameA, baseA, typeA ) idA = ebs_classIdOf( 0, 21, numberA ),
-    EVC_CLASSES( EVC_ENUM_ROW )
-#undef EVC_ENUM_ROW
-};
-constexpr int32 evc_CLASS_COUNT = 0 EVC_CLASSES( EBS_CLASS_COUNT_ROW );
-
-// The cue library's row of a class (valid before registration too).
-const ebs_ClassId& ebs_classRow( evc_ClassNumber numberA );
-
-// The cue library's create function: a new empty object of a creatable
-// class, owned by the caller; other ids raise the registry's creation errors.
-ebs_Object* evc_create( uint32 classIdA );
+EBS_DECLARE_CLASS_TABLE( EVC_CLASSES, evc_ClassNumber, 0, 21, evc_create, evc_CLASS_COUNT );
 
 // Cue library initialisation, once per process and safe to call from several
 // threads at once: the image and face-graph libraries, then its own

@@ -7,6 +7,8 @@
 #include "Basic/Error.h"
 #include "Basic/Once.h"
 
+EBS_DEFINE_CLASS_TABLE( VBS_CLASSES, vbs_ClassNumber, vbs_create, vbs_CLASS_COUNT );
+
 namespace
 {
 
@@ -36,11 +38,6 @@ constinit ebs_LibId visionLibTableS[ visionLibCount ] = {
     { visionLib( 48 ), "Test", "yp" }, { visionLib( 49 ), "Reserved49", "yq" }, { visionLib( 50 ), "IntNet", "in" },
 };
 
-EBS_CHECK_CLASS_ORDER( VBS_CLASSES );
-
-constinit ebs_ClassId classTableS[] = { VBS_CLASSES( EBS_CLASS_ROW ) };
-constexpr ebs_ObjectMaker makerTableS[] = { VBS_CLASSES( EBS_CLASS_MAKER ) };
-
 constinit ebs_Once visionBasicInitS;
 
 } // namespace
@@ -52,21 +49,10 @@ void vbs_registerLib( ebs_LibType libTypeA, ebs_ClassId* classIdArrA, int32 size
                            "ebs_CreateFPtr createFPtrA )" );
 }
 
-ebs_Object* vbs_create( uint32 classIdA )
-{
-    return ebs_createFromTable( classIdA, classTableS, makerTableS, vbs_CLASS_COUNT,
-                                "ebs_Object* vbs_create( uint32 classIdA )" );
-}
-
-const ebs_ClassId& ebs_classRow( vbs_ClassNumber numberA )
-{
-    return ebs_tableRow( classTableS, numberA );
-}
-
 void vbs_init()
 {
     visionBasicInitS.run( [] {
         ebs_init();
-        vbs_registerLib( 1024, classTableS, vbs_CLASS_COUNT, vbs_create );
+        registerClassTable( vbs_registerLib );
     } );
 }

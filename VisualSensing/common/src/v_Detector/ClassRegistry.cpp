@@ -12,33 +12,19 @@
 #include "v_Detector/DetInfo.h"
 #include "v_Detector/TrackInfo.h"
 
+EBS_DEFINE_CLASS_TABLE( VDE_CLASSES, vde_ClassNumber, vde_create, vde_CLASS_COUNT );
+
 namespace
 {
-
-EBS_CHECK_CLASS_ORDER( VDE_CLASSES );
-
-constinit ebs_ClassId classTableS[] = { VDE_CLASSES( EBS_CLASS_ROW ) };
-constexpr ebs_ObjectMaker makerTableS[] = { VDE_CLASSES( EBS_CLASS_MAKER ) };
 
 constinit ebs_Once registerS;
 constinit ebs_Once initS;
 
 } // namespace
 
-const ebs_ClassId& ebs_classRow( vde_ClassNumber numberA )
-{
-    return ebs_tableRow( classTableS, numberA );
-}
-
-ebs_Object* vde_create( uint32 classIdA )
-{
-    return ebs_createFromTable( classIdA, classTableS, makerTableS, vde_CLASS_COUNT,
-                                "ebs_Object* vde_create( uint32 classIdA )" );
-}
-
 void vde_registerClasses()
 {
-    registerS.run( [] { vbs_registerLib( 1024 + 31, classTableS, vde_CLASS_COUNT, vde_create ); } );
+    registerS.run( [] { registerClassTable( vbs_registerLib ); } );
 }
 
 void vde_init()

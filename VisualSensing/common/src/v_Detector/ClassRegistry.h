@@ -1,7 +1,7 @@
 #ifndef VDE_CLASS_REGISTRY_H
 #define VDE_CLASS_REGISTRY_H
 
-#include "Basic/ClassId.h"
+#include "Basic/ClassRegistry.h"
 
 class vde_DetInfo;
 class vde_DetInfoArr;
@@ -44,21 +44,7 @@ class vde_TrackInfoArr;
     X( 23, vde_ID_SURFACE_ESTIMATOR, "vde_SurfaceEstimator", "ebs_Object", ebs_NotCreatable ) \
     X( 24, vde_ID_STD_SURFACE_ESTIMATOR, "vde_StdSurfaceEstimator", "vde_SurfaceEstimator", ebs_NotCreatable )
 
-enum vde_ClassNumber : uint32
-{
-#define VDE_ENUM_ROW( numberA, idA, nameA, baseA, typeA ) idA = ebs_classIdOf( 1, 31, numberA ),
-    VDE_CLASSES( VDE_ENUM_ROW )
-#undef VDE_ENUM_ROW
-};
-constexpr int32 vde_CLASS_COUNT = 0 VDE_CLASSES( EBS_CLASS_COUNT_ROW );
-
-// The detection library's row of a class (valid before registration too).
-const ebs_ClassId& ebs_classRow( vde_ClassNumber numberA );
-
-// The detection library's create function: a new default object of a
-// creatable class, owned by the caller; other ids raise the registry's
-// creation errors.
-ebs_Object* vde_create( uint32 classIdA );
+EBS_DECLARE_CLASS_TABLE( VDE_CLASSES, vde_ClassNumber, 1, 31, vde_create, vde_CLASS_COUNT );
 
 // Registers library 1055 with its table and vde_create; once per process.
 void vde_registerClasses();

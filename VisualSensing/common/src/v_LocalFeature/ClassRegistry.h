@@ -1,7 +1,7 @@
 #ifndef VLF_CLASS_REGISTRY_H
 #define VLF_CLASS_REGISTRY_H
 
-#include "Basic/ClassId.h"
+#include "Basic/ClassRegistry.h"
 
 // The detection framework's classes (branch 1, library 37, "LocalFeature"):
 // class number, enumerator (the class id, 0x425000 + number), name,
@@ -49,22 +49,7 @@
 // The library's slot among the vision branch's libraries.
 constexpr uint32 vlf_LIB = 37;
 
-enum vlf_ClassNumber : uint32
-{
-#define VLF_ENUM_ROW( numberA, idA, nameA, baseA, typeA ) idA = ebs_classIdOf( 1, vlf_LIB, numberA ),
-    VLF_CLASSES( VLF_ENUM_ROW )
-#undef VLF_ENUM_ROW
-};
-constexpr int32 vlf_CLASS_COUNT = 0 VLF_CLASSES( EBS_CLASS_COUNT_ROW );
-
-// The library's row of a class (valid before registration too).
-const ebs_ClassId& ebs_classRow( vlf_ClassNumber numberA );
-
-// The create function: a new default object of a creatable class; any other
-// row raises "creation of class '%s' is disabled or not implemented", an id
-// whose row number is beyond the table "cannot create class of type number
-// '%u' class is not registred".
-ebs_Object* vlf_create( uint32 classIdA );
+EBS_DECLARE_CLASS_TABLE( VLF_CLASSES, vlf_ClassNumber, 1, vlf_LIB, vlf_create, vlf_CLASS_COUNT );
 
 // Registers the table and the create function, once per process. The
 // libraries that hold the rows' base classes must be registered first.
