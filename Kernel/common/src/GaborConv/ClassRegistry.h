@@ -3,9 +3,7 @@
 
 #include "Basic/ClassRegistry.h"
 
-// The Gabor library's classes (branch 0, library 22), one row each: class
-// number, enumerator (the class id, 0x16000 + number), name, base-class name,
-// and the class built by egc_create (ebs_NotCreatable: not created by id).
+// The Gabor library's classes (branch 0, library 22; ids 0x16000 + number).
 // Transforms, cue images, network and bunch cues, graph relators and
 // training records keep their rows, so that stored data naming them is
 // recognised.

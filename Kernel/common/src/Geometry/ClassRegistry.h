@@ -3,9 +3,7 @@
 
 #include "Basic/ClassRegistry.h"
 
-// The geometry library's classes (branch 0, library 3), one row each: class
-// number, enumerator (the class id, 12288 + number), name, base-class name,
-// and the class built by ege_create (ebs_NotCreatable: not created by id).
+// The geometry library's classes (branch 0, library 3; ids 12288 + number).
 // The "removed" rows only keep their ids.
 #define EGE_CLASSES( X ) \
     X(  0, ege_ID_NO_CLASS, "ege_NoClass", "ege_NoClass", ebs_NotCreatable ) \

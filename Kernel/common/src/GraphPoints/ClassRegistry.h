@@ -3,11 +3,9 @@
 
 #include "Basic/ClassRegistry.h"
 
-// The face-graph library's classes (branch 0, library 7), one row each:
-// class number, enumerator (the class id, 0x7000 + number), name, base-class
-// name, and the class built by egp_create (ebs_NotCreatable: not created by
-// id). Rows of classes the library does not hold (jet, bunch, plain and net
-// graphs, maps, mergers, operators) keep their ids, so that stored class
+// The face-graph library's classes (branch 0, library 7; ids 0x7000 +
+// number). Rows of classes the library does not hold (jet, bunch, plain and
+// net graphs, maps, mergers, operators) keep their ids, so that stored class
 // names resolve and inheritance tests work. The object graph and its node
 // are not built yet: their rows raise the registry's creation error.
 #define EGP_CLASSES( X ) \

@@ -3,9 +3,8 @@
 
 #include "Basic/ClassRegistry.h"
 
-// The bitmap library's classes (branch 0, library 2), one row each: class
-// number, enumerator (the class id), name, base-class name, and the class
-// built by egr_create. Rows 4, 6 and 8 are reserved: their ids stay taken
+// The bitmap library's classes (branch 0, library 2); only egr_BitmapObj is
+// created by id. Rows 4, 6 and 8 are reserved: their ids stay taken
 // and nothing is created for them.
 #define EGR_CLASSES( X ) \
     X(  0, egr_ID_NO_CLASS, "egr_NoClass", "egr_NoClass", ebs_NotCreatable ) \

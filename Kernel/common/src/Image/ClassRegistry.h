@@ -3,9 +3,7 @@
 
 #include "Basic/ClassRegistry.h"
 
-// The image library's classes (branch 0, library 4), one row each: class
-// number, enumerator (the class id, 16384 + number), name, base-class name,
-// and the class built by eim_create (ebs_NotCreatable: not created by id).
+// The image library's classes (branch 0, library 4; ids 16384 + number).
 // Rows named eim_NoClass and the reserved rows 14 and 20 only keep their ids.
 // Image kinds and tools that are not built yet keep their rows, so that
 // stored data naming them is recognised, and cannot be created.

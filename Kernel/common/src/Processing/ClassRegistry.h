@@ -3,10 +3,8 @@
 
 #include "Basic/ClassRegistry.h"
 
-// The module framework's classes (branch 0, library 11), one row each:
-// class number, enumerator (the class id, 0xB000 + number), name, base-class
-// name, and the class built by epi_create (ebs_NotCreatable: not created by
-// id). Rows named "removed" are retired numbers. The carrier and the
+// The module framework's classes (branch 0, library 11; ids 0xB000 +
+// number). Rows named "removed" are retired numbers. The carrier and the
 // modules are not built yet: every row raises the registry's creation error,
 // while their names and bases already resolve (the detector, tracker and
 // landmarker modules of the vision libraries derive from epi_Module).

@@ -3,9 +3,7 @@
 
 #include "Basic/ClassRegistry.h"
 
-// The vector library's classes (branch 0, library 1), one row each: class
-// number, enumerator (the class id, 4096 + number), name, base-class name,
-// and the class built by ets_create (ebs_NotCreatable: not created by id).
+// The vector library's classes (branch 0, library 1; ids 4096 + number).
 // Rows whose names have no class in this library only keep their ids; the
 // value types (points, lines, the double matrix) take their descriptors from
 // their rows although they are not objects.

@@ -3,9 +3,7 @@
 
 #include "Basic/ClassRegistry.h"
 
-// The cue library's classes (branch 0, library 21), one row each: class
-// number, enumerator (the class id, 0x15000 + number), name, base-class name,
-// and the class built by evc_create (ebs_NotCreatable: not created by id).
+// The cue library's classes (branch 0, library 21; ids 0x15000 + number).
 // Cue graphs, template cues, relators over them and the clustering records
 // keep their rows, so that stored data naming them is recognised, and cannot
 // be created until their classes exist.

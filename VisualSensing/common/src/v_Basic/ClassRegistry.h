@@ -3,9 +3,8 @@
 
 #include "Basic/ClassRegistry.h"
 
-// The classes of the vision branch's basic library (branch 1, library 0):
-// class number, enumerator (the class id), name, base-class name, and the
-// class built by vbs_create.
+// The classes of the vision branch's basic library (branch 1, library 0); it
+// creates nothing.
 #define VBS_CLASSES( X ) X( 0, vbs_ID_NO_CLASS, "vbs_NoClass", "vbs_NoClass", ebs_NotCreatable )
 
 EBS_DECLARE_CLASS_TABLE( VBS_CLASSES, vbs_ClassNumber, 1, 0, vbs_create, vbs_CLASS_COUNT );

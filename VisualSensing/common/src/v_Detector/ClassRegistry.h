@@ -9,9 +9,7 @@ class vde_BoxParam;
 class vde_TrackInfoArr;
 
 // The detection library's classes (branch 1, library 31, registered as
-// 1055), one row each: class number, enumerator (the class id, 0x41F000 +
-// number), name, base-class name, and the class built by vde_create
-// (ebs_NotCreatable: not created by id). The rows of classes built
+// 1055; ids 0x41F000 + number). The rows of classes built
 // elsewhere or not at all (local and pose detectors, estimators, image
 // transforms, the graph merger) keep their ids so that stored class names
 // resolve and class checks work. The detector, tracker and landmarker

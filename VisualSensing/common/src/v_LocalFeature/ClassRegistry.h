@@ -3,10 +3,8 @@
 
 #include "Basic/ClassRegistry.h"
 
-// The detection framework's classes (branch 1, library 37, "LocalFeature"):
-// class number, enumerator (the class id, 0x425000 + number), name,
-// base-class name, and the class built by vlf_create (ebs_NotCreatable: not
-// created by id). Rows of classes that this system does not have keep their
+// The detection framework's classes (branch 1, library 37, "LocalFeature";
+// ids 0x425000 + number). Rows of classes that this system does not have keep their
 // ids and names, so that data naming them fail with a clear message.
 #define VLF_CLASSES( X ) \
     X(  0, vlf_ID_NO_CLASS, "vlf_NoClass", "vlf_NoClass", ebs_NotCreatable ) \
