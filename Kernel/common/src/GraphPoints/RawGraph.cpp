@@ -21,8 +21,6 @@ constexpr int64 minBinaryNodeBytes = 8;
 constexpr int64 minTextEdgeBytes = 25;
 constexpr int64 minBinaryEdgeBytes = 8;
 
-const char* const readSignatureS = "esm_InStream& egp_RawGraph::read( esm_InStream& inA )";
-
 // An index array made to hold the list's elements in list order.
 template< class T >
 void rebuild( ert_TmplArr< T >& arrA, const ert_TmplList< T >& listA )

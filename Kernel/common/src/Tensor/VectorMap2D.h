@@ -52,6 +52,8 @@ public:
     // Writes the mapped point into outVecA (which may be inVecA itself).
     virtual const ets_VectorMap3D& map( const ets_Float3DVec& inVecA, ets_Float3DVec& outVecA ) const = 0;
 
+    ets_VectorMap3D& operator=( const ets_VectorMap3D& ) = default;
+
 protected:
     ets_VectorMap3D() = default;
     ets_VectorMap3D( const ets_VectorMap3D& ) = default;
