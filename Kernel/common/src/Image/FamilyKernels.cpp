@@ -79,12 +79,17 @@ __attribute__( ( target( "avx2" ) ) ) int64 bytesOfFloatsAvx2( const float* srcA
 // The vector bodies of the taps read a window of 16 source pixels from the
 // block's first tap, where all of its taps fall in it (a shrink by less
 // than 2, as the rescales do after halving); other blocks take the
-// portable body. Whether the 8 taps in idxA (relative to the window) lie
-// in 0 .. 15.
-__attribute__( ( target( "avx2" ) ) ) inline bool inWindowAvx2( __m256i idx0A, __m256i idx1A )
+// portable body. The window's start for the 8 outputs from iA, their taps
+// relative to it in idx0A and idx1A; -1 where the window does not serve.
+__attribute__( ( target( "avx2" ) ) ) inline int32 windowAvx2( const int32* x0A, const int32* x1A, int32 iA,
+                                                               int32 rowWidthA, __m256i& idx0A, __m256i& idx1A )
 {
+    const int32 baseL = x0A[ iA ];
+    const __m256i baseV = _mm256_set1_epi32( baseL );
+    idx0A = _mm256_sub_epi32( _mm256_loadu_si256( reinterpret_cast< const __m256i* >( x0A + iA ) ), baseV );
+    idx1A = _mm256_sub_epi32( _mm256_loadu_si256( reinterpret_cast< const __m256i* >( x1A + iA ) ), baseV );
     const __m256i maxL = _mm256_max_epu32( idx0A, idx1A );
-    return _mm256_testz_si256( maxL, _mm256_set1_epi32( ~15 ) ) != 0;
+    return baseL <= rowWidthA - 16 && _mm256_testz_si256( maxL, _mm256_set1_epi32( ~15 ) ) ? baseL : -1;
 }
 
 // The window's pixels loA (0 .. 7) and hiA (8 .. 15) at the 8 taps idxA.
@@ -100,11 +105,9 @@ __attribute__( ( target( "avx2" ) ) ) void floatTapsAvx2( const float* rowA, int
     int32 iL = 0;
     for( ; iL + 8 <= widthA; iL += 8 )
     {
-        const int32 baseL = x0A[ iL ];
-        const __m256i baseV = _mm256_set1_epi32( baseL );
-        const __m256i idx0L = _mm256_sub_epi32( _mm256_loadu_si256( reinterpret_cast< const __m256i* >( x0A + iL ) ), baseV );
-        const __m256i idx1L = _mm256_sub_epi32( _mm256_loadu_si256( reinterpret_cast< const __m256i* >( x1A + iL ) ), baseV );
-        if( baseL > rowWidthA - 16 || !inWindowAvx2( idx0L, idx1L ) )
+        __m256i idx0L, idx1L;
+        const int32 baseL = windowAvx2( x0A, x1A, iL, rowWidthA, idx0L, idx1L );
+        if( baseL < 0 )
         {
             floatTapsFrom( rowA, x0A, x1A, wA, iL, iL + 8, dstA );
             continue;
@@ -161,11 +164,9 @@ __attribute__( ( target( "avx2" ) ) ) void colourTapsAvx2( const ebs_RGBByte* ro
     int32 iL = 0;
     for( ; iL + 8 <= widthA; iL += 8 )
     {
-        const int32 baseL = x0A[ iL ];
-        const __m256i baseV = _mm256_set1_epi32( baseL );
-        const __m256i idx0L = _mm256_sub_epi32( _mm256_loadu_si256( reinterpret_cast< const __m256i* >( x0A + iL ) ), baseV );
-        const __m256i idx1L = _mm256_sub_epi32( _mm256_loadu_si256( reinterpret_cast< const __m256i* >( x1A + iL ) ), baseV );
-        if( baseL > rowWidthA - 16 || !inWindowAvx2( idx0L, idx1L ) )
+        __m256i idx0L, idx1L;
+        const int32 baseL = windowAvx2( x0A, x1A, iL, rowWidthA, idx0L, idx1L );
+        if( baseL < 0 )
         {
             colourTapsFrom( rowA, x0A, x1A, wA, iL, iL + 8, dstA );
             continue;
