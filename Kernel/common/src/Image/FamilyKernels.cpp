@@ -42,6 +42,12 @@ void floatTapsFrom( const float* rowA, const int32* x0A, const int32* x1A, const
         dstA[ iL ] = wA[ iL ] * rowA[ x1A[ iL ] ] + ( 1.0f - wA[ iL ] ) * rowA[ x0A[ iL ] ];
 }
 
+void byteRowsFrom( const uint8* upperA, const uint8* lowerA, float wA, int32 fromA, int32 toA, uint8* dstA )
+{
+    for( int32 iL = fromA; iL < toA; ++iL )
+        dstA[ iL ] = uint8( int32( wA * float( lowerA[ iL ] ) + ( 1.0f - wA ) * float( upperA[ iL ] ) ) );
+}
+
 void bytesOfFloatsFrom( const float* srcA, int64 fromA, int64 toA, uint8* dstA )
 {
     for( int64 iL = fromA; iL < toA; ++iL ) dstA[ iL ] = eim_byteOfFloat( srcA[ iL ] );
@@ -193,6 +199,30 @@ __attribute__( ( target( "avx2" ) ) ) void colourTapsAvx2( const ebs_RGBByte* ro
     colourTapsFrom( rowA, x0A, x1A, wA, iL, widthA, dstA );
 }
 
+__attribute__( ( target( "avx2" ) ) ) int32 byteRowsAvx2( const uint8* upperA, const uint8* lowerA, float wA, int32 nA,
+                                                          uint8* dstA )
+{
+    const __m256 wLowerL = _mm256_set1_ps( wA ), wUpperL = _mm256_set1_ps( 1.0f - wA );
+    int32 iL = 0;
+    for( ; iL + 32 <= nA; iL += 32 )
+    {
+        __m256i blendL[ 4 ];
+        for( int32 gL = 0; gL < 4; ++gL )
+        {
+            const __m256 lowerL = _mm256_cvtepi32_ps(
+                _mm256_cvtepu8_epi32( _mm_loadl_epi64( reinterpret_cast< const __m128i* >( lowerA + iL + 8 * gL ) ) ) );
+            const __m256 upperL = _mm256_cvtepi32_ps(
+                _mm256_cvtepu8_epi32( _mm_loadl_epi64( reinterpret_cast< const __m128i* >( upperA + iL + 8 * gL ) ) ) );
+            blendL[ gL ] = _mm256_cvttps_epi32( _mm256_add_ps( _mm256_mul_ps( wLowerL, lowerL ), _mm256_mul_ps( wUpperL, upperL ) ) );
+        }
+        const __m256i bytesL = _mm256_permutevar8x32_epi32(
+            _mm256_packus_epi16( _mm256_packus_epi32( blendL[ 0 ], blendL[ 1 ] ), _mm256_packus_epi32( blendL[ 2 ], blendL[ 3 ] ) ),
+            _mm256_setr_epi32( 0, 4, 1, 5, 2, 6, 3, 7 ) );
+        _mm256_storeu_si256( reinterpret_cast< __m256i* >( dstA + iL ), bytesL );
+    }
+    return iL;
+}
+
 #elif defined( __ARM_NEON )
 
 // NEON's conversion saturates (NaN gives 0); only values in ( 0, 2^31 ) are
@@ -277,4 +307,18 @@ void eim_blendColourTaps( const ebs_RGBByte* rowA, int32 rowWidthA, const int32*
     (void)rowWidthA;
 #endif
     colourTapsFrom( rowA, x0A, x1A, wA, 0, widthA, dstA );
+}
+
+void eim_blendByteRowsPortable( const uint8* upperA, const uint8* lowerA, float wA, int32 nA, uint8* dstA )
+{
+    byteRowsFrom( upperA, lowerA, wA, 0, nA, dstA );
+}
+
+void eim_blendByteRows( const uint8* upperA, const uint8* lowerA, float wA, int32 nA, uint8* dstA )
+{
+    int32 doneL = 0;
+#if defined( __x86_64__ ) || defined( __i386__ )
+    if( eim_haveAvx2() ) doneL = byteRowsAvx2( upperA, lowerA, wA, nA, dstA );
+#endif
+    byteRowsFrom( upperA, lowerA, wA, doneL, nA, dstA );
 }

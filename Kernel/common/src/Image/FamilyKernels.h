@@ -32,4 +32,10 @@ void eim_blendColourTaps( const ebs_RGBByte* rowA, int32 rowWidthA, const int32*
 void eim_blendColourTapsPortable( const ebs_RGBByte* rowA, int32 rowWidthA, const int32* x0A, const int32* x1A,
                                   const float* wA, int32 widthA, ebs_RGBByte* dstA );
 
+// The vertical pass of the colour blend over nA bytes (channels side by
+// side): dstA[ i ] = trunc( wA * lowerA[ i ] + ( 1 - wA ) * upperA[ i ] ),
+// in float (wA in 0 .. 1, so the blend stays within a byte).
+void eim_blendByteRows( const uint8* upperA, const uint8* lowerA, float wA, int32 nA, uint8* dstA );
+void eim_blendByteRowsPortable( const uint8* upperA, const uint8* lowerA, float wA, int32 nA, uint8* dstA );
+
 #endif

@@ -515,13 +515,8 @@ struct eim_PixelRules< ebs_RGBByte > : eim_ValueStore< ebs_RGBByte >
     }
     static void vertical( const ebs_RGBByte* topA, const ebs_RGBByte* bottomA, float wyA, int32 widthA, ebs_RGBByte* dstA )
     {
-        // Channel by channel over the bytes, so that the loop vectorises; the
-        // blend of two bytes with weights of 0 .. 1 stays within a byte.
-        const uint8* tL = reinterpret_cast< const uint8* >( topA );
-        const uint8* bL = reinterpret_cast< const uint8* >( bottomA );
-        uint8* dL = reinterpret_cast< uint8* >( dstA );
-        for( int32 iL = 0; iL < 3 * widthA; ++iL )
-            dL[ iL ] = uint8( int32( wyA * float( bL[ iL ] ) + ( 1.0f - wyA ) * float( tL[ iL ] ) ) );
+        eim_blendByteRows( reinterpret_cast< const uint8* >( topA ), reinterpret_cast< const uint8* >( bottomA ), wyA,
+                           3 * widthA, reinterpret_cast< uint8* >( dstA ) );
     }
 };
 

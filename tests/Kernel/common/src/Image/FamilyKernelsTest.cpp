@@ -163,3 +163,24 @@ TEST( FamilyKernelsTest, ColourTapsBodiesAgree )
             }
     }
 }
+
+TEST( FamilyKernelsTest, ByteRowBlendBodiesAgree )
+{
+    uint32 seedL = 11;
+    std::vector< uint8 > upperL( 1000 ), lowerL( 1000 );
+    for( size_t iL = 0; iL < upperL.size(); ++iL )
+    {
+        // Whole rows of 0 and 255 at the start, then noise.
+        upperL[ iL ] = iL < 64 ? 255 : uint8( nextRandom( seedL ) >> 24 );
+        lowerL[ iL ] = iL < 32 ? 255 : ( iL < 64 ? 0 : uint8( nextRandom( seedL ) >> 24 ) );
+    }
+    for( float wL : { 0.0f, 1.0f, 0.5f, 0.25f, std::nextafter( 1.0f, 0.0f ), std::numeric_limits< float >::denorm_min(),
+                      1.0f / 3.0f, 0.73f } )
+        for( int32 nL : { 0, 1, 31, 32, 33, 95, 1000 } )
+        {
+            std::vector< uint8 > fastL( static_cast< size_t >( nL ) ), plainL( static_cast< size_t >( nL ) );
+            eim_blendByteRows( upperL.data(), lowerL.data(), wL, nL, fastL.data() );
+            eim_blendByteRowsPortable( upperL.data(), lowerL.data(), wL, nL, plainL.data() );
+            ASSERT_EQ( fastL, plainL ) << "weight " << wL << ", " << nL << " bytes";
+        }
+}
