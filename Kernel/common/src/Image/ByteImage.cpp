@@ -8,6 +8,7 @@
 #include "Graphics/Graphics.h"
 #include "Graphics/PixelAccess.h"
 #include "Image/Colour.h"
+#include "Image/FamilyKernels.h"
 #include "Image/SegmLCByteImage.h"
 
 // ================================================================ construction
@@ -133,7 +134,7 @@ eim_Image& eim_ByteImage::operator=( const eim_Image& imageA )
                 compressionTypeE = byteL->compressionTypeE;
             break;
         case eim_FLOAT_IMAGE:
-            convertPixels< float >( imageA, dstL, []( float vA ) { return eim_byteOfFloat( vA ); } );
+            eim_bytesOfFloats( eim_pixelsOf< float >( imageA ).data(), size(), dstL );
             break;
         case eim_RGB_BYTE_IMAGE: eim_rgbToYRow( eim_pixelsOf< ebs_RGBByte >( imageA ).data(), size(), dstL ); break;
         case eim_INT_IMAGE: convertPixels< int32 >( imageA, dstL, []( int32 vA ) { return uint8( vA ); } ); break;

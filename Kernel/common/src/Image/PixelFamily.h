@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "Basic/TypedArr.h"
 #include "Basic/ValueTypes.h"
+#include "Image/FamilyKernels.h"
 #include "Image/Image.h"
 
 // The family table of the template images: for each pixel type, which image
@@ -99,7 +101,19 @@ template< class Rules, class T >
 struct eim_RealBlend
 {
     using Blend = float;
-    static float horizontal( T p0A, T p1A, float txA ) { return txA * float( p1A ) + ( 1.0f - txA ) * float( p0A ); }
+    // One source row of rowWidthA pixels into widthA blends by the taps.
+    static void horizontal( const T* rowA, int32 rowWidthA, const int32* x0A, const int32* x1A, const float* wA,
+                            int32 widthA, float* dstA )
+    {
+        if constexpr( std::is_same_v< T, float > )
+            eim_blendFloatTaps( rowA, rowWidthA, x0A, x1A, wA, widthA, dstA );
+        else
+        {
+            (void)rowWidthA;
+            for( int32 iL = 0; iL < widthA; ++iL )
+                dstA[ iL ] = wA[ iL ] * float( rowA[ x1A[ iL ] ] ) + ( 1.0f - wA[ iL ] ) * float( rowA[ x0A[ iL ] ] );
+        }
+    }
     static void vertical( const float* upperA, const float* lowerA, float tyA, int32 widthA, T* dstA )
     {
         for( int32 iL = 0; iL < widthA; ++iL ) dstA[ iL ] = Rules::fromBlend( lowerA[ iL ] * tyA + upperA[ iL ] * ( 1.0f - tyA ) );
@@ -494,28 +508,15 @@ struct eim_PixelRules< ebs_RGBByte > : eim_ValueStore< ebs_RGBByte >
     // Per channel: each row's two taps weighted and truncated into bytes,
     // their sum clamped; then the rows blended and truncated.
     using Blend = ebs_RGBByte;
-    // Both products lie in 0 .. 255 (the weights in 0 .. 1), so only the sum
-    // can need the clamp.
-    static uint8 tapsOf( uint8 p0A, uint8 p1A, float w0A, float w1A )
+    static void horizontal( const ebs_RGBByte* rowA, int32 rowWidthA, const int32* x0A, const int32* x1A,
+                            const float* wA, int32 widthA, ebs_RGBByte* dstA )
     {
-        const int32 sumL = int32( float( p0A ) * w0A ) + int32( float( p1A ) * w1A );
-        return uint8( sumL < 255 ? sumL : 255 );
-    }
-    static ebs_RGBByte horizontal( const ebs_RGBByte& p0A, const ebs_RGBByte& p1A, float wxA )
-    {
-        const float w0L = 1.0f - wxA;
-        return ebs_RGBByte( tapsOf( p0A.rE, p1A.rE, w0L, wxA ), tapsOf( p0A.gE, p1A.gE, w0L, wxA ),
-                            tapsOf( p0A.bE, p1A.bE, w0L, wxA ) );
+        eim_blendColourTaps( rowA, rowWidthA, x0A, x1A, wA, widthA, dstA );
     }
     static void vertical( const ebs_RGBByte* topA, const ebs_RGBByte* bottomA, float wyA, int32 widthA, ebs_RGBByte* dstA )
     {
-        // Channel by channel over the bytes, so that the loop vectorises; the
-        // blend of two bytes with weights of 0 .. 1 stays within a byte.
-        const uint8* tL = reinterpret_cast< const uint8* >( topA );
-        const uint8* bL = reinterpret_cast< const uint8* >( bottomA );
-        uint8* dL = reinterpret_cast< uint8* >( dstA );
-        for( int32 iL = 0; iL < 3 * widthA; ++iL )
-            dL[ iL ] = uint8( int32( wyA * float( bL[ iL ] ) + ( 1.0f - wyA ) * float( tL[ iL ] ) ) );
+        eim_blendByteRows( reinterpret_cast< const uint8* >( topA ), reinterpret_cast< const uint8* >( bottomA ), wyA,
+                           3 * widthA, reinterpret_cast< uint8* >( dstA ) );
     }
 };
 

@@ -480,7 +480,7 @@ ets_IntRect eim_PixelImage< Derived, T, IdA >::rescale( const eim_Image& imageA,
         auto blendRowL = [ & ]( int32 slotA, int32 sourceRowA ) {
             const T* sL = srcL + int64( sourceRowA ) * strideL;
             Blend* dL = rowL[ slotA ];
-            for( int32 xL = 0; xL < widthA; ++xL ) dL[ xL ] = R::horizontal( sL[ x0L[ xL ] ], sL[ x1L[ xL ] ], wxL[ xL ] );
+            R::horizontal( sL, swL, x0L, x1L, wxL, widthA, dL );
             cachedL[ slotA ] = sourceRowA;
         };
         for( int32 yL = 0; yL < heightA; ++yL )

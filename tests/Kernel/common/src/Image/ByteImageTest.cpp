@@ -14,6 +14,8 @@
 #include "Graphics/Bitmap.h"
 #include "Graphics/Graphics.h"
 #include "Image/ByteImage.h"
+#include "FamilySupport.h"
+#include "Image/UVByteImage.h"
 #include "ImageSupport.h"
 
 namespace
@@ -28,19 +30,27 @@ const float nanS = std::numeric_limits< float >::quiet_NaN();
 TEST_F( ByteImageTest, AssignmentConvertsEveryKind )
 {
     eim_ByteImage imageL;
-    imageL = FloatStandIn( 7, { -3.0f, 0.5f, 255.9f, 256.0f, 300.0f, 1e10f, nanS } );
+    // The real classes of the family as sources; the float row is long
+    // enough for the conversion's vector body to take part.
+    imageL = imageOf< eim_FloatImage >( 7, { -3.0f, 0.5f, 255.9f, 256.0f, 300.0f, 1e10f, nanS } );
     EXPECT_EQ( pixelsOf( imageL ), ( std::vector< int >{ 0, 0, 255, 0, 44, 255, 0 } ) );
     EXPECT_EQ( imageL.width(), 7 );
-    imageL = IntStandIn( 3, { -1, 256, 511 } );
+    eim_FloatImage floatsL;
+    floatsL.size( 7, 9 );
+    for( int32 iL = 0; iL < floatsL.size(); ++iL ) floatsL.data()[ iL ] = float( iL ) * 37.25f - 300.0f;
+    imageL = floatsL;
+    for( int32 iL = 0; iL < floatsL.size(); ++iL )
+        ASSERT_EQ( imageL.data()[ iL ], uint8( eim_unsignedTruncation( floatsL.data()[ iL ] ) ) ) << iL;
+    imageL = imageOf< eim_IntImage >( 3, { -1, 256, 511 } );
     EXPECT_EQ( pixelsOf( imageL ), ( std::vector< int >{ 255, 0, 255 } ) );
-    imageL = ShortStandIn( 1, { -1, 300 } );
+    imageL = imageOf< eim_ShortImage >( 1, { -1, 300 } );
     EXPECT_EQ( imageL.height(), 2 );
     EXPECT_EQ( pixelsOf( imageL ), ( std::vector< int >{ 255, 44 } ) );
     // (19596 r + 38469 g + 7471 b + 32768) >> 16, worked by hand.
-    imageL = RGBStandIn( 4, { { 255, 255, 255 }, { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 } } );
+    imageL = imageOf< eim_RGBByteImage >( 4, { { 255, 255, 255 }, { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 } } );
     EXPECT_EQ( pixelsOf( imageL ), ( std::vector< int >{ 255, 76, 150, 29 } ) );
     // The magnitude, truncated; no clamping.
-    imageL = ComplexStandIn( 3, { { 3.0f, 4.0f }, { 0.5f, 0.0f }, { 0.0f, -300.0f } } );
+    imageL = imageOf< eim_ComplexImage >( 3, { { 3.0f, 4.0f }, { 0.5f, 0.0f }, { 0.0f, -300.0f } } );
     EXPECT_EQ( pixelsOf( imageL ), ( std::vector< int >{ 5, 0, 44 } ) );
 
     eim_ByteImage sourceL = byteImage( 2, { 1, 2 } );
@@ -51,8 +61,9 @@ TEST_F( ByteImageTest, AssignmentConvertsEveryKind )
     imageL = imageL;
     EXPECT_EQ( pixelsOf( imageL ), ( std::vector< int >{ 1, 2 } ) );
 
-    const AbsPhaseStandIn polarL( 1, { ebs_AbsPhase( 1.0f, ebs_Phase() ) } );
-    const UVStandIn uvL( 1, { ebs_UVByte( 1, 2 ) } );
+    const eim_AbsPhaseImage polarL = imageOf< eim_AbsPhaseImage >( 1, { ebs_AbsPhase( 1.0f, ebs_Phase() ) } );
+    eim_UVByteImage uvL;
+    uvL.size( 1, 1 );
     for( const eim_Image* otherL : { static_cast< const eim_Image* >( &polarL ), static_cast< const eim_Image* >( &uvL ) } )
         EXPECT_EQ( errorText( [ & ] { imageL = *otherL; } ),
                    "ert_Error eim_Image& eim_ByteImage::operator=( const eim_Image& imageA ): attempt to copy an unknown "

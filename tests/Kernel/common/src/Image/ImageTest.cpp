@@ -340,8 +340,10 @@ TEST_F( ImageModelTest, PointerLoadsImagesOnly )
 }
 
 // An image class that provides nothing beyond the pixel array: every
-// operation of the interface is its default.
-typedef StandIn< uint8, eim_BYTE_IMAGE, eim_ID_STEREO_IMAGE > BareImage;
+// operation of the interface is its default. It takes the interface's own
+// row of the class list, which is never built (a reserved row would not be
+// an image to the registry), so its messages name the interface.
+typedef StandIn< uint8, eim_BYTE_IMAGE, eim_ID_IMAGE > BareImage;
 
 class NullGraphics : public egr_Graphics
 {
@@ -368,44 +370,44 @@ TEST_F( ImageModelTest, DefaultsRaiseNamingTheOperationAndClass )
         std::string text;
         std::function< void() > call;
     } casesL[] = {
-        { std::string( nie ) + "operator+=( const eim_Image& ) not implemented for 'eim_StereoImage'", [ & ] { imageL += otherL; } },
-        { std::string( nie ) + "operator-=( const eim_Image& ) not implemented for 'eim_StereoImage'", [ & ] { imageL -= otherL; } },
-        { std::string( nie ) + "operator*=( const eim_Image& ) not implemented for 'eim_StereoImage'", [ & ] { imageL *= otherL; } },
+        { std::string( nie ) + "operator+=( const eim_Image& ) not implemented for 'eim_Image'", [ & ] { imageL += otherL; } },
+        { std::string( nie ) + "operator-=( const eim_Image& ) not implemented for 'eim_Image'", [ & ] { imageL -= otherL; } },
+        { std::string( nie ) + "operator*=( const eim_Image& ) not implemented for 'eim_Image'", [ & ] { imageL *= otherL; } },
         { std::string( nie ) + "eim_Image::paint( const egr_Graphics& graphicsA, int32, int32 ) not implemented for "
-                               "'eim_StereoImage'",
+                               "'eim_Image'",
           [ & ] { imageL.paint( graphicsL, posL ); } },
         { std::string( nie ) + "eim_Image::paint( const egr_Graphics& graphicsA, int32, int32,int32, int32 ) not "
-                               "implemented for 'eim_StereoImage'",
+                               "implemented for 'eim_Image'",
           [ & ] { imageL.paint( graphicsL, rectL ); } },
         { std::string( nie ) + "egr_Bitmap& eim_Image::convertTo( egr_Bitmap& bitmapA ) const: not implemented for "
-                               "'eim_StereoImage'",
+                               "'eim_Image'",
           [ & ] { imageL.convertTo( bitmapL ); } },
-        { "ert_Error rescale( const eim_Image&, int32, int32 ) not implementd for 'eim_StereoImage'",
+        { "ert_Error rescale( const eim_Image&, int32, int32 ) not implementd for 'eim_Image'",
           [ & ] { imageL.rescale( otherL, 1, 1 ); } },
-        { "ert_Error rescale( const eim_Image&, const ets_IntRect&, int32, int32 ) not implementd for 'eim_StereoImage'",
+        { "ert_Error rescale( const eim_Image&, const ets_IntRect&, int32, int32 ) not implementd for 'eim_Image'",
           [ & ] { imageL.rescale( otherL, rectL, 1, 1 ); } },
-        { std::string( nie ) + "copy( const eim_Image&, const ets_IntRect& ) not implemented for 'eim_StereoImage'",
+        { std::string( nie ) + "copy( const eim_Image&, const ets_IntRect& ) not implemented for 'eim_Image'",
           [ & ] { imageL.copy( otherL, rectL ); } },
-        { std::string( nie ) + "copy( int32, int32, const eim_Image& ) not implemented for 'eim_StereoImage'",
+        { std::string( nie ) + "copy( int32, int32, const eim_Image& ) not implemented for 'eim_Image'",
           [ & ] { imageL.copy( 0, 0, otherL ); } },
-        { std::string( nie ) + "copy( const ets_Int2DVec&, const eim_Image& ) not implemented for 'eim_StereoImage'",
+        { std::string( nie ) + "copy( const ets_Int2DVec&, const eim_Image& ) not implemented for 'eim_Image'",
           [ & ] { imageL.copy( posL, otherL ); } },
         { std::string( nie ) + "copy( int32, int32, const eim_Image&, const ets_IntRect& ) not implemented for "
-                               "'eim_StereoImage'",
+                               "'eim_Image'",
           [ & ] { imageL.copy( 0, 0, otherL, rectL ); } },
         { std::string( nie ) + "copy( const ets_Int2DVec&, const eim_Image&, const ets_IntRect& ) not implemented for "
-                               "'eim_StereoImage'",
+                               "'eim_Image'",
           [ & ] { imageL.copy( posL, otherL, rectL ); } },
-        { std::string( nie ) + "rotate( const eim_Image&, float, int32, int32 ) not implemented for 'eim_StereoImage'",
+        { std::string( nie ) + "rotate( const eim_Image&, float, int32, int32 ) not implemented for 'eim_Image'",
           [ & ] { imageL.rotate( otherL, 0.5f, 0, 0 ); } },
         { std::string( nie ) + "rotate( const eim_Image&, float, const ets_Int2DVec& ) not implemented for "
-                               "'eim_StereoImage'",
+                               "'eim_Image'",
           [ & ] { imageL.rotate( otherL, 0.5f, posL ); } },
         { std::string( nie ) + "eim_Image::warp( const eim_Image&, const ets_Float2Alt&, int32, int32 ) not "
-                               "implemented for eim_StereoImage",
+                               "implemented for eim_Image",
           [ & ] { imageL.warp( otherL, altL, 1, 1 ); } },
-        { std::string( nie ) + "mirrorX() not implemented for 'eim_StereoImage'", [ & ] { imageL.mirrorX(); } },
-        { std::string( nie ) + "mirrorY() not implemented for 'eim_StereoImage'", [ & ] { imageL.mirrorY(); } },
+        { std::string( nie ) + "mirrorX() not implemented for 'eim_Image'", [ & ] { imageL.mirrorX(); } },
+        { std::string( nie ) + "mirrorY() not implemented for 'eim_Image'", [ & ] { imageL.mirrorY(); } },
     };
     for( const auto& caseL : casesL ) EXPECT_EQ( errorText( caseL.call ), caseL.text );
     EXPECT_EQ( imageL.containerType(), 0 );
