@@ -29,8 +29,10 @@ kmx_need_packages() {
 
 # The packages every build needs. Halide (with the LLVM its CMake package
 # requires) builds the generated convolution pipeline ahead of time; the
-# pipeline itself needs neither at run time.
-KMX_HALIDE_PACKAGES=(libhalide14-0-dev llvm-14-dev)
+# pipeline itself needs neither at run time. Halide's CMake package also
+# looks for PNG and JPEG (its image I/O components), which the Halide
+# package does not pull in: without them configuring fails on a bare system.
+KMX_HALIDE_PACKAGES=(libhalide14-0-dev llvm-14-dev libpng-dev zlib1g-dev libjpeg-dev)
 KMX_BUILD_PACKAGES=(cmake ninja-build g++ gcc make binutils "${KMX_HALIDE_PACKAGES[@]}")
 # The packages the tests need on top: googletest, the benchmark library (the
 # test command builds the benchmarks too), the locales, of which the tests
