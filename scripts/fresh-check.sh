@@ -49,7 +49,13 @@ root="$(mktemp -d /var/tmp/kmx-fresh.XXXXXX)"
 mounted=()
 cleanup() {
   local m
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[$i]}" 2>/dev/null || true; done
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -R -l "${mounted[$i]}" 2>/dev/null || true; done
+  # The package cache is bound in from this machine's file system: never
+  # delete through a mount that is still there.
+  if grep -q " $root/" /proc/self/mounts; then
+    echo "fresh-check: $root still has mounts; left in place" >&2
+    return
+  fi
   rm -rf --one-file-system "$root"
 }
 trap cleanup EXIT
