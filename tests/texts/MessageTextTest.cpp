@@ -43,6 +43,7 @@
 #include "VisualCue/ClassRegistry.h"
 #include "support/ErrorText.h"
 #include "support/MemStreams.h"
+#include "support/NullGraphics.h"
 #include "support/TestObjects.h"
 #include "support/VisionTestLibs.h"
 #include "v_Detector/Tracker.h"
@@ -118,17 +119,6 @@ class TableOperator : public ets_ScalarOperator
 {
 public:
     float map( float valueA ) const override { return valueA; }
-};
-
-// A painting target that draws nothing: the defaults raise before they
-// paint.
-class TableGraphics : public egr_Graphics
-{
-public:
-    void drawBitmap( int32, int32, int32, int32, const egr_Bitmap&, int32, int32, int32, int32 ) const override {}
-    void setColor( uint8, uint8, uint8 ) override {}
-    void markPoint( int32, int32, int32 ) const override {}
-    void drawCircle( int32, int32, int32 ) const override {}
 };
 
 } // namespace
@@ -568,7 +558,7 @@ TEST_F( MessageTextTest, ImageDefaultsOfEachKind )
     // the operation a kind leaves to the interface must raise exactly that
     // text, not another form's.
     const eim_ByteImage sourceL( 2, 2 );
-    const TableGraphics graphicsL;
+    const NullTestGraphics graphicsL;
     egr_Bitmap bitmapL;
     struct Default
     {
@@ -671,7 +661,7 @@ TEST_F( MessageTextTest, ImageDefaultsOfEachKind )
 TEST_F( MessageTextTest, OtherDefaultsTheLandedClassesKeep )
 {
     ets_FloatVec outL;
-    TableGraphics graphicsL;
+    NullTestGraphics graphicsL;
     const std::vector< Row > rowsL = {
         { "ebs_ObjectArr::index", [] { ebs_ObjectArr().index( stranger() ); },
           "ert_NotImplementedError int32 ebs_ObjectCollection::index( const ebs_Object& ) const: function is not "
