@@ -20,6 +20,9 @@ bool esm_ioTypeFromExtension( const char* extensionA, esm_IOType& resultA )
         { "bmp", esm_IO_BMP },  { "jpg", esm_IO_JPEG }, { "tif", esm_IO_TIFF }, { "tiff", esm_IO_TIFF }, { "pgm", esm_IO_PGM },
         { "ppm", esm_IO_PPM },  { "png", esm_IO_PNG },  { "pnm", esm_IO_PNM },  { "tga", esm_IO_TGA },   { "jpeg", esm_IO_JPEG },
         { "gif", esm_IO_GIF },  { "ico", esm_IO_BMP },  { "pcx", esm_IO_PCX },
+        // A portable bitmap is a PNM file: refused by its format's name, not
+        // read as an object stream.
+        { "pbm", esm_IO_PNM },
     };
     for( const auto& rowL : tableL )
     {

@@ -17,7 +17,7 @@ class egc_APhSpcCueImg : public ebs_Class< egc_APhSpcCueImg, egc_ID_APH_SPC_CUE_
 {
 public:
     static constexpr const char* assignSignature =
-        "ebs_Object& egc_APhSpcCueImg::operator=( const ebs_Object& objectA ): cannot convert class";
+        "ebs_Object& egc_APhSpcCueImg::operator=( const ebs_Object& objectA ):";
     using ebs_Class::operator=;
 
     egc_APhSpcCueImg() = default;

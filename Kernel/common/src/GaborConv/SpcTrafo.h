@@ -28,7 +28,7 @@ class egc_SpcTrafo : public ebs_Class< egc_SpcTrafo, egc_ID_SPC_TRAFO >
 {
 public:
     static constexpr const char* assignSignature =
-        "ebs_Object& egc_SpcTrafo::operator=( const ebs_Object& objectA ): cannot convert class";
+        "ebs_Object& egc_SpcTrafo::operator=( const ebs_Object& objectA ):";
     using ebs_Class::operator=;
 
     // Eight kernels per group, at most three groups per computation.

@@ -190,6 +190,13 @@ egr_Layout egr_checkLayout( esm_InStream& inA, egr_PixelType pixelTypeA, int64 w
     return layoutL;
 }
 
+void egr_refuseFile( const esm_InStream& inA, const char* signatureA, const char* whatA )
+{
+    const char* nameL = inA.fileName();
+    if( nameL == nullptr ) throw ert_NotImplementedError( "%s:\n%s", signatureA, whatA );
+    throw ert_NotImplementedError( "%s:\nfile '%s': %s", signatureA, nameL, whatA );
+}
+
 // ================================================================ egr_Bitmap
 
 egr_Bitmap::egr_Bitmap( const egr_Bitmap& bitmapA ) : ert_TmplArr()
@@ -369,7 +376,10 @@ void egr_Bitmap::import( const egr_Bitmap& srcA, egr_PixelType pixelTypeA, int32
         return;
     }
     size( pixelTypeA, srcA.widthE, srcA.heightE, alignmentExponentA );
-    if( srcA.pixelTypeE == pixelTypeA )
+    // Only the 16-bit and RGB types copy their rows to another exponent; a
+    // mask, grey or ARGB target has no such conversion.
+    if( srcA.pixelTypeE == pixelTypeA &&
+        ( pixelTypeA == egr_SHORT_555_RGB || pixelTypeA == egr_SHORT_565_RGB || pixelTypeA == egr_LONG_RGB ) )
     {
         // Only the row padding differs.
         const size_t rowBytesL = size_t( ( int64( widthE ) * bitsPerPixelE + 7 ) / 8 );
@@ -545,6 +555,11 @@ esm_InStream& egr_Bitmap::read( esm_InStream& inA )
                                                "type esm_IO_PPM" );
             egr_Ppm().read( inA, *this );
             return inA;
+        case esm_IO_PNM:
+            // The extensions pnm and pbm: say what is read instead.
+            egr_refuseFile( inA, "esm_InStream& egr_Bitmap::read( esm_InStream& inA )",
+                            "PNM and PBM files are not supported; only binary PGM (P5, .pgm) and PPM (P6, .ppm) "
+                            "files are read" );
         default: break;
     }
     throw ert_NotImplementedError( "esm_InStream& egr_Bitmap::read(  esm_InStream& inA ): not implemented for given io type" );

@@ -69,6 +69,10 @@ egr_Layout egr_checkLayout( egr_PixelType pixelTypeA, int64 widthA, int64 height
 // has left (where it knows that). Every refusal is the stream's parse error.
 egr_Layout egr_checkLayout( esm_InStream& inA, egr_PixelType pixelTypeA, int64 widthA, int64 heightA,
                             int64 exponentA, int64 streamBytesPerRowA, const char* signatureA );
+// The refusal of a form of image file that the readers do not read:
+// ert_NotImplementedError "<signatureA>:\nfile '<name>': <whatA>" (without
+// the file part for a stream that has no file name).
+[[noreturn]] void egr_refuseFile( const esm_InStream& inA, const char* signatureA, const char* whatA );
 
 // ---------------------------------------------------------------- bitmap
 

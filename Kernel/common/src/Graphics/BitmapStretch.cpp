@@ -27,8 +27,8 @@ int64 nearestIndex( double xA )
 void checkCorners( const egr_Bitmap& dstA, int32 dstXA, int32 dstYA, const egr_Bitmap& srcA, int32 srcXA, int32 srcYA,
                    const char* signatureA )
 {
-    if( dstXA < 0 || dstYA < 0 || srcXA < 0 || srcYA < 0 || dstXA > dstA.width() || dstYA > dstA.height() ||
-        srcXA > srcA.width() || srcYA > srcA.height() )
+    if( dstXA < 0 || dstYA < 0 || srcXA < 0 || srcYA < 0 || dstXA >= dstA.width() || dstYA >= dstA.height() ||
+        srcXA >= srcA.width() || srcYA >= srcA.height() )
         throw ert_RangeError( "%s:\nrectangle corners (%i, %i) and (%i, %i) outside their bitmaps", signatureA, dstXA, dstYA,
                               srcXA, srcYA );
 }

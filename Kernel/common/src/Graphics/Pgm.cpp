@@ -20,8 +20,9 @@ bool hasSignature( esm_InStream& inA, char digitA )
 
 // Width, height and maximum value after the signature; false for a corrupt
 // header. The white space byte that ends the header (CR LF as one) is
-// consumed.
-bool readHeader( esm_InStream& inA, int32& widthA, int32& heightA )
+// consumed. Samples of more than 8 bits (a maximum value above 255) are
+// refused, naming the file.
+bool readHeader( esm_InStream& inA, int32& widthA, int32& heightA, const char* signatureA )
 {
     inA.get();
     inA.get();
@@ -32,6 +33,12 @@ bool readHeader( esm_InStream& inA, int32& widthA, int32& heightA )
         valueL = egr_Pgm::readHeaderNumber( inA );
         if( valueL < 0 ) return false;
     }
+    if( valuesL[ 2 ] > 255 )
+        egr_refuseFile( inA, signatureA,
+                        ebs_format( "samples with the maximum value %i (more than 8 bits) are not supported; only "
+                                    "8-bit samples (maximum value at most 255) are read",
+                                    valuesL[ 2 ] )
+                            .cStr() );
     if( inA.get() == '\r' ) inA.get();
     widthA = valuesL[ 0 ];
     heightA = valuesL[ 1 ];
@@ -115,7 +122,7 @@ void egr_Pgm::read( esm_InStream& inA, egr_Bitmap& bitmapA ) const
 {
     const char* signatureL = "esm_InStream& egr_Pgm::read( esm_InStream& inA, egr_Bitmap& bitmapA ) const";
     int32 widthL = 0, heightL = 0;
-    if( !readHeader( inA, widthL, heightL ) )
+    if( !readHeader( inA, widthL, heightL, signatureL ) )
         throw ert_NotImplementedError( "esm_InStream& egr_Pgm::read( esm_InStream& inA, egr_Bitmap& bitmapA ) const ): "
                                        "Corrupt PGM header" );
     egr_checkLayout( inA, egr_BYTE_GRAY, widthL, heightL, 2, widthL, signatureL );
@@ -169,7 +176,7 @@ void egr_Ppm::read( esm_InStream& inA, egr_Bitmap& bitmapA ) const
 {
     const char* signatureL = "esm_InStream& egr_Ppm::read( esm_InStream& inA, egr_Bitmap& bitmapA ) const";
     int32 widthL = 0, heightL = 0;
-    if( !readHeader( inA, widthL, heightL ) )
+    if( !readHeader( inA, widthL, heightL, signatureL ) )
         throw ert_NotImplementedError( "%s: Corrupt PPM header", signatureL );
     egr_checkLayout( inA, egr_LONG_RGB, widthL, heightL, 2, 3 * int64( widthL ), signatureL );
     bitmapA.size( egr_LONG_RGB, widthL, heightL, 2 );

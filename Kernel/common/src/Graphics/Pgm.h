@@ -7,8 +7,8 @@ class esm_InStream;
 class esm_OutStream;
 
 // Binary PGM files ("P5", one grey byte per pixel) for egr_BYTE_GRAY
-// bitmaps. Samples are always taken as single bytes, whatever the maximum
-// value says. Written as "P5\n#\n", "<width> <height>\n", "255\n" and the
+// bitmaps. Samples are single bytes: a maximum value above 255 (16-bit
+// samples) is refused with egr_refuseFile. Written as "P5\n#\n", "<width> <height>\n", "255\n" and the
 // rows without padding.
 class egr_Pgm
 {

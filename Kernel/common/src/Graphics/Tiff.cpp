@@ -196,6 +196,15 @@ void egr_Tiff::read( esm_InStream& inA, egr_Bitmap& bitmapA )
                          "image file directory (%d) and is most probably messed up",
                          int32( nextOffsetL ) );
 
+    // Tiles (tile width, length, offsets, byte counts) instead of strips:
+    // refused before the bitmap is sized, where it would read as black.
+    for( int32 iL = 0; iL < entryCountL; ++iL )
+        if( entriesE[ iL ].tag >= 322 && entriesE[ iL ].tag <= 325 )
+            egr_refuseFile( inA, readSignature,
+                            ebs_format( "tiled images (tag %u) are not supported; only images in strips are read",
+                                        uint32( entriesE[ iL ].tag ) )
+                                .cStr() );
+
     const int64 postStartL = directoryL + 2 + 12 * int64( entryCountL ) + 4;
     if( postStartL > INT32_MAX ) inA.parseError( "%s:\nthe directory lies beyond 2 GiB", readSignature );
     postIfdStartE = int32( postStartL );

@@ -150,6 +150,9 @@ struct eim_PixelRules< float > : eim_NumberStore< float >, eim_RealBlend< eim_Pi
     static constexpr eim_ImageType imageType = eim_FLOAT_IMAGE;
     static constexpr const char* name = "eim_FloatImage";
     static constexpr const char* unknown = "unknown";
+    // The float image's own text, not the family's pattern.
+    static constexpr const char* assignRefused =
+        "eim_FloatImage::operator=( const eim_Image& ): attempt to copy an unknown type";
     static constexpr uint32 assignKinds = eim_kinds( 1, 2, 3, 4, 10 );
     static constexpr uint32 addKinds = assignKinds, subtractKinds = assignKinds, multiplyKinds = assignKinds;
     static constexpr uint32 copyKinds = eim_kinds( 1, 2, 3, 4 );

@@ -199,8 +199,11 @@ eim_Image& eim_PixelImage< Derived, T, IdA >::operator=( const eim_Image& imageA
         }
     }
     if( !eim_inKinds( R::assignKinds, kindL ) )
+    {
+        if constexpr( requires { R::assignRefused; } ) throw ert_Error( "%s", R::assignRefused );
         throw ert_Error( "eim_Image& %s::operator=( const eim_Image& imageA ): attempt to copy an %s type", R::name,
                          R::unknown );
+    }
     size( imageA.width(), imageA.height() );
     T* pixelsL = this->data();
     const int32 nL = size();
@@ -389,7 +392,11 @@ int64 eim_PixelImage< Derived, T, IdA >::halve( Derived& imageA, int32 targetA, 
 template< class Derived, class T, eim_ClassNumber IdA >
 ets_IntRect eim_PixelImage< Derived, T, IdA >::rescale( const eim_Image& imageA, int32 widthA, int32 heightA )
 {
-    return rescale( imageA, ets_IntRect( 0, 0, imageA.width(), imageA.height() ), widthA, heightA );
+    // A kind without rescale raises this form's own default.
+    if constexpr( !R::rescales )
+        return eim_Image::rescale( imageA, widthA, heightA );
+    else
+        return rescale( imageA, ets_IntRect( 0, 0, imageA.width(), imageA.height() ), widthA, heightA );
 }
 
 template< class Derived, class T, eim_ClassNumber IdA >
@@ -509,7 +516,11 @@ ets_IntRect eim_PixelImage< Derived, T, IdA >::rescale( const eim_Image& imageA,
 template< class Derived, class T, eim_ClassNumber IdA >
 void eim_PixelImage< Derived, T, IdA >::rotate( const eim_Image& imageA, float angleA, const ets_Int2DVec& centerA )
 {
-    rotate( imageA, angleA, centerA.xE, centerA.yE );
+    // A kind without rotation raises this form's own default.
+    if constexpr( R::rotateSource == nullptr )
+        eim_Image::rotate( imageA, angleA, centerA );
+    else
+        rotate( imageA, angleA, centerA.xE, centerA.yE );
 }
 
 template< class Derived, class T, eim_ClassNumber IdA >

@@ -121,7 +121,8 @@ void ets_CompactVec::create( const ets_FloatVec& vecA, int32 bitsA )
     const float mL = maxL > -minL ? maxL : -minL;
     const int32 largestL = ( 1 << ( bitsA - 1 ) ) - 1;
     const float forwardL = mL > 0 ? float( largestL ) / mL : 1.0f;
-    const float backwardL = mL / float( largestL * ( 1 << ( 16 - bitsA ) ) );
+    // A zero vector's m is -0 (the negated minimum): its factor is +0.
+    const float backwardL = mL > 0 ? mL / float( largestL * ( 1 << ( 16 - bitsA ) ) ) : 0.0f;
     const uint32 maskL = ( 1u << bitsA ) - 1;
 
     ebs_ShortArr dataL;

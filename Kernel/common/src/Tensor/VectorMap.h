@@ -11,7 +11,7 @@
 class ets_VectorMap : public ebs_Class< ets_VectorMap, ets_ID_VECTOR_MAP >
 {
 public:
-    static constexpr const char* assignSignature = "ebs_Object& ets_VectorMap::operator=( const ebs_Object& objectA ):";
+    static constexpr const char* assignSignature = "ebs_Object& ets_VectorMap::operator=( const ebs_Object& objectA ) :";
 
     // Accepts any vector map and calls the typed assignment with it;
     // anything else raises "cannot convert class".

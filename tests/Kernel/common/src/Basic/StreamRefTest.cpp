@@ -101,6 +101,8 @@ TEST( StreamRefTest, ExtensionTable )
         { "JPEG", true, esm_IO_JPEG }, { "", false, esm_IO_AUTO },    { "jpe", false, esm_IO_AUTO },
         { "tiffx", false, esm_IO_AUTO }, { "bmpbmp", false, esm_IO_AUTO }, { "txt", false, esm_IO_AUTO },
         { "bm", false, esm_IO_AUTO },
+        // Portable bitmaps are refused as PNM files, not read as object streams.
+        { "pbm", true, esm_IO_PNM },   { "PBM", true, esm_IO_PNM },
     };
     for( const auto& caseL : casesL )
     {

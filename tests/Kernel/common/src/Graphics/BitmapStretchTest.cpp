@@ -134,6 +134,40 @@ TEST_F( BitmapStretchTest, InterpolationCopiesAndSkips )
                std::string::npos );
 }
 
+TEST_F( BitmapStretchTest, CornersOnTheFarEdgeAreOutside )
+{
+    // A corner must lie below width and height: at (5, 0) of a 5 x 5 bitmap
+    // interpolation drew nothing without a word.
+    egr_Bitmap dstL;
+    dstL.size( egr_BYTE_GRAY, 5, 5, 2 );
+    const egr_Bitmap srcL = bitmapOf( egr_BYTE_GRAY, 2, { 1, 2, 3, 4 } );
+    const char* const interpolationL =
+        "ert_RangeError void egr_Bitmap::stretchInterpolation( int32 dstXA, int32 dstYA, int32 dstWidthA, int32 "
+        "dstHeightA, const egr_Bitmap& srcA, int32 srcXA, int32 srcYA, int32 srcWidthA, int32 srcHeightA ):\n"
+        "rectangle corners (%i, %i) and (%i, %i) outside their bitmaps";
+    const char* const replicationL =
+        "ert_RangeError void egr_Bitmap::stretchPixelReplication( int32 dstXA, int32 dstYA, int32 dstWidthA, int32 "
+        "dstHeightA, const egr_Bitmap& srcA, int32 srcXA, int32 srcYA, int32 srcWidthA, int32 srcHeightA ):\n"
+        "rectangle corners (%i, %i) and (%i, %i) outside their bitmaps";
+    const struct
+    {
+        int32 dstX, dstY, srcX, srcY;
+    } casesL[] = { { 5, 0, 0, 0 }, { 0, 5, 0, 0 }, { 0, 0, 2, 0 }, { 0, 0, 0, 2 } };
+    for( const auto& cL : casesL )
+        for( bool interpolateL : { true, false } )
+        {
+            const std::string textL = errorText( [ & ] {
+                if( interpolateL )
+                    dstL.stretchInterpolation( cL.dstX, cL.dstY, 2, 2, srcL, cL.srcX, cL.srcY, 2, 2 );
+                else
+                    dstL.stretchPixelReplication( cL.dstX, cL.dstY, 3, 3, srcL, cL.srcX, cL.srcY, 2, 2 );
+            } );
+            EXPECT_EQ( textL, ebs_format( interpolateL ? interpolationL : replicationL, cL.dstX, cL.dstY, cL.srcX,
+                                          cL.srcY )
+                                  .cStr() );
+        }
+}
+
 TEST_F( BitmapStretchTest, SourceEqualToDestination )
 {
     for( bool interpolateL : { false, true } )

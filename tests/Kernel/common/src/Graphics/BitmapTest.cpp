@@ -256,12 +256,16 @@ TEST_F( BitmapTest, ImportConversions )
         const uint32 maskL = dstL.bitsPerPixel() == 16 ? 0xFFFF : 0xFFFFFFFF;
         EXPECT_EQ( dstL.getPixel( 0, 0 ) & maskL, cL.expected ) << cL.from << " -> " << cL.to;
     }
-    // Only the row padding changes: every type re-aligns.
-    const egr_Bitmap grayL = bitmapOf( egr_BYTE_GRAY, 3, { 1, 2, 3, 4, 5, 6 }, 0 );
-    egr_Bitmap alignedL;
-    alignedL.import( grayL, egr_BYTE_GRAY, 3, false );
-    EXPECT_EQ( alignedL.bytesPerLine(), 8 );
-    EXPECT_EQ( pixelsOf( alignedL ), pixelsOf( grayL ) );
+    // Only the row padding changes: the 16-bit and RGB types re-align (grey,
+    // mask and ARGB have no such pair, see below).
+    for( egr_PixelType typeL : { egr_SHORT_555_RGB, egr_SHORT_565_RGB, egr_LONG_RGB } )
+    {
+        const egr_Bitmap packedL = bitmapOf( typeL, 3, { 1, 2, 3, 4, 5, 6 }, 0 );
+        egr_Bitmap alignedL;
+        alignedL.import( packedL, typeL, 3, false );
+        EXPECT_EQ( alignedL.bytesPerLine(), typeL == egr_LONG_RGB ? 16 : 8 );
+        EXPECT_EQ( pixelsOf( alignedL ), pixelsOf( packedL ) );
+    }
     // A bitmap imports itself.
     egr_Bitmap selfL = bitmapOf( egr_BYTE_GRAY, 2, { 5, 6 } );
     selfL.import( selfL, egr_LONG_RGB, 2, false );
@@ -274,20 +278,25 @@ TEST_F( BitmapTest, ImportRefusesMissingConversionsAfterSizing )
     {
         egr_PixelType from, to;
         bool useAlpha;
+        int32 exponent; // the target's; the source's is 2
         const char* text;
     };
     const Case casesL[] = {
-        { egr_LONG_ARGB, egr_BIT_MASK, false, "'egr_LONG_ARGB' to 'egr_BIT_MASK'" },
-        { egr_LONG_RGB, egr_BYTE_GRAY, false, "'egr_LONG_RGB' to 'egr_BYTE_GRAY'" },
-        { egr_BIT_MASK, egr_BYTE_GRAY, false, "'egr_BIT_MASK' to 'egr_BYTE_GRAY'" },
-        { egr_LONG_RGB, egr_LONG_ARGB, false, "'egr_LONG_RGB' to 'egr_LONG_ARGB'" },
-        { egr_BYTE_GRAY, egr_SHORT_555_RGB, false, "'egr_BYTE_GRAY' to 'egr_SHORT_555_RGB'" },
+        { egr_LONG_ARGB, egr_BIT_MASK, false, 2, "'egr_LONG_ARGB' to 'egr_BIT_MASK'" },
+        { egr_LONG_RGB, egr_BYTE_GRAY, false, 2, "'egr_LONG_RGB' to 'egr_BYTE_GRAY'" },
+        { egr_BIT_MASK, egr_BYTE_GRAY, false, 2, "'egr_BIT_MASK' to 'egr_BYTE_GRAY'" },
+        { egr_LONG_RGB, egr_LONG_ARGB, false, 2, "'egr_LONG_RGB' to 'egr_LONG_ARGB'" },
+        { egr_BYTE_GRAY, egr_SHORT_555_RGB, false, 2, "'egr_BYTE_GRAY' to 'egr_SHORT_555_RGB'" },
+        // The own type at another exponent is no pair of the table either.
+        { egr_BYTE_GRAY, egr_BYTE_GRAY, false, 0, "'egr_BYTE_GRAY' to 'egr_BYTE_GRAY'" },
+        { egr_BIT_MASK, egr_BIT_MASK, false, 0, "'egr_BIT_MASK' to 'egr_BIT_MASK'" },
+        { egr_LONG_ARGB, egr_LONG_ARGB, true, 3, "'egr_LONG_ARGB' to 'egr_LONG_ARGB'" },
     };
     for( const Case& cL : casesL )
     {
         const egr_Bitmap srcL = bitmapOf( cL.from, 2, { 1, 2 } );
         egr_Bitmap dstL;
-        EXPECT_EQ( errorText( [ & ] { dstL.import( srcL, cL.to, 2, cL.useAlpha ); } ),
+        EXPECT_EQ( errorText( [ & ] { dstL.import( srcL, cL.to, cL.exponent, cL.useAlpha ); } ),
                    std::string( "ert_NotImplementedError import( const egr_Bitmap&, egr_PixelType, int32, bool ): "
                                 "conversion of bitmap from type " ) +
                        cL.text + " not implemented" );

@@ -188,6 +188,44 @@ TEST_F( InteropTest, RefusedVariantsOfOtherPrograms )
     EXPECT_EQ( bitmapL.width(), 0 );
 }
 
+TEST_F( InteropTest, FormsTheReadersDoNotTakeAreRefusedByName )
+{
+    // Tiled TIFF read as black and 16-bit netpbm files as garbled pixels,
+    // both without a word; a PBM file failed as an object stream.
+    requireTools();
+    ScratchDir dirL;
+    const std::string tifL = dirL.name( "engine.tif" ), pgmL = dirL.name( "engine.pgm" ), ppmL = dirL.name( "engine.ppm" );
+    egr_BitmapObj( testPicture( egr_BYTE_GRAY ) ).writeFile( tifL.c_str(), esm_IO_TIFF );
+    egr_BitmapObj( testPicture( egr_BYTE_GRAY ) ).writeFile( pgmL.c_str(), esm_IO_PGM );
+    egr_BitmapObj( testPicture( egr_LONG_RGB ) ).writeFile( ppmL.c_str(), esm_IO_PPM );
+    const std::string tiledL = dirL.name( "tiled.tif" ), deepGrayL = dirL.name( "deep.pgm" ),
+                      deepRgbL = dirL.name( "deep.ppm" ), maskL = dirL.name( "mask.pbm" );
+    run( "tiffcp -c none -t -w 16 -l 16 '" + tifL + "' '" + tiledL + "'" );
+    run( "convert '" + pgmL + "' -depth 16 PGM:'" + deepGrayL + "'" );
+    run( "convert '" + ppmL + "' -depth 16 PPM:'" + deepRgbL + "'" );
+    run( "pamditherbw '" + pgmL + "' | pamtopnm > '" + maskL + "'" );
+    const std::string deepL = "': samples with the maximum value 65535 (more than 8 bits) are not supported; only 8-bit "
+                              "samples (maximum value at most 255) are read";
+    const struct
+    {
+        std::string file, text;
+    } casesL[] = {
+        { tiledL, "ert_NotImplementedError void egr_Tiff::read( esm_InStream& inA, egr_Bitmap& bitmapA ):\nfile '" +
+                      tiledL + "': tiled images (tag 322) are not supported; only images in strips are read" },
+        { deepGrayL, "ert_NotImplementedError esm_InStream& egr_Pgm::read( esm_InStream& inA, egr_Bitmap& bitmapA ) "
+                     "const:\nfile '" +
+                         deepGrayL + deepL },
+        { deepRgbL, "ert_NotImplementedError esm_InStream& egr_Ppm::read( esm_InStream& inA, egr_Bitmap& bitmapA ) "
+                    "const:\nfile '" +
+                        deepRgbL + deepL },
+        { maskL, "ert_NotImplementedError esm_InStream& egr_Bitmap::read( esm_InStream& inA ):\nfile '" + maskL +
+                     "': PNM and PBM files are not supported; only binary PGM (P5, .pgm) and PPM (P6, .ppm) files are "
+                     "read" },
+    };
+    for( const auto& cL : casesL )
+        EXPECT_EQ( errorText( [ & ] { readFileBitmap( cL.file ); } ), cL.text ) << cL.file;
+}
+
 TEST_F( InteropTest, FilesTheEngineWritesReadInOtherPrograms )
 {
     requireTools();

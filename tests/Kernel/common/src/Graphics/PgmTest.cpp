@@ -50,7 +50,6 @@ TEST_F( PgmTest, HeadersWithCommentsAndLineEnds )
         { "lower-case signature", "p5 2 1 255 \12\40", 2, 1, { 10, 32 } },
         { "comment right after a number", "P5\n2#c\n1 255\n\7\10", 2, 1, { 7, 8 } },
         { "comment after the maximum", "P5 2 1 255#c\n\12\15", 2, 1, { 10, 13 } },
-        { "two-byte samples", "P5 2 1 65535\n\1\2\3\4", 2, 1, { 1, 2 } },
         { "width 5, row by row", "P5 5 2 255\nabcdefghij", 5, 2, { 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j' } },
         { "width 8 in one block", "P5 8 1 255\n01234567", 8, 1, { '0', '1', '2', '3', '4', '5', '6', '7' } },
     };
@@ -95,6 +94,32 @@ TEST_F( PgmTest, CorruptHeaders )
                std::string::npos );
 }
 
+TEST_F( PgmTest, SamplesOfMoreThanEightBitsAreRefused )
+{
+    // Read as bytes, two-byte samples gave a picture twice as wide, garbled.
+    ScratchDir dirL;
+    const std::string grayFileL = dirL.put( "deep.pgm", std::string( "P5 2 1 65535\n\1\2\3\4" ) );
+    const std::string rgbFileL = dirL.put( "deep.ppm", std::string( "P6 1 1 256\n\1\2\3\4\5\6" ) );
+    egr_BitmapObj bitmapL( bitmapOf( egr_BYTE_GRAY, 1, { 42 } ) );
+    EXPECT_EQ( errorText( [ & ] { bitmapL.readFile( grayFileL.c_str() ); } ),
+               "ert_NotImplementedError esm_InStream& egr_Pgm::read( esm_InStream& inA, egr_Bitmap& bitmapA ) const:\nfile '" +
+                   grayFileL +
+                   "': samples with the maximum value 65535 (more than 8 bits) are not supported; only 8-bit samples "
+                   "(maximum value at most 255) are read" );
+    EXPECT_EQ( errorText( [ & ] { bitmapL.readFile( rgbFileL.c_str() ); } ),
+               "ert_NotImplementedError esm_InStream& egr_Ppm::read( esm_InStream& inA, egr_Bitmap& bitmapA ) const:\nfile '" +
+                   rgbFileL +
+                   "': samples with the maximum value 256 (more than 8 bits) are not supported; only 8-bit samples "
+                   "(maximum value at most 255) are read" );
+    EXPECT_TRUE( bitmapL == bitmapOf( egr_BYTE_GRAY, 1, { 42 } ) );
+    // A stream without a file name says the same without the file.
+    EXPECT_EQ( errorText( [] { readPnm( "P5 1 1 300\n\1\2" ); } ),
+               "ert_NotImplementedError esm_InStream& egr_Pgm::read( esm_InStream& inA, egr_Bitmap& bitmapA ) const:\n"
+               "samples with the maximum value 300 (more than 8 bits) are not supported; only 8-bit samples (maximum "
+               "value at most 255) are read" );
+    EXPECT_EQ( pixelsOf( readPnm( "P5 2 1 15\n\1\17" ) ), ( std::vector< uint32 >{ 1, 15 } ) );
+}
+
 TEST_F( PgmTest, AHugeWidthWithoutRowsTakesNoMemory )
 {
     // 12 bytes sized a row of 481 MB for a bitmap of no rows, when it was
@@ -135,4 +160,10 @@ TEST_F( PgmTest, FilesChooseTheirFormatByExtensionOrLeadingBytes )
     EXPECT_EQ( errorText( [ & ] { readL.readFile( scanL.c_str() ); } ),
                "ert_NotImplementedError esm_InStream& egr_Bitmap::read( esm_InStream& inA ): not implemented for io type "
                "esm_IO_PGM" );
+    // A portable bitmap names its format instead of failing as an object
+    // stream.
+    const std::string maskL = dirL.put( "mask.pbm", "P4\n1 1\n\x80" );
+    EXPECT_EQ( errorText( [ & ] { readL.readFile( maskL.c_str() ); } ),
+               "ert_NotImplementedError esm_InStream& egr_Bitmap::read( esm_InStream& inA ):\nfile '" + maskL +
+                   "': PNM and PBM files are not supported; only binary PGM (P5, .pgm) and PPM (P6, .ppm) files are read" );
 }

@@ -207,6 +207,31 @@ TEST_F( TiffTest, RefusalsOfThePart )
                "ert_Error egr_Tiff::readHeader: wrong magic number, file is not in TIFF format" );
 }
 
+TEST_F( TiffTest, TiledImagesAreRefused )
+{
+    // A 1 x 1 grey image in one 16 x 16 tile: it read as a black pixel.
+    TiffFile fL;
+    fL.entries = { { 256, SHORT, 1, 1 },  { 257, SHORT, 1, 1 },  { 258, SHORT, 1, 8 },  { 259, SHORT, 1, 1 },
+                   { 262, SHORT, 1, 1 },  { 322, SHORT, 1, 16 }, { 323, SHORT, 1, 16 }, { 324, LONG, 1, 0 },
+                   { 325, LONG, 1, 256 } };
+    fL.entries[ 7 ].value = fL.postStart();
+    fL.post = std::string( 256, '\x7f' );
+    egr_Bitmap bitmapL = bitmapOf( egr_BYTE_GRAY, 1, { 42 } );
+    EXPECT_EQ( errorText( [ & ] { readBitmap( bitmapL, fL.bytes(), esm_IO_TIFF ); } ),
+               "ert_NotImplementedError void egr_Tiff::read( esm_InStream& inA, egr_Bitmap& bitmapA ):\ntiled images (tag "
+               "322) are not supported; only images in strips are read" );
+    EXPECT_TRUE( bitmapL == bitmapOf( egr_BYTE_GRAY, 1, { 42 } ) );
+    // Any one of the four tile tags is refused.
+    for( uint16 tagL : { 323, 324, 325 } )
+    {
+        TiffFile oneL = grayFile( 1, 1, "a", false );
+        oneL.entries.push_back( { tagL, LONG, 1, 16 } );
+        oneL.entries[ 5 ].value = oneL.postStart();
+        EXPECT_NE( errorText( [ & ] { readTiff( oneL.bytes() ); } ).find( "tiled images (tag " + std::to_string( tagL ) ),
+                   std::string::npos );
+    }
+}
+
 TEST_F( TiffTest, AHugeWidthWithoutRowsTakesNoMemory )
 {
     // A row of 1.9 GB was sized for a bitmap of no rows.

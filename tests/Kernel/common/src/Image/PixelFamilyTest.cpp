@@ -65,7 +65,9 @@ std::string unknown( const char* classA, const char* wordA = "unknown" )
 TEST_F( PixelFamilyTest, ConversionMatrix )
 {
     const Sources sourcesL;
-    const std::string fL = unknown( "eim_FloatImage" ), iL = unknown( "eim_IntImage" ),
+    // The float image's text has no return type and no parameter name.
+    const std::string fL = "ert_Error eim_FloatImage::operator=( const eim_Image& ): attempt to copy an unknown type",
+                      iL = unknown( "eim_IntImage" ),
                       sL = unknown( "eim_ShortImage" ), cL = unknown( "eim_ComplexImage" ),
                       pL = unknown( "eim_AbsPhaseImage" ), rL = unknown( "eim_RGBByteImage", "unhandled" ),
                       bL = "ert_Error eim_Image& eim_ByteImage::operator=( const eim_Image& imageA ): attempt to copy an "
@@ -315,6 +317,8 @@ TEST_F( PixelFamilyTest, MirrorsAndTheirDefaults )
     EXPECT_EQ( errorText( [ & ] { complexL.mirrorX(); } ),
                "ert_NotImplementedError mirrorX() not implemented for 'eim_ComplexImage'" );
     EXPECT_EQ( errorText( [ & ] { complexL.rescale( complexL, 1, 1 ); } ),
+               "ert_Error rescale( const eim_Image&, int32, int32 ) not implementd for 'eim_ComplexImage'" );
+    EXPECT_EQ( errorText( [ & ] { complexL.rescale( complexL, ets_IntRect( 0, 0, 1, 1 ), 1, 1 ); } ),
                "ert_Error rescale( const eim_Image&, const ets_IntRect&, int32, int32 ) not implementd for "
                "'eim_ComplexImage'" );
 }

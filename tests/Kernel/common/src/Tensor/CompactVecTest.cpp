@@ -263,6 +263,17 @@ TEST_F( CompactVecTest, StoredForms )
     EXPECT_EQ( copyL.size(), 0 );
     EXPECT_EQ( copyL.data().size(), 0 );
 
+    // A zero vector stores the factor 0, not -0 (the negated minimum of 0):
+    // no sign in text, no sign bit in binary.
+    for( int32 bitsL : { 2, 8 } )
+    {
+        const ets_CompactVec zeroL( vec( { 0 } ), bitsL );
+        EXPECT_EQ( writeToString( zeroL, esm_IO_ASCII ),
+                   "ets_CompactVec 1.00\nsize =       1\nbits =       " + std::to_string( bitsL ) +
+                       "\nbwd factor = 0\ndata arr =   ebs_ShortArr size = 1 ( 0 )\n" );
+        EXPECT_EQ( writeToString( zeroL, esm_IO_BINARY ).substr( header( 4134 ).size() + 12, 4 ), std::string( 4, '\0' ) );
+    }
+
     // Assignment: a float vector is quantised at the current width.
     ets_CompactVec fourL( vec( { 1 } ), 4 );
     fourL = asObject( vec( { 0.5f, -1 } ) );
