@@ -6,6 +6,7 @@
 #include "Basic/InStream.h"
 #include "Basic/Once.h"
 #include "Basic/OutStream.h"
+#include "support/TestDetectors.h"
 #include "v_LocalFeature/HitLogger.h"
 #include "v_LocalFeature/Specs.h"
 

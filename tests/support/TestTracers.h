@@ -9,15 +9,19 @@
 #include "v_LocalFeature/Specs.h"
 #include "v_LocalFeature/Tracer.h"
 
-// Tracers and features that stand in for the networks in tests, in the vision branch's
-// test slot (vbs_TEST_LIB, tag "yp"); vlfTestInit registers them, so model
-// data can name them.
+// Tracers and features that stand in for the networks in tests, and a
+// detector and a scalar filter that record how they are driven
+// (support/TestDetectors.h), in the
+// vision branch's test slot (vbs_TEST_LIB, tag "yp"); vlfTestInit registers
+// them, so model data can name them.
 #define VYP_CLASSES( X ) \
     X( 0, vyp_ID_NO_CLASS, "vyp_NoClass", "vyp_NoClass", ebs_NotCreatable ) \
     X( 1, vyp_ID_RECORDING_TRACER, "vyp_RecordingTracer", "vlf_Tracer", vyp_RecordingTracer ) \
     X( 2, vyp_ID_BLOB_TRACER, "vyp_BlobTracer", "vlf_Tracer", vyp_BlobTracer ) \
     X( 3, vyp_ID_MEAN_FEATURE, "vyp_MeanFeature", "vlf_Feature", vyp_MeanFeature ) \
-    X( 4, vyp_ID_SPECS_FEATURE, "vyp_SpecsFeature", "vyp_MeanFeature", vyp_SpecsFeature )
+    X( 4, vyp_ID_SPECS_FEATURE, "vyp_SpecsFeature", "vyp_MeanFeature", vyp_SpecsFeature ) \
+    X( 5, vyp_ID_RECORDING_DETECTOR, "vyp_RecordingDetector", "vde_Detector", vyp_RecordingDetector ) \
+    X( 6, vyp_ID_RECORDING_SCALAR_FILTER, "vyp_RecordingScalarFilter", "vtr_ScalarFilter", vyp_RecordingScalarFilter )
 
 EBS_DECLARE_CLASS_TABLE( VYP_CLASSES, vyp_ClassNumber, 1, vbs_TEST_LIB, vyp_create, vyp_CLASS_COUNT );
 

@@ -7,6 +7,7 @@
 #include "v_Basic/ClassRegistry.h"
 #include "v_Detector/ClassRegistry.h"
 #include "v_LocalFeature/ClassRegistry.h"
+#include "v_Tracker/ClassRegistry.h"
 
 namespace
 {
@@ -29,15 +30,6 @@ constinit ebs_ClassId classifierRowsS[] = {
     row( 42, 3, "vcl_MultiClassifier", "ebs_Object" ),
 };
 
-// The tracking library (slot 41): row 9 is the revisor's base.
-constinit ebs_ClassId trackingRowsS[] = {
-    row( 41, 0, "vtr_NoClass", "vtr_NoClass" ), row( 41, 1, "vtr_NoClass", "vtr_NoClass" ),
-    row( 41, 2, "vtr_NoClass", "vtr_NoClass" ), row( 41, 3, "vtr_NoClass", "vtr_NoClass" ),
-    row( 41, 4, "vtr_NoClass", "vtr_NoClass" ), row( 41, 5, "vtr_NoClass", "vtr_NoClass" ),
-    row( 41, 6, "vtr_NoClass", "vtr_NoClass" ), row( 41, 7, "vtr_NoClass", "vtr_NoClass" ),
-    row( 41, 8, "vtr_NoClass", "vtr_NoClass" ), row( 41, 9, "vtr_Revisor", "ebs_Object" ),
-};
-
 constinit ebs_Once initS;
 
 template< int N >
@@ -54,7 +46,8 @@ void vlfTestInit()
     initS.run( [] {
         vde_init();
         registerUnlessPresent( "vcl_BinClassifier", classifierRowsS, 42 );
-        registerUnlessPresent( "vtr_Revisor", trackingRowsS, 41 );
+        // The tracking library holds the revisor's base.
+        vtr_init();
         vlf_registerClasses();
         testTracersRegister();
     } );

@@ -1,12 +1,12 @@
 #ifndef TESTS_VISION_TEST_LIBS_H
 #define TESTS_VISION_TEST_LIBS_H
 
-// Registers the detection library (and so every library below it), then the
-// detection framework's table and the test tracers (once; safe on several
-// threads). The libraries that
-// only name base classes of its rows and are not built yet (classifiers,
-// tracking) get placeholder tables of those names first; a library that is
-// already registered keeps its own table.
+// Registers the detection and tracking libraries (and so every library below
+// them), then the detection framework's table, the test tracers and the
+// recording detector (once; safe on several threads). The library that only
+// names base classes of its rows and is not built yet (classifiers) gets a
+// placeholder table of those names first; a library that is already
+// registered keeps its own table.
 void vlfTestInit();
 
 #endif

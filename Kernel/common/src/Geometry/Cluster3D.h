@@ -99,6 +99,15 @@ public:
     // onto clusterA's. Different sizes raise ert_Error; so do the kinds the
     // 3D fit does not handle (ets_RIGID_MIRROR, ets_RIGID_L2,
     // ets_RIGID_MIRROR_L2, numbers outside 1..9) unless both are empty.
+    // ets_RIGID gives s R, R = U V^T from the decomposition of the cross
+    // covariance C = sum b a^T, always orthogonal: det R = -1 only when C has
+    // full rank and det C < 0 (a 3D cluster onto a mirror image); where C
+    // has rank below 3 (either cluster flat, as graphs measured in an image
+    // are, or collinear) R is a rotation (det R = +1): a flat mirror image is
+    // reached by turning the plane over. A flat cluster's R is the best
+    // rotation and unique; a collinear cluster's leaves the turn about its
+    // line free (U is completed from V, so a cluster onto itself gives the
+    // identity whatever its rank).
     ets_Float3DAlt alt( const ege_Cluster3D& clusterA, ets_AltType altTypeA ) const;
     // 0 for fewer than 2 points; else the square root of the mean squared
     // distance from the centre (float sums), as for the 2D cluster.

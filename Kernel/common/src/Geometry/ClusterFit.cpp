@@ -346,8 +346,9 @@ ets_Float3DAlt ege_Cluster3D::alt( const ege_Cluster3D& clusterA, ets_AltType al
     case ets_TRANS_SCALE: matL = diagonal( sL, sL, sL ); break;
     case ets_RIGID:
     {
-        // R = U V^T of the decomposition B = U diag( w ) V^T; it may be a
-        // reflection.
+        // R = U V^T of the decomposition B = U diag( w ) V^T, orthogonal
+        // whatever the rank: a reflection only for B of full rank with a
+        // negative determinant.
         ets_FloatMat uL, vL;
         ebs_FloatArr wL;
         est_svd( floatMat( crossL ), uL, wL, vL );

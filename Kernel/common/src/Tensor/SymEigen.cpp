@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
 #include "Basic/Dot.h"
 #include "Basic/Functions.h"
@@ -532,6 +533,135 @@ void subRangeStage( TridiagonalVectors& vectorsA, ebs_FloatArr& wA, ets_FloatMat
     wA = refinedL;
 }
 
+// ---------------------------------------------------------------- SVD
+
+// Column kA of U as it was computed holds when its value is above 1e-10 and
+// its squared length is within 0.5 of 1. For a value that is only rounding
+// the two disagree by orders of magnitude: A v is rounding of the size of
+// u |A|, the value the root of an eigenvalue's rounding, about sqrt( u ) |A|.
+bool columnHolds( const ets_FloatMat& uA, const ebs_FloatArr& wA, int32 kA )
+{
+    if( !( wA[ kA ] > 1e-10f ) ) return false;
+    double lengthL = 0;
+    for( const ets_FloatVec& rowL : uA ) lengthL += double( rowL[ kA ] ) * double( rowL[ kA ] );
+    return std::fabs( lengthL - 1 ) <= 0.5;
+}
+
+// The sign of the determinant of the square matrix (rows in double,
+// overwritten), by elimination with partial pivoting.
+int32 determinantSign( ert_TmplArr< double >& mA, int32 nA )
+{
+    int32 signL = 1;
+    for( int32 cL = 0; cL < nA; ++cL )
+    {
+        int32 pivotL = cL;
+        for( int32 rL = cL + 1; rL < nA; ++rL )
+            if( std::fabs( mA[ rL * nA + cL ] ) > std::fabs( mA[ pivotL * nA + cL ] ) ) pivotL = rL;
+        if( mA[ pivotL * nA + cL ] == 0 ) return 0;
+        if( pivotL != cL )
+        {
+            signL = -signL;
+            for( int32 kL = 0; kL < nA; ++kL ) std::swap( mA[ pivotL * nA + kL ], mA[ cL * nA + kL ] );
+        }
+        if( mA[ cL * nA + cL ] < 0 ) signL = -signL;
+        for( int32 rL = cL + 1; rL < nA; ++rL )
+        {
+            const double fL = mA[ rL * nA + cL ] / mA[ cL * nA + cL ];
+            for( int32 kL = cL; kL < nA; ++kL ) mA[ rL * nA + kL ] -= fL * mA[ cL * nA + kL ];
+        }
+    }
+    return signL;
+}
+
+// The columns of U from the first that does not hold on (U has m rows, V
+// its n eigenvectors as rows) become an orthonormal completion, in double
+// and in a fixed order: for three rows the third is the cross product of
+// the first two; any other is the eigenvector of its value (for square
+// input) made orthogonal to the columns before it, when at least half of
+// its squared length is left, else the unit axis of which most is left.
+// Their values become 0. Only min( m, n ) columns can be orthonormal; the
+// rest stay zero. For square input the last completed column takes the
+// sign that gives U the orientation of V, so that U V^T is a rotation.
+void completeColumns( ets_FloatMat& uA, ebs_FloatArr& wA, const ets_FloatMat& vA )
+{
+    const int32 mL = uA.height();
+    const int32 nL = uA.width();
+    const int32 fullL = mL < nL ? mL : nL;
+    int32 keptL = 0;
+    while( keptL < fullL && columnHolds( uA, wA, keptL ) ) ++keptL;
+    if( keptL == fullL ) return;
+
+    ert_TmplArr< double > columnL, bestL;
+    columnL.size( mL );
+    bestL.size( mL );
+    // What is left of the candidate in columnL once the columns before kA
+    // are taken out (twice, for orthogonality to rounding); its squared
+    // length.
+    auto orthogonalL = [ & ]( int32 kA )
+    {
+        for( int32 passL = 0; passL < 2; ++passL )
+            for( int32 jL = 0; jL < kA; ++jL )
+            {
+                double dotL = 0;
+                for( int32 rL = 0; rL < mL; ++rL ) dotL += double( uA[ rL ][ jL ] ) * columnL[ rL ];
+                for( int32 rL = 0; rL < mL; ++rL ) columnL[ rL ] -= dotL * double( uA[ rL ][ jL ] );
+            }
+        double lengthL = 0;
+        for( int32 rL = 0; rL < mL; ++rL ) lengthL += columnL[ rL ] * columnL[ rL ];
+        return lengthL;
+    };
+    for( int32 kL = keptL; kL < fullL; ++kL )
+    {
+        wA[ kL ] = 0;
+        double lengthL = 0;
+        if( mL == 3 && kL == 2 )
+        {
+            const double xL[ 3 ] = { uA[ 0 ][ 0 ], uA[ 1 ][ 0 ], uA[ 2 ][ 0 ] };
+            const double yL[ 3 ] = { uA[ 0 ][ 1 ], uA[ 1 ][ 1 ], uA[ 2 ][ 1 ] };
+            columnL[ 0 ] = xL[ 1 ] * yL[ 2 ] - xL[ 2 ] * yL[ 1 ];
+            columnL[ 1 ] = xL[ 2 ] * yL[ 0 ] - xL[ 0 ] * yL[ 2 ];
+            columnL[ 2 ] = xL[ 0 ] * yL[ 1 ] - xL[ 1 ] * yL[ 0 ];
+            lengthL = columnL[ 0 ] * columnL[ 0 ] + columnL[ 1 ] * columnL[ 1 ] + columnL[ 2 ] * columnL[ 2 ];
+        }
+        if( lengthL == 0 && mL == nL )
+        {
+            for( int32 rL = 0; rL < mL; ++rL ) columnL[ rL ] = vA[ kL ][ rL ];
+            lengthL = orthogonalL( kL );
+        }
+        if( !( lengthL >= 0.5 ) )
+        {
+            double bestLengthL = -1;
+            for( int32 axisL = 0; axisL < mL; ++axisL )
+            {
+                for( int32 rL = 0; rL < mL; ++rL ) columnL[ rL ] = rL == axisL ? 1 : 0;
+                const double leftL = orthogonalL( kL );
+                if( leftL > bestLengthL )
+                {
+                    bestLengthL = leftL;
+                    for( int32 rL = 0; rL < mL; ++rL ) bestL[ rL ] = columnL[ rL ];
+                }
+            }
+            for( int32 rL = 0; rL < mL; ++rL ) columnL[ rL ] = bestL[ rL ];
+            lengthL = bestLengthL;
+        }
+        const double scaleL = 1 / std::sqrt( lengthL );
+        for( int32 rL = 0; rL < mL; ++rL ) uA[ rL ][ kL ] = float( columnL[ rL ] * scaleL );
+    }
+    for( int32 kL = fullL; kL < nL; ++kL ) wA[ kL ] = 0;
+    if( mL != nL ) return;
+
+    // det V is the determinant of its rows.
+    ert_TmplArr< double > squareL;
+    squareL.size( nL * nL );
+    for( int32 rL = 0; rL < nL; ++rL )
+        for( int32 kL = 0; kL < nL; ++kL ) squareL[ rL * nL + kL ] = uA[ rL ][ kL ];
+    const int32 signUL = determinantSign( squareL, nL );
+    for( int32 rL = 0; rL < nL; ++rL )
+        for( int32 kL = 0; kL < nL; ++kL ) squareL[ rL * nL + kL ] = vA[ rL ][ kL ];
+    if( signUL * determinantSign( squareL, nL ) < 0 )
+        for( int32 rL = 0; rL < nL; ++rL ) uA[ rL ][ nL - 1 ] = -uA[ rL ][ nL - 1 ];
+}
+
 } // namespace
 
 void est_symEigen( ets_FloatMat& aA, ebs_FloatArr& wA, ets_FloatMat& vA, int32 firstA, int32 countA, int32 zeroCountA )
@@ -619,5 +749,6 @@ void est_svd( const ets_FloatMat& aA, ets_FloatMat& uA, ebs_FloatArr& wA, ets_Fl
             const float gL = wA[ kL ] > 1e-10f ? 1.0f / wA[ kL ] : 0.0f;
             uA[ rL ][ kL ] = ebs_dotFloat( aA[ rL ].data(), vA[ kL ].data(), nL ) * gL;
         }
+    completeColumns( uA, wA, vA );
     vA = vA.transpose();
 }

@@ -15,10 +15,21 @@
 
 // A (m rows, n columns) = U diag( w ) V^T: w the n singular values in
 // descending order, V (n x n) the right singular vectors as columns, U
-// (m x n) the left singular vectors as columns; a column of U whose
-// singular value is at most 1e-10 is zero. The eigen decomposition of A^T A
-// with max( n - m, 0 ) eigenvalues forced to 0. Rows of unequal length
-// raise ert_Error.
+// (m x n) the left singular vectors as columns. The eigen decomposition of
+// A^T A with max( n - m, 0 ) eigenvalues forced to 0; column k of U is
+// A v_k / w_k.
+// Whatever the rank, V is orthonormal and so are the first min( m, n )
+// columns of U: from the first value that vanishes numerically on (at most
+// 1e-10, or a column A v_k / w_k whose squared length is off 1 by more than
+// 0.5: the value is then rounding of the eigenvalue), the values are 0 and
+// the columns are completed deterministically (for three rows the third is
+// the cross product of the first two; otherwise v_k for square input, else
+// a unit axis, made orthogonal to the columns before it). For square input
+// the completion gives U the orientation of V (det U = det V), so U V^T is
+// a rotation whenever the rank is below n; for full rank its determinant
+// is the sign of det A. Input whose columns all hold keeps its result as
+// computed. Columns beyond m (fewer rows than columns) are zero. Rows of
+// unequal length raise ert_Error.
 void est_svd( const ets_FloatMat& aA, ets_FloatMat& uA, ebs_FloatArr& wA, ets_FloatMat& vA );
 
 // The eigenvalues of the symmetric n x n matrix aA in descending order in

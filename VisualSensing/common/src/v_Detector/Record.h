@@ -11,9 +11,11 @@
 // What the detection library's records and interfaces share: the equality
 // of the whole family answers whether the other object is of the class or a
 // class derived from it; field values are not compared (records are matched
-// by kind when a model is checked, never by content).
-template< class Derived, auto IdA >
-class vde_Kind : public ebs_Class< Derived, IdA >
+// by kind when a model is checked, never by content). Base is the C++ base
+// of a class derived from another registered class (the tracking library's
+// filters and revisors compare the same way).
+template< class Derived, auto IdA, class Base = ebs_Object >
+class vde_Kind : public ebs_Class< Derived, IdA, Base >
 {
 public:
     bool operator==( const ebs_Object& objectA ) const override { return objectA.isA( Derived::staticClassId() ); }

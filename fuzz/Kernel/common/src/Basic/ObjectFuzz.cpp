@@ -20,7 +20,9 @@
 // applied to graphs.
 // Hit loggers cluster hits with the parameters they were read with, hits are
 // clustered and measured, way points reset, and tracers and features (the
-// test ones stand in for the networks) run on a small image.
+// test ones stand in for the networks) run on a small image. Scalar filters
+// take a few measurements, graph filters smooth a small moving graph, and
+// revisors drive the recording detector on a small image.
 
 #include <cerrno>
 #include <chrono>
@@ -78,6 +80,11 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "v_LocalFeature/TiledDetector.h"
 #include "v_LocalFeature/Tracer.h"
 #include "v_LocalFeature/WayPoint.h"
+#include "support/TestDetectors.h"
+#include "v_Tracker/Filter.h"
+#include "v_Tracker/PlainSim.h"
+#include "v_Tracker/Revisor.h"
+#include "v_Tracker/ScalarFilter.h"
 
 namespace
 {
@@ -167,7 +174,8 @@ bool setUp()
     // The Gabor library's runs those of the cue and perceptron libraries.
     egc_init();
     vde_init();
-    // The detection framework with the test tracers and features.
+    // The tracking library and the detection framework with the test
+    // tracers, features and detector.
     vlfTestInit();
     ert_setWarningSink( []( const char* ) {} );
     // Lower floors than the standard ones refuse heavy inputs sooner, which
@@ -697,6 +705,83 @@ bool evaluateDetection( const ebs_Object& objectA )
     return false;
 }
 
+// Tracking parts run as a track runs them: a scalar filter over a few
+// measurements (a repeated time, a step back, a reset), a graph filter over
+// a small graph that moves, collapses and turns over (its reference graph,
+// when it has one of at most 4096 nodes, also against itself by plain
+// similarity), a revisor with the recording detector on a small image. The
+// recording scalar filters' log is emptied after each input.
+bool evaluateTracking( const ebs_Object& objectA )
+{
+    static const egp_SpatialGraph graphS = []
+    {
+        egp_SpatialGraph graphL;
+        for( int32 iL = 0; iL < 5; ++iL )
+        {
+            egp_SpatialNode& nodeL = graphL.newNode();
+            nodeL.idE = iL;
+            nodeL.positionE = ets_Float3DVec( float( 10 + 7 * ( iL % 3 ) ), float( 8 + 5 * iL ), float( iL % 2 ) );
+        }
+        return graphL;
+    }();
+    if( const vtr_ScalarFilter* scalarL = ebs_cast< vtr_ScalarFilter >( &objectA ) )
+    {
+        ebs_ObjectPtr copyL = scalarL->clone();
+        vtr_ScalarFilter& filterL = *ebs_cast< vtr_ScalarFilter >( &*copyL );
+        const double timesL[] = { 0, 1, 1, 0.5, 3 };
+        for( int32 iL = 0; iL < 5; ++iL )
+        {
+            filterL.update( timesL[ iL ], float( iL ), iL % 2 == 0 ? 1.0f : 0.25f );
+            filterL.predict( timesL[ iL ] + 0.5 );
+            if( iL == 2 ) filterL.reset();
+        }
+        vyp_RecordingScalarFilter::log().clear();
+        return true;
+    }
+    if( const vtr_Filter* filterL = ebs_cast< vtr_Filter >( &objectA ) )
+    {
+        const ebs_ObjectRef* refL = nullptr;
+        if( const vtr_RigidFilter* rigidL = ebs_cast< vtr_RigidFilter >( &objectA ) ) refL = &rigidL->refGraphE;
+        if( const vtr_RigidPlanarFilter* planarL = ebs_cast< vtr_RigidPlanarFilter >( &objectA ) ) refL = &planarL->refGraphE;
+        const egp_SpatialGraph* referenceL = refL != nullptr ? ebs_cast< egp_SpatialGraph >( refL->objectPtr() ) : nullptr;
+        if( referenceL != nullptr && referenceL->nodeCount() > 1 << 12 ) return true;
+        if( referenceL != nullptr ) vtr_plainSim( *referenceL, *referenceL );
+        const ebs_ObjectPtr copyL = filterL->clone();
+        const vtr_Filter& runL = *ebs_cast< vtr_Filter >( &*copyL );
+        egp_SpatialGraph inL( graphS ), outL;
+        for( int32 tL = 0; tL < 6; ++tL )
+        {
+            ets_Float3DAlt moveL;
+            moveL.matE = tL == 3 ? ets_Float3DMat() : ets_Float3DMat( 1, -0.1f * tL, 0, 0.1f * tL, tL == 4 ? -1 : 1, 0, 0, 0, 1 );
+            moveL.vecE = ets_Float3DVec( float( tL ), 2, 0 );
+            inL.transform( moveL, graphS );
+            mayRaise( [ & ] { runL.process( tL == 2 ? 0.0f : 0.9f, double( tL ), inL, outL ); } );
+            mayRaise( [ & ] { runL.predict( double( tL ) + 0.5, outL ); } );
+        }
+        mayRaise( [ & ] { runL.process( 1, 7, inL, inL ); } );
+        vyp_RecordingScalarFilter::log().clear();
+        return true;
+    }
+    if( const vtr_Revisor* revisorL = ebs_cast< vtr_Revisor >( &objectA ) )
+    {
+        const ebs_ObjectPtr copyL = revisorL->clone();
+        vtr_Revisor& runL = *ebs_cast< vtr_Revisor >( &*copyL );
+        vyp_RecordingDetector detectorL;
+        detectorL.answersE.append( vde_DetInfo( ets_Float3DVec( 4, 4, 0.5f ), 0.5f, 0, 0, 10, 0, 1 ) );
+        detectorL.answersE.append( vde_DetInfo( ets_Float3DVec( 6, 2, 1 ), 0.75f, 0, 5, 0, 0, 1 ) );
+        runL.setDetector( &detectorL );
+        runL.needsDetector();
+        runL.setSensitivity( 0.5f );
+        const eim_ByteImage imageL( 24, 16 );
+        egp_SpatialGraph outL;
+        mayRaise( [ & ] { runL.process( imageL, graphS, outL ); } );
+        detectorL.answersE[ 0 ].actE = -1;
+        mayRaise( [ & ] { runL.process( imageL, graphS, outL ); } );
+        return true;
+    }
+    return false;
+}
+
 // Maps and compact vectors read from the input are evaluated as well: the
 // checks of their readers must make every stored one safe to run.
 void evaluate( const ebs_Object& objectA )
@@ -705,7 +790,7 @@ void evaluate( const ebs_Object& objectA )
     try
     {
         if( evaluateGeometry( objectA ) || evaluateGraph( objectA ) || evaluateDetection( objectA ) ||
-            evaluateScan( objectA ) )
+            evaluateScan( objectA ) || evaluateTracking( objectA ) )
             return;
         if( const ets_CompactVec* compactL = ebs_cast< ets_CompactVec >( &objectA ) )
         {

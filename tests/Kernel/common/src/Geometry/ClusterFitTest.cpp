@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -118,6 +119,62 @@ TEST_F( ClusterFitTest, NoisyPointSetsAgainstNumpy )
                 dstL.append( ets_Float3DVec( caseL.dst[ 3 * iL ], caseL.dst[ 3 * iL + 1 ], caseL.dst[ 3 * iL + 2 ] ) );
             }
             expectMap( elementsOf( srcL.alt( dstL, caseL.kind ) ), expectedL, matTolL, 50 * matTolL, whatL );
+        }
+    }
+}
+
+TEST_F( ClusterFitTest, FlatCollinearAndMirroredClustersGiveScaledRotations )
+{
+    // The 3D scaled rotation of clusters whose cross covariance has rank
+    // below 3: s R with R orthogonal (a rotation; a reflection only for the
+    // full 3D mirror), so |det M| = s^3 and the rows are orthogonal of length
+    // s; numpy's matrix where the points fix it, else the points carried
+    // onto their targets; a cluster onto itself gives the identity.
+    for( const fits::FlatFitCase& caseL : fits::flatFitCases )
+    {
+        SCOPED_TRACE( caseL.name );
+        ege_Cluster3D srcL, dstL;
+        for( int32 iL = 0; iL < caseL.n; ++iL )
+        {
+            srcL.append( ets_Float3DVec( caseL.src[ 3 * iL ], caseL.src[ 3 * iL + 1 ], caseL.src[ 3 * iL + 2 ] ) );
+            dstL.append( ets_Float3DVec( caseL.dst[ 3 * iL ], caseL.dst[ 3 * iL + 1 ], caseL.dst[ 3 * iL + 2 ] ) );
+        }
+        const ets_Float3DAlt fitL = srcL.alt( dstL, ets_RIGID );
+        const std::vector< double > gotL = elementsOf( fitL );
+        const double sL = std::sqrt( caseL.mat[ 0 ] * caseL.mat[ 0 ] + caseL.mat[ 1 ] * caseL.mat[ 1 ] +
+                                     caseL.mat[ 2 ] * caseL.mat[ 2 ] );
+        for( int32 rL = 0; rL < 3; ++rL )
+            for( int32 kL = 0; kL < 3; ++kL )
+            {
+                double dotL = 0;
+                for( int32 jL = 0; jL < 3; ++jL ) dotL += gotL[ 3 * rL + jL ] * gotL[ 3 * kL + jL ];
+                EXPECT_NEAR( dotL, rL == kL ? sL * sL : 0, 1e-5 * sL * sL ) << "rows " << rL << ", " << kL;
+            }
+        const double detL = fitL.matE.det();
+        EXPECT_NEAR( std::fabs( detL ), sL * sL * sL, 1e-5 * sL * sL * sL );
+        EXPECT_EQ( detL > 0 ? 1 : -1, caseL.det );
+        if( caseL.unique )
+        {
+            const std::vector< double > expectedL = { caseL.mat[ 0 ], caseL.mat[ 1 ], caseL.mat[ 2 ], caseL.mat[ 3 ],
+                                                      caseL.mat[ 4 ], caseL.mat[ 5 ], caseL.mat[ 6 ], caseL.mat[ 7 ],
+                                                      caseL.mat[ 8 ], caseL.vec[ 0 ], caseL.vec[ 1 ], caseL.vec[ 2 ] };
+            expectMap( gotL, expectedL, 1e-4 * sL, 1e-3, caseL.name );
+        }
+        else
+        {
+            for( int32 iL = 0; iL < caseL.n; ++iL )
+            {
+                const ets_Float3DVec mappedL = fitL.map( srcL[ iL ] );
+                EXPECT_NEAR( mappedL.xE, dstL[ iL ].xE, 1e-3 ) << "point " << iL;
+                EXPECT_NEAR( mappedL.yE, dstL[ iL ].yE, 1e-3 ) << "point " << iL;
+                EXPECT_NEAR( mappedL.zE, dstL[ iL ].zE, 1e-3 ) << "point " << iL;
+            }
+        }
+        if( std::equal( std::begin( caseL.src ), std::end( caseL.src ), std::begin( caseL.dst ) ) )
+        {
+            ets_Float3DAlt identityL;
+            identityL.setIdentity();
+            expectMap( gotL, elementsOf( identityL ), 1e-5, 1e-4, "onto itself" );
         }
     }
 }

@@ -185,7 +185,13 @@ TEST_F( RBFMapTest, TooFewPairsKeepTheAffinePart )
     warpL.srcClusterE = cluster3( { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } } );
     warpL.dstClusterE = cluster3( { { 0, 0, 0 }, { 2, 0, 0 }, { 0, 2, 0 } } );
     warpL.init();
-    EXPECT_TRUE( warpL.map( ets_Float3DVec( 1, 1, 0 ) ) == ets_Float3DVec( 2, 2, 0 ) );
+    // The flat triangle's fit is 2 R with R a rotation to rounding.
+    const ets_Float3DVec mapped3L = warpL.map( ets_Float3DVec( 1, 1, 0 ) );
+    EXPECT_NEAR( mapped3L.xE, 2, 1e-5 );
+    EXPECT_NEAR( mapped3L.yE, 2, 1e-5 );
+    EXPECT_NEAR( mapped3L.zE, 0, 1e-5 );
+    const ets_Float3DVec liftedL = warpL.map( ets_Float3DVec( 1, 1, 1 ) );
+    EXPECT_NEAR( liftedL.zE, 2, 1e-5 );
     // The identity kernel with many pairs.
     ege_RBFMap2D identityL = warp2( ege_RBF_IDENTITY );
     const ets_Float2DVec mappedL = identityL.map( ets_Float2DVec( 1, 1 ) );

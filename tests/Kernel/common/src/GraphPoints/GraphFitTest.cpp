@@ -208,6 +208,47 @@ TEST_F( GraphFitTest, FitsRecoverKnownMapsOverCommonNodes )
     }
 }
 
+TEST_F( GraphFitTest, FlatGraphsGiveScaledRotationsIn3D )
+{
+    // Landmark graphs measured in an image are flat (z = 0): every 3D user
+    // of the rigid fit gets s Rz, z scaled by s as well, not a matrix
+    // without its third row.
+    egp_SpatialGraph flatL;
+    for( int32 iL = 0; iL < referenceCountS; ++iL )
+    {
+        egp_SpatialNode& nodeL = flatL.newNode();
+        nodeL.idE = iL;
+        nodeL.positionE = ets_Float3DVec( referenceS[ iL ].xE, referenceS[ iL ].yE, 0 );
+    }
+    const Similarity2D turnL{ -0.3f, 1.25f, ets_Float3DVec( 7, 2, 0 ) };
+    const egp_SpatialGraph turnedL = movedReference(
+        [ & ]( const ets_Float3DVec& pA ) { return turnL( ets_Float3DVec( pA.xE, pA.yE, 0 ) ); } );
+    ege_RBFMap3D warpL;
+    egp_commonNodeRBFMap( flatL, turnedL, warpL, ets_RIGID, ege_RBF_LINEAR );
+    const struct
+    {
+        const char* user;
+        ets_Float3DAlt alt;
+    } usersL[] = {
+        { "3D fit over common nodes", egp_commonNodeFit3D( flatL, turnedL, ets_RIGID ) },
+        { "rigid fit of full positions", egp_commonNodeRigidFit( flatL, turnedL, false, false ) },
+        { "warp's affine part", warpL.affinePart() },
+    };
+    const float cL = 1.25f * std::cos( -0.3f ), sL = 1.25f * std::sin( -0.3f );
+    const float expectedL[ 9 ] = { cL, -sL, 0, sL, cL, 0, 0, 0, 1.25f };
+    for( const auto& userL : usersL )
+    {
+        const ets_Float3DMat& mL = userL.alt.matE;
+        const float gotL[ 9 ] = { mL.xxE, mL.xyE, mL.xzE, mL.yxE, mL.yyE, mL.yzE, mL.zxE, mL.zyE, mL.zzE };
+        for( int32 iL = 0; iL < 9; ++iL )
+            EXPECT_NEAR( gotL[ iL ], expectedL[ iL ], 1e-4 ) << userL.user << ", element " << iL;
+        EXPECT_NEAR( mL.det(), 1.25 * 1.25 * 1.25, 1e-4 ) << userL.user;
+    }
+    ets_Float3DVec liftedL;
+    warpL.map( ets_Float3DVec( 1, 2, 4 ), liftedL );
+    EXPECT_NEAR( liftedL.zE, 5, 1e-3 );
+}
+
 TEST_F( GraphFitTest, FitsOverNoneOrOnePairGiveTheReducedMap )
 {
     const egp_SpatialGraph oneL = spatialGraph( { { 3, 1, 2, 3 }, { -1, 5, 5, 5 } } );

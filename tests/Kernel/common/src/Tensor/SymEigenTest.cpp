@@ -366,11 +366,98 @@ TEST_F( SymEigenTest, SingularValueDecomposition )
     for( int32 iL = 0; iL < 3; ++iL )
         for( int32 jL = 0; jL < 3; ++jL ) EXPECT_NEAR( productL[ iL ][ jL ], rL[ iL ][ jL ], 1e-5 );
 
-    // The zero matrix: zero values, zero U, orthogonal V.
+    // The zero matrix: zero values, orthogonal V and U completed as V, so
+    // that U V^T is the identity.
     ets_FloatMat zeroL( 3, 3 );
     est_svd( zeroL, uL, wL, vL );
     for( float xL : wL ) EXPECT_EQ( xL, 0 );
-    for( int32 iL = 0; iL < 3; ++iL )
-        for( int32 jL = 0; jL < 3; ++jL ) EXPECT_EQ( uL[ iL ][ jL ], 0 );
     EXPECT_LT( worstOrthonormality( vL ), 1e-6 );
+    const ets_FloatMat identityL = uL * vL.transpose();
+    for( int32 iL = 0; iL < 3; ++iL )
+        for( int32 jL = 0; jL < 3; ++jL ) EXPECT_NEAR( identityL[ iL ][ jL ], iL == jL, 1e-6 );
+}
+
+// The determinant of a square matrix in double (elimination with partial
+// pivoting).
+double determinant( const ets_FloatMat& aA )
+{
+    const int32 nL = aA.height();
+    std::vector< double > mL;
+    for( const ets_FloatVec& rowL : aA ) mL.insert( mL.end(), rowL.begin(), rowL.end() );
+    double detL = 1;
+    for( int32 cL = 0; cL < nL; ++cL )
+    {
+        int32 pL = cL;
+        for( int32 rL = cL + 1; rL < nL; ++rL )
+            if( std::fabs( mL[ rL * nL + cL ] ) > std::fabs( mL[ pL * nL + cL ] ) ) pL = rL;
+        if( pL != cL )
+        {
+            for( int32 kL = 0; kL < nL; ++kL ) std::swap( mL[ pL * nL + kL ], mL[ cL * nL + kL ] );
+            detL = -detL;
+        }
+        detL *= mL[ cL * nL + cL ];
+        if( detL == 0 ) return 0;
+        for( int32 rL = cL + 1; rL < nL; ++rL )
+            for( int32 kL = nL - 1; kL >= cL; --kL )
+                mL[ rL * nL + kL ] -= mL[ rL * nL + cL ] / mL[ cL * nL + cL ] * mL[ cL * nL + kL ];
+    }
+    return detL;
+}
+
+TEST_F( SymEigenTest, SingularValueDecompositionOfEveryRank )
+{
+    // Against numpy's singular values of matrices below full rank: U and V
+    // orthonormal whatever the rank (the first min( m, n ) columns of U),
+    // the values beyond the rank exactly 0, A = U diag( w ) V^T, U V^T a
+    // rotation for square input, and a second call giving the same bits.
+    for( const linalg::DegenerateSvdCase& cL : linalg::degenerateSvdCases )
+    {
+        const std::string whatL = std::to_string( cL.m ) + " x " + std::to_string( cL.n ) + " of rank " +
+                                  std::to_string( cL.rank );
+        const ets_FloatMat aL = mat( cL.m, cL.n, cL.a );
+        ets_FloatMat uL, vL;
+        ebs_FloatArr wL;
+        est_svd( aL, uL, wL, vL );
+        ASSERT_EQ( wL.size(), cL.n ) << whatL;
+        ASSERT_EQ( uL.height(), cL.m ) << whatL;
+        ASSERT_EQ( uL.width(), cL.n ) << whatL;
+        const double scaleL = std::max( cL.values[ 0 ], 1.0 );
+        for( int32 kL = 0; kL < cL.n; ++kL )
+        {
+            EXPECT_NEAR( wL[ kL ], cL.values[ kL ], 16 * std::sqrt( cL.n * unitRoundoff ) * scaleL ) << whatL << ", value " << kL;
+            if( kL >= cL.rank )
+            {
+                EXPECT_EQ( wL[ kL ], 0 ) << whatL << ", value " << kL;
+            }
+        }
+        EXPECT_LT( worstOrthonormality( vL.transpose() ), 1e-5 ) << whatL;
+        // The columns of the nonzero values are as exact as the smallest of
+        // them allows (see above); the completed ones add nothing.
+        const double smallestL = cL.rank > 0 ? cL.values[ cL.rank - 1 ] : scaleL;
+        const double columnTolL = std::max( 1e-5, 32 * cL.n * unitRoundoff * std::pow( scaleL / smallestL, 2 ) );
+        const int32 fullL = std::min( cL.m, cL.n );
+        ets_FloatMat columnsL = uL.transpose();
+        columnsL.size( fullL, true );
+        EXPECT_LT( worstOrthonormality( columnsL ), columnTolL ) << whatL;
+        for( int32 rL = 0; rL < cL.m; ++rL )
+            for( int32 jL = 0; jL < cL.n; ++jL )
+            {
+                double sumL = 0;
+                for( int32 kL = 0; kL < cL.n; ++kL ) sumL += double( uL[ rL ][ kL ] ) * wL[ kL ] * vL[ jL ][ kL ];
+                EXPECT_NEAR( sumL, aL[ rL ][ jL ], 1e-5 * scaleL ) << whatL;
+            }
+        if( cL.m == cL.n )
+        {
+            EXPECT_NEAR( determinant( uL * vL.transpose() ), 1, columnTolL ) << whatL;
+        }
+
+        ets_FloatMat u2L, v2L;
+        ebs_FloatArr w2L;
+        est_svd( aL, u2L, w2L, v2L );
+        EXPECT_EQ( std::vector< float >( wL.begin(), wL.end() ), std::vector< float >( w2L.begin(), w2L.end() ) );
+        for( int32 rL = 0; rL < cL.m; ++rL )
+            EXPECT_EQ( std::vector< float >( uL[ rL ].begin(), uL[ rL ].end() ),
+                       std::vector< float >( u2L[ rL ].begin(), u2L[ rL ].end() ) )
+                << whatL;
+    }
 }

@@ -3,10 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
-
-#include "GraphPoints/SpatialGraph.h"
-#include "Tensor/Points.h"
+#include "support/Graphs.h"
 #include "v_Detector/ClassRegistry.h"
 
 // Shared pieces of the detection library's tests.
@@ -18,24 +15,5 @@ class DetectorTest : public ::testing::Test
 protected:
     void SetUp() override { vde_init(); }
 };
-
-struct NodeAt
-{
-    int32 id;
-    float x, y, z;
-};
-
-// A spatial graph of the nodes in order.
-inline egp_SpatialGraph graphOf( std::initializer_list< NodeAt > nodesA )
-{
-    egp_SpatialGraph graphL;
-    for( const NodeAt& nodeL : nodesA )
-    {
-        egp_SpatialNode& newL = graphL.newNode();
-        newL.idE = nodeL.id;
-        newL.positionE = ets_Float3DVec( nodeL.x, nodeL.y, nodeL.z );
-    }
-    return graphL;
-}
 
 #endif

@@ -1,0 +1,206 @@
+#include "support/TestDetectors.h"
+
+#include "Basic/InStream.h"
+#include "Basic/OutStream.h"
+#include "v_Detector/Pose.h"
+
+namespace
+{
+
+constexpr int32 detectorVersion = 100;
+
+} // namespace
+
+vyp_RecordingDetector::vyp_RecordingDetector( const vyp_RecordingDetector& detectorA ) : ert_RefCounter(), ebs_Class()
+{
+    operator=( detectorA );
+}
+
+vyp_RecordingDetector& vyp_RecordingDetector::operator=( const vyp_RecordingDetector& detectorA )
+{
+    answersE = detectorA.answersE;
+    refuseGraphsE = detectorA.refuseGraphsE;
+    return *this;
+}
+
+esm_OutStream& vyp_RecordingDetector::write( esm_OutStream& outA ) const
+{
+    ebs_Object::write( outA );
+    ebs_writeVersion( outA, classId(), detectorVersion );
+    if( outA.ascii() ) outA.write( "answers = " );
+    outA << answersE;
+    if( outA.ascii() ) outA.write( "\n" );
+    return outA;
+}
+
+esm_InStream& vyp_RecordingDetector::read( esm_InStream& inA )
+{
+    ebs_Object::read( inA );
+    ebs_version( inA, classId(), detectorVersion );
+    if( inA.ascii() ) inA.expect( "answers =" );
+    inA >> answersE;
+    return inA;
+}
+
+int32 vyp_RecordingDetector::process( const eim_Image& imageA, const ets_IntRect& regionA,
+                                      vde_DetInfoArr& infoArrA ) const
+{
+    callsE.push_back( { "process",
+                        { double( imageA.width() ), double( imageA.height() ), double( regionA.vecMinE.xE ),
+                          double( regionA.vecMinE.yE ), double( regionA.vecMaxE.xE ), double( regionA.vecMaxE.yE ) } } );
+    for( const vde_DetInfo& infoL : answersE ) infoArrA.append( infoL );
+    return answersE.size();
+}
+
+bool vyp_RecordingDetector::setDistanceRange( float minA, float maxA )
+{
+    callsE.push_back( { "setDistanceRange", { minA, maxA } } );
+    return true;
+}
+
+bool vyp_RecordingDetector::setRollRange( float startA, float widthA )
+{
+    callsE.push_back( { "setRollRange", { startA, widthA } } );
+    return true;
+}
+
+bool vyp_RecordingDetector::setPanRange( float startA, float widthA )
+{
+    callsE.push_back( { "setPanRange", { startA, widthA } } );
+    return true;
+}
+
+bool vyp_RecordingDetector::setTiltRange( float startA, float widthA )
+{
+    callsE.push_back( { "setTiltRange", { startA, widthA } } );
+    return true;
+}
+
+bool vyp_RecordingDetector::setQuadrant( int32 quadrantA )
+{
+    callsE.push_back( { "setQuadrant", { double( quadrantA ) } } );
+    return true;
+}
+
+bool vyp_RecordingDetector::setHwRegions( const ert_TmplList< ets_IntRect >& regionsA, const ert_TmplList< int32 >& rollsA )
+{
+    callsE.push_back( { "setHwRegions", { double( regionsA.count() ), double( rollsA.count() ) } } );
+    return true;
+}
+
+bool vyp_RecordingDetector::setSensitivity( float sensitivityA )
+{
+    callsE.push_back( { "setSensitivity", { sensitivityA } } );
+    return true;
+}
+
+bool vyp_RecordingDetector::setConfThresh( float threshA )
+{
+    callsE.push_back( { "setConfThresh", { threshA } } );
+    return true;
+}
+
+bool vyp_RecordingDetector::setMaxObjects( int32 maxObjectsA )
+{
+    callsE.push_back( { "setMaxObjects", { double( maxObjectsA ) } } );
+    return true;
+}
+
+bool vyp_RecordingDetector::addExclusion( const ets_IntRect& regionA )
+{
+    callsE.push_back( { "addExclusion",
+                        { double( regionA.vecMinE.xE ), double( regionA.vecMinE.yE ), double( regionA.vecMaxE.xE ),
+                          double( regionA.vecMaxE.yE ) } } );
+    return true;
+}
+
+bool vyp_RecordingDetector::clearExclusions()
+{
+    callsE.push_back( { "clearExclusions", {} } );
+    return true;
+}
+
+bool vyp_RecordingDetector::detectionToGraph( const vde_DetInfo& infoA, egp_SpatialGraph& graphA ) const
+{
+    callsE.push_back( { "detectionToGraph", { infoA.ulsE.xE, infoA.ulsE.yE, infoA.ulsE.zE, infoA.actE } } );
+    if( refuseGraphsE ) return false;
+    graphA = egp_SpatialGraph();
+    for( int32 iL = 0; iL < 2; ++iL )
+    {
+        egp_SpatialNode& nodeL = graphA.newNode();
+        nodeL.idE = iL;
+        nodeL.positionE = ets_Float3DVec( infoA.ulsE.xE + float( 16 * iL ) * infoA.ulsE.zE, infoA.ulsE.yE, 0 );
+    }
+    graphA.principalMatE =
+        vde_poseMat( ets_Float3DVec( infoA.tiltE, infoA.panE, infoA.rollE ), vde_EULER_ROLL_TILT_PAN );
+    return true;
+}
+
+// ---------------------------------------------------------------- vyp_RecordingScalarFilter
+
+std::vector< vyp_RecordingScalarFilter::Entry >& vyp_RecordingScalarFilter::log()
+{
+    static std::vector< Entry > logS;
+    return logS;
+}
+
+vyp_RecordingScalarFilter::vyp_RecordingScalarFilter( const vyp_RecordingScalarFilter& filterA )
+    : ert_RefCounter(), ebs_Class()
+{
+    operator=( filterA );
+}
+
+vyp_RecordingScalarFilter& vyp_RecordingScalarFilter::operator=( const vyp_RecordingScalarFilter& filterA )
+{
+    tagE = filterA.tagE;
+    offsetE = filterA.offsetE;
+    return *this;
+}
+
+esm_OutStream& vyp_RecordingScalarFilter::write( esm_OutStream& outA ) const
+{
+    ebs_Object::write( outA );
+    ebs_writeVersion( outA, classId(), detectorVersion );
+    if( outA.ascii() ) outA.write( "tag = " );
+    outA.write( tagE );
+    if( outA.ascii() ) outA.write( "\noffset = " );
+    outA.write( offsetE );
+    if( outA.ascii() ) outA.write( "\n" );
+    return outA;
+}
+
+esm_InStream& vyp_RecordingScalarFilter::read( esm_InStream& inA )
+{
+    ebs_Object::read( inA );
+    ebs_version( inA, classId(), detectorVersion );
+    if( inA.ascii() ) inA.expect( "tag =" );
+    inA.read( tagE );
+    if( inA.ascii() ) inA.expect( "offset =" );
+    inA.read( offsetE );
+    return inA;
+}
+
+void vyp_RecordingScalarFilter::reset()
+{
+    log().push_back( { tagE, "reset", 0, 0, 0 } );
+}
+
+float vyp_RecordingScalarFilter::update( double timeA, float valueA )
+{
+    log().push_back( { tagE, "update", timeA, valueA, 1 } );
+    lastE = valueA;
+    return valueA + offsetE;
+}
+
+float vyp_RecordingScalarFilter::update( double timeA, float valueA, float weightA )
+{
+    log().push_back( { tagE, "weighted update", timeA, valueA, weightA } );
+    lastE = valueA;
+    return valueA + offsetE;
+}
+
+float vyp_RecordingScalarFilter::predict( double timeA ) const
+{
+    log().push_back( { tagE, "predict", timeA, lastE, 0 } );
+    return lastE + offsetE;
+}
