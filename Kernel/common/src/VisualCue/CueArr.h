@@ -5,7 +5,7 @@
 #include "VisualCue/Cue.h"
 
 // Template records nest: the walks over a cue array record's elements
-// refuse more levels than this.
+// refuse more arrays inside each other than this.
 constexpr int32 evc_MAX_RECORD_DEPTH = 64;
 
 // The length in words of the element record at elementA, of which leftA
@@ -66,7 +66,8 @@ public:
     // class's id, and "Data Corrupt" for a record of fewer than 4 words, a
     // count above ( n - 4 ) / 4, an element shorter than 4 words or beyond
     // the record, an element whose class is not a cue or that is not read
-    // whole, and nesting deeper than evc_MAX_RECORD_DEPTH. Elements are
+    // whole, and more than evc_MAX_RECORD_DEPTH arrays inside each other.
+    // Elements are
     // created by their class ids and import their own records (each tests
     // its checksum; the array's own checksum is not tested). On any error
     // the array keeps its elements.

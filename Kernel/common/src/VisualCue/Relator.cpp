@@ -47,22 +47,29 @@ float maxOverElements( const uint32* arrA, uint32 sizeA, Sim simA )
     return maxL;
 }
 
-float recordSim( const uint32* arr1A, int32 arr1SizeA, const uint32* arr2A, int32 arr2SizeA, int32 depthA )
+// depth1A and depth2A count the arrays around each record.
+float recordSim( const uint32* arr1A, int32 arr1SizeA, const uint32* arr2A, int32 arr2SizeA, int32 depth1A,
+                 int32 depth2A )
 {
-    if( arr1A == nullptr || arr2A == nullptr || arr1SizeA < 2 || arr2SizeA < 2 || depthA > evc_MAX_RECORD_DEPTH )
-        corruptData();
+    if( arr1A == nullptr || arr2A == nullptr || arr1SizeA < 2 || arr2SizeA < 2 ) corruptData();
     const uint32 compactL = evc_CompactCue::staticClassId().id();
     const uint32 arrayL = evc_CueArr::staticClassId().id();
     if( arr1A[ 1 ] == compactL && arr2A[ 1 ] == compactL )
         return evc_CompactCue::sim( arr1A, arr1SizeA, arr2A, arr2SizeA, evc_SM_STD_FERMI_SIM );
     if( arr1A[ 1 ] == compactL && arr2A[ 1 ] == arrayL )
+    {
+        if( depth2A >= evc_MAX_RECORD_DEPTH ) corruptData();
         return maxOverElements( arr2A, uint32( arr2SizeA ), [ & ]( const uint32* elementA, uint32 wordsA ) {
-            return recordSim( arr1A, arr1SizeA, elementA, int32( wordsA ), depthA + 1 );
+            return recordSim( arr1A, arr1SizeA, elementA, int32( wordsA ), depth1A, depth2A + 1 );
         } );
+    }
     if( arr1A[ 1 ] == arrayL )
+    {
+        if( depth1A >= evc_MAX_RECORD_DEPTH ) corruptData();
         return maxOverElements( arr1A, uint32( arr1SizeA ), [ & ]( const uint32* elementA, uint32 wordsA ) {
-            return recordSim( elementA, int32( wordsA ), arr2A, arr2SizeA, depthA + 1 );
+            return recordSim( elementA, int32( wordsA ), arr2A, arr2SizeA, depth1A + 1, depth2A );
         } );
+    }
     throw ert_Error( "%s:\nCannot compare cues (unsupported format)\nPlease check if you loaded the correct relator "
                      "module for this cue type\n",
                      simSignature );
@@ -72,7 +79,7 @@ float recordSim( const uint32* arr1A, int32 arr1SizeA, const uint32* arr2A, int3
 
 float evc_sim( const uint32* arr1A, int32 arr1SizeA, const uint32* arr2A, int32 arr2SizeA )
 {
-    return recordSim( arr1A, arr1SizeA, arr2A, arr2SizeA, 0 );
+    return recordSim( arr1A, arr1SizeA, arr2A, arr2SizeA, 0, 0 );
 }
 
 bool evc_Relator::acceptsFirst( const ebs_ClassId& classIdA ) const

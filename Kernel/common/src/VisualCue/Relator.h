@@ -22,8 +22,9 @@ bool evc_templateChecksumOk( const uint32* templateA, int32 sizeA = 0x10000 );
 // array record, or a cue array record and any record: the greatest
 // similarity over the array's element records, from 0.0 (a later element
 // wins a tie). Buffers of fewer than 2 words, null records, element walks
-// that would leave an array record's own length and nesting deeper than
-// evc_MAX_RECORD_DEPTH raise "Corrupt data"; other records "Cannot compare
+// that would leave an array record's own length and more than
+// evc_MAX_RECORD_DEPTH arrays inside each other (on either side) raise
+// "Corrupt data"; other records "Cannot compare
 // cues (unsupported format)".
 float evc_sim( const uint32* arr1A, int32 arr1SizeA, const uint32* arr2A, int32 arr2SizeA );
 
