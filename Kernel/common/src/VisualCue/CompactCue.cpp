@@ -92,13 +92,18 @@ bool valuesFit( const uint32* arrA, uint32 wordsA )
     return bitsValid( arrA[ 8 ] ) && 11 + ( ( uint64( arrA[ 7 ] ) * arrA[ 8 ] ) >> 5 ) <= wordsA;
 }
 
-// The raw similarity of two value streams: float( rawCorrl ) times both
-// inverse norms times 4096.
+[[noreturn]] void sizeMismatch()
+{
+    throw ert_Error( "%s:\nComparing cues of different sizes is currently not supported\n", rawCorrlSignature );
+}
+
+// The raw similarity of two value streams of checked widths: float( rawCorrl )
+// times both inverse norms times 4096.
 float rawSimOf( const uint16* data1A, uint32 size1A, uint32 bits1A, float inv1A, const uint16* data2A, uint32 size2A,
                 uint32 bits2A, float inv2A )
 {
-    return float( evc_CompactCue::rawCorrl( data1A, size1A, bits1A, data2A, size2A, bits2A ) ) * inv1A * inv2A *
-           4096.0f;
+    if( size1A != size2A ) sizeMismatch();
+    return float( evc_rawCorrl( data1A, bits1A, data2A, bits2A, size1A ) ) * inv1A * inv2A * 4096.0f;
 }
 
 // The values' words of a record start at word 10.
@@ -308,8 +313,7 @@ int32 evc_CompactCue::importArr( const uint32* arrA, int32 arrSizeA )
 int32 evc_CompactCue::rawCorrl( const uint16* data1A, uint32 size1A, uint32 bits1A, const uint16* data2A,
                                 uint32 size2A, uint32 bits2A )
 {
-    if( size1A != size2A )
-        throw ert_Error( "%s:\nComparing cues of different sizes is currently not supported\n", rawCorrlSignature );
+    if( size1A != size2A ) sizeMismatch();
     if( !bitsValid( bits1A ) || !bitsValid( bits2A ) )
         throw ert_Error( "%s:\nvalues of %u and %u bits: widths must lie in 1 to 16\n", rawCorrlSignature, bits1A,
                          bits2A );
