@@ -170,8 +170,8 @@ __attribute__( ( target( "avx2" ) ) ) inline __m256i nibbleProducts( __m256i xA,
                              _mm256_maddubs_epi16( _mm256_abs_epi8( xHighL ), _mm256_sign_epi8( yHighL, xHighL ) ) );
 }
 
-// 4 bits, 64 values per step: 16-bit sums over up to 64 steps (at most
-// 256 each), then widened into 32-bit sums.
+// 4 bits, 64 values per step, two steps at a time: 16-bit sums over up to
+// 64 steps (at most 256 each), then widened into 32-bit sums.
 __attribute__( ( target( "avx2" ) ) ) uint32 products4Avx2( const uint8* aA, const uint8* bA, uint32 blocksA )
 {
     const __m256i onesL = _mm256_set1_epi16( 1 );
@@ -179,10 +179,20 @@ __attribute__( ( target( "avx2" ) ) ) uint32 products4Avx2( const uint8* aA, con
     for( uint64 kL = 0; kL < blocksA; )
     {
         const uint64 endL = kL + 64 < blocksA ? kL + 64 : blocksA;
-        __m256i shortL = _mm256_setzero_si256();
-        for( ; kL < endL; ++kL )
-            shortL = _mm256_add_epi16( shortL, nibbleProducts( load256( aA + 32 * kL ), load256( bA + 32 * kL ) ) );
-        sumL = _mm256_add_epi32( sumL, _mm256_madd_epi16( shortL, onesL ) );
+        __m256i short0L = _mm256_setzero_si256();
+        __m256i short1L = _mm256_setzero_si256();
+        for( ; kL + 2 <= endL; kL += 2 )
+        {
+            short0L = _mm256_add_epi16( short0L, nibbleProducts( load256( aA + 32 * kL ), load256( bA + 32 * kL ) ) );
+            short1L =
+                _mm256_add_epi16( short1L, nibbleProducts( load256( aA + 32 * kL + 32 ), load256( bA + 32 * kL + 32 ) ) );
+        }
+        if( kL < endL )
+        {
+            short0L = _mm256_add_epi16( short0L, nibbleProducts( load256( aA + 32 * kL ), load256( bA + 32 * kL ) ) );
+            ++kL;
+        }
+        sumL = _mm256_add_epi32( sumL, _mm256_madd_epi16( _mm256_add_epi16( short0L, short1L ), onesL ) );
     }
     return horizontalSum( sumL );
 }
@@ -334,6 +344,7 @@ int32 evc_rawCorrlFast( const uint16* data1A, const uint16* data2A, uint32 bitsA
         default: break;
     }
 #endif
+    if( doneL == sizeA ) return int32( sumL );
     return int32( sumL + wordsSum( aL, bL, bitsA, doneL, sizeA ) );
 }
 
