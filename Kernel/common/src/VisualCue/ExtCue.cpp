@@ -8,6 +8,21 @@ namespace
 
 constexpr int32 extVersion = 100;
 
+// The stored form of both classes: the class header and the version.
+esm_OutStream& writeVersion( const ebs_Object& objectA, esm_OutStream& outA )
+{
+    objectA.ebs_Object::write( outA );
+    ebs_writeVersion( outA, objectA.classId(), extVersion );
+    return outA;
+}
+
+esm_InStream& readVersion( ebs_Object& objectA, esm_InStream& inA )
+{
+    objectA.ebs_Object::read( inA );
+    ebs_version( inA, objectA.classId(), extVersion );
+    return inA;
+}
+
 // The length in words of a record, from its first word.
 int32 recordWords( const uint32* recordA )
 {
@@ -25,16 +40,12 @@ evc_ExtCue& evc_ExtCue::operator=( const evc_ExtCue& )
 
 esm_OutStream& evc_ExtCue::write( esm_OutStream& outA ) const
 {
-    ebs_Object::write( outA );
-    ebs_writeVersion( outA, classId(), extVersion );
-    return outA;
+    return writeVersion( *this, outA );
 }
 
 esm_InStream& evc_ExtCue::read( esm_InStream& inA )
 {
-    ebs_Object::read( inA );
-    ebs_version( inA, classId(), extVersion );
-    return inA;
+    return readVersion( *this, inA );
 }
 
 const uint32* evc_ExtCue::heldRecord( const char* signatureA ) const
@@ -83,16 +94,12 @@ evc_ExtRelator& evc_ExtRelator::operator=( const evc_ExtRelator& relatorA )
 
 esm_OutStream& evc_ExtRelator::write( esm_OutStream& outA ) const
 {
-    ebs_Object::write( outA );
-    ebs_writeVersion( outA, classId(), extVersion );
-    return outA;
+    return writeVersion( *this, outA );
 }
 
 esm_InStream& evc_ExtRelator::read( esm_InStream& inA )
 {
-    ebs_Object::read( inA );
-    ebs_version( inA, classId(), extVersion );
-    return inA;
+    return readVersion( *this, inA );
 }
 
 float evc_ExtRelator::sim( const evc_Cue& cue1A, const evc_Cue& cue2A ) const

@@ -300,50 +300,54 @@ int32 evc_rawCorrlWords( const uint16* data1A, const uint16* data2A, uint32 bits
                             bitsA, 0, sizeA ) );
 }
 
-int32 evc_rawCorrlFast( const uint16* data1A, const uint16* data2A, uint32 bitsA, uint32 sizeA )
+namespace
 {
-    const uint8* aL = reinterpret_cast< const uint8* >( data1A );
-    const uint8* bL = reinterpret_cast< const uint8* >( data2A );
-    uint32 sumL = 0;
-    uint32 doneL = 0;
+
+// A vector body: its sum over whole blocks of values, the values a block
+// holds and the factor that scales its sum to the correlation.
+struct VectorBody
+{
+    uint32 ( *sum )( const uint8*, const uint8*, uint32 ) = nullptr;
+    uint32 block = 1;
+    uint32 scale = 1;
+};
+
+VectorBody vectorBody( uint32 bitsA )
+{
 #if defined( __x86_64__ ) || defined( __i386__ )
-    if( eim_haveAvx2() )
+    if( !eim_haveAvx2() ) return VectorBody();
+    switch( bitsA )
     {
-        switch( bitsA )
-        {
-            case 4:
-                sumL = 4096u * products4Avx2( aL, bL, sizeA / 64 );
-                doneL = sizeA / 64 * 64;
-                break;
-            case 8:
-                sumL = 16u * products8Avx2( aL, bL, sizeA / 32 );
-                doneL = sizeA / 32 * 32;
-                break;
-            case 16:
-                sumL = rounded16Avx2( aL, bL, sizeA / 16 );
-                doneL = sizeA / 16 * 16;
-                break;
-            default: break;
-        }
+        case 4: return { products4Avx2, 64, 4096 };
+        case 8: return { products8Avx2, 32, 16 };
+        case 16: return { rounded16Avx2, 16, 1 };
+        default: break;
     }
 #elif defined( __ARM_NEON )
     switch( bitsA )
     {
-        case 4:
-            sumL = 4096u * products4Neon( aL, bL, sizeA / 32 );
-            doneL = sizeA / 32 * 32;
-            break;
-        case 8:
-            sumL = 16u * products8Neon( aL, bL, sizeA / 16 );
-            doneL = sizeA / 16 * 16;
-            break;
-        case 16:
-            sumL = rounded16Neon( aL, bL, sizeA / 8 );
-            doneL = sizeA / 8 * 8;
-            break;
+        case 4: return { products4Neon, 32, 4096 };
+        case 8: return { products8Neon, 16, 16 };
+        case 16: return { rounded16Neon, 8, 1 };
         default: break;
     }
+#else
+    static_cast< void >( bitsA );
 #endif
+    return VectorBody();
+}
+
+} // namespace
+
+int32 evc_rawCorrlFast( const uint16* data1A, const uint16* data2A, uint32 bitsA, uint32 sizeA )
+{
+    const uint8* aL = reinterpret_cast< const uint8* >( data1A );
+    const uint8* bL = reinterpret_cast< const uint8* >( data2A );
+    const VectorBody bodyL = vectorBody( bitsA );
+    if( bodyL.sum == nullptr ) return int32( wordsSum( aL, bL, bitsA, 0, sizeA ) );
+    const uint32 blocksL = sizeA / bodyL.block;
+    const uint32 sumL = bodyL.scale * bodyL.sum( aL, bL, blocksL );
+    const uint32 doneL = blocksL * bodyL.block;
     if( doneL == sizeA ) return int32( sumL );
     return int32( sumL + wordsSum( aL, bL, bitsA, doneL, sizeA ) );
 }

@@ -13,7 +13,7 @@
 #include "Tensor/ScalarOperator.h"
 #include "VisualCue/FloatCue.h"
 #include "VisualCue/RawCorrl.h"
-#include "fixtures/TemplateFixtures.h"
+#include "TemplateRecords.h"
 #include "support/Bytes.h"
 #include "support/ErrorText.h"
 #include "support/MemStreams.h"
@@ -32,13 +32,6 @@ const char* recordSimError =
     "ert_Error float evc_CompactCue::sim( const uint32* arr1A, int32 arr1SizeA, const uint32* arr2A, int32 "
     "arr2SizeA ):\n";
 
-std::vector< uint32 > fixtureRecord( int32 indexA )
-{
-    const fixtures::CompactRecord& recordL = fixtures::compactRecords[ indexA ];
-    return std::vector< uint32 >( fixtures::templateWords + recordL.offset,
-                                  fixtures::templateWords + recordL.offset + recordL.words );
-}
-
 evc_CompactCue imported( const std::vector< uint32 >& recordA )
 {
     evc_CompactCue cueL;
@@ -53,13 +46,6 @@ void seal( std::vector< uint32 >& recordA )
     uint32 sumL = 0;
     for( uint32 wordL : recordA ) sumL += wordL;
     recordA[ 9 ] = 0xFFFFFFFFu - sumL;
-}
-
-std::vector< uint32 > exported( const evc_Cue& cueA )
-{
-    std::vector< uint32 > wordsL( size_t( cueA.exportSize() ), 0xDEADBEEFu );
-    EXPECT_EQ( cueA.exportArr( wordsL.data(), int32( wordsL.size() ) ), int32( wordsL.size() ) );
-    return wordsL;
 }
 
 const uint16* valuesOf( const std::vector< uint32 >& recordA )

@@ -10,7 +10,7 @@
 #include "Tensor/ScalarOperator.h"
 #include "VisualCue/CompactCue.h"
 #include "VisualCue/FloatCue.h"
-#include "fixtures/TemplateFixtures.h"
+#include "TemplateRecords.h"
 #include "support/Bytes.h"
 #include "support/ErrorText.h"
 #include "support/MemStreams.h"
@@ -42,20 +42,6 @@ evc_CompactCue fixtureCue( int32 indexA )
     evc_CompactCue cueL;
     cueL.importArr( fixtures::templateWords + recordL.offset, recordL.words );
     return cueL;
-}
-
-std::vector< uint32 > fixtureRecord( int32 indexA )
-{
-    const fixtures::CompactRecord& recordL = fixtures::compactRecords[ indexA ];
-    return std::vector< uint32 >( fixtures::templateWords + recordL.offset,
-                                  fixtures::templateWords + recordL.offset + recordL.words );
-}
-
-std::vector< uint32 > exported( const evc_Cue& cueA )
-{
-    std::vector< uint32 > wordsL( size_t( cueA.exportSize() ), 0xDEADBEEFu );
-    EXPECT_EQ( cueA.exportArr( wordsL.data(), int32( wordsL.size() ) ), int32( wordsL.size() ) );
-    return wordsL;
 }
 
 // An array record around the element records, with its checksum.
