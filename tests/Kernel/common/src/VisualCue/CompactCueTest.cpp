@@ -316,6 +316,15 @@ TEST_F( CompactCueTest, ImportChecksInOrderAndLeavesTheCueAlone )
     }
     evc_CompactCue targetL;
     EXPECT_EQ( errorText( [ & ] { targetL.importArr( nullptr, 11 ); } ), std::string( importError ) + "Corrupt data" );
+    // Any word changed, the length word too, breaks the checksum.
+    for( size_t wordL = 0; wordL < goodL.size(); ++wordL )
+    {
+        std::vector< uint32 > recordL = goodL;
+        recordL[ wordL ] ^= 1;
+        EXPECT_EQ( errorText( [ & ] { targetL.importArr( recordL.data(), 11 ); } ),
+                   std::string( importError ) + "Checksum error" )
+            << wordL;
+    }
     EXPECT_EQ( targetL.importArr( goodL.data(), 11 ), 11 );
 }
 
@@ -364,6 +373,27 @@ TEST_F( CompactCueTest, RecordSimilarityChecksBeforeItReads )
     }
     EXPECT_EQ( errorText( [ & ] { evc_CompactCue::sim( nullptr, 11, goodL.data(), 11 ); } ),
                std::string( recordSimError ) + "Corrupt cue data" );
+}
+
+TEST_F( CompactCueTest, MeanFermiValuesOfRecordsDoNotOverflow )
+{
+    // Both centers at the top of int32: their mean is 32768, not the -2 of
+    // a wrapped int32 sum. s = 1, so ( s - c ) f is far below the
+    // segments.
+    evc_CompactCue cueL;
+    const int32 valuesL[] = { 127 };
+    cueL.pack( valuesL, 1, 8 );
+    cueL.invNorm( 1.0f / std::sqrt( 16.0f * 127.0f * 127.0f * 4096.0f ) );
+    std::vector< uint32 > recordL = exported( cueL );
+    const float rawL = evc_CompactCue::sim( recordL.data(), 11, recordL.data(), 11, evc_SM_RAW_SIM ) * 2.0f - 1.0f;
+    recordL[ 4 ] = 0x7FFFFFFF;
+    const float centerL = float( 2.0 * 2147483647.0 ) / 65536.0f / 2.0f;
+    EXPECT_EQ( evc_CompactCue::sim( recordL.data(), 11, recordL.data(), 11 ),
+               fermiApprox( ( rawL - centerL ) * 20.0f ) );
+    EXPECT_EQ( evc_CompactCue::sim( recordL.data(), 11, recordL.data(), 11 ), 1e-5f );
+    recordL[ 4 ] = 0;
+    recordL[ 5 ] = 0x80000000; // factors of -32768
+    EXPECT_EQ( evc_CompactCue::sim( recordL.data(), 11, recordL.data(), 11 ), fermiApprox( rawL * -32768.0f ) );
 }
 
 TEST_F( CompactCueTest, ExportChecksTheBuffer )
