@@ -6,6 +6,12 @@
 #include "Basic/Once.h"
 #include "GraphPoints/ClassRegistry.h"
 #include "Image/ClassRegistry.h"
+#include "VisualCue/CompactCue.h"
+#include "VisualCue/CueArr.h"
+#include "VisualCue/CueInfo.h"
+#include "VisualCue/ExtCue.h"
+#include "VisualCue/FloatCue.h"
+#include "VisualCue/IdCue.h"
 #include "VisualCue/Relator.h"
 
 EBS_DEFINE_CLASS_TABLE( EVC_CLASSES, evc_ClassNumber, evc_create, evc_CLASS_COUNT );

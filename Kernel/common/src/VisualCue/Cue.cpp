@@ -4,6 +4,7 @@
 #include "Geometry/Cluster2D.h"
 #include "Tensor/FloatVec.h"
 #include "Tensor/VecArr.h"
+#include "VisualCue/CueArr.h"
 #include "VisualCue/Relator.h"
 
 // ---------------------------------------------------------------- evc_Cue
@@ -167,13 +168,26 @@ int32 evc_CueImage::cacheVeto( const ebs_Object&, int32 ) const
     return 0;
 }
 
-evc_CueCollection& evc_CueImage::extractCues( const ege_Cluster2D&, evc_CueCollection& outCueCollectionA ) const
+evc_CueCollection& evc_CueImage::extractCues( const ege_Cluster2D& clusterA, evc_CueCollection& outCueCollectionA ) const
 {
-    // Only cue arrays take cues of any class; no cue array class is part of
-    // this library yet, so every collection is refused here.
-    throw ert_Error( "virtual evc_CueCollection& extractCues( const ege_Cluster2D& clusterA, evc_CueCollection& "
-                     "outCueCollectionA ) const: cannot store extracted cues into '%s'",
-                     outCueCollectionA.classId().name() );
+    evc_CueArr* arrL = ebs_cast< evc_CueArr >( &outCueCollectionA );
+    if( arrL == nullptr )
+        throw ert_Error( "virtual evc_CueCollection& extractCues( const ege_Cluster2D& clusterA, evc_CueCollection& "
+                         "outCueCollectionA ) const: cannot store extracted cues into '%s'",
+                         outCueCollectionA.classId().name() );
+    // Filled aside, so that a failure leaves the array as it was; the class
+    // is taken before the next cue request overwrites the cue.
+    evc_CueArr cuesL;
+    const int32 nL = clusterA.size();
+    if( nL > 0 )
+    {
+        const ebs_ClassId classL = cue( clusterA[ 0 ].xE, clusterA[ 0 ].yE ).classId();
+        cuesL.create( nL, classL );
+        for( int32 iL = 0; iL < nL; ++iL )
+            static_cast< ebs_Object& >( cuesL.cue( iL ) ) = cue( clusterA[ iL ].xE, clusterA[ iL ].yE );
+    }
+    *arrL = cuesL;
+    return outCueCollectionA;
 }
 
 float evc_CueImage::sim( float xA, float yA, const evc_Cue& cueA ) const

@@ -118,8 +118,10 @@ public:
     // 0; nonzero keeps a scanning graph-image relator from caching.
     virtual int32 cacheVeto( const ebs_Object& objectA, int32 valueA ) const;
     // The cues at all points of clusterA into outCueCollectionA. The default
-    // fills only cue arrays and raises "cannot store extracted cues into" for
-    // every other collection.
+    // fills only cue arrays (and classes derived from them): one element per
+    // point, of the class of the cue at the first point, assigned the cue at
+    // its point; other collections raise "cannot store extracted cues into".
+    // A failure leaves the collection unchanged.
     virtual evc_CueCollection& extractCues( const ege_Cluster2D& clusterA, evc_CueCollection& outCueCollectionA ) const;
     // cue( x, y ).sim( cueA ).
     virtual float sim( float xA, float yA, const evc_Cue& cueA ) const;

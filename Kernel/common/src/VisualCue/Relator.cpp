@@ -1,7 +1,9 @@
 #include "VisualCue/Relator.h"
 
 #include "Basic/String.h"
+#include "VisualCue/CompactCue.h"
 #include "VisualCue/Cue.h"
+#include "VisualCue/CueArr.h"
 
 bool evc_templateChecksumOk( const uint32* templateA, int32 sizeA )
 {
@@ -13,13 +15,71 @@ bool evc_templateChecksumOk( const uint32* templateA, int32 sizeA )
     return sumL == 0xFFFFFFFFu;
 }
 
-float evc_sim( const uint32*, int32 arr1SizeA, const uint32*, int32 arr2SizeA )
+namespace
 {
-    const char* signatureL = "float evc_sim( const uint32* arr1A, int32 arr1SizeA, const uint32* arr2A, int32 arr2SizeA )";
-    if( arr1SizeA < 2 || arr2SizeA < 2 ) throw ert_Error( "%s:\nCorrupt data", signatureL );
+
+const char* const simSignature =
+    "float evc_sim( const uint32* arr1A, int32 arr1SizeA, const uint32* arr2A, int32 arr2SizeA )";
+
+[[noreturn]] void corruptData()
+{
+    throw ert_Error( "%s:\nCorrupt data", simSignature );
+}
+
+// The greatest of simA( element, its length ) over the element records of a
+// cue array record in a buffer of sizeA words, from 0; a later element wins
+// a tie. The walk stays inside the record's own length.
+template< class Sim >
+float maxOverElements( const uint32* arrA, uint32 sizeA, Sim simA )
+{
+    const uint32 wordsL = arrA[ 0 ] >> 2;
+    if( wordsL > sizeA || wordsL < 4 || arrA[ 2 ] > ( wordsL - 4 ) / 4 ) corruptData();
+    float maxL = 0.0f;
+    uint32 positionL = 4;
+    for( uint32 iL = 0; iL < arrA[ 2 ]; ++iL )
+    {
+        const uint32 elementWordsL = evc_elementWords( arrA + positionL, wordsL - positionL );
+        if( elementWordsL == 0 ) corruptData();
+        const float simL = simA( arrA + positionL, elementWordsL );
+        if( simL >= maxL ) maxL = simL;
+        positionL += elementWordsL;
+    }
+    return maxL;
+}
+
+// depth1A and depth2A count the arrays around each record.
+float recordSim( const uint32* arr1A, int32 arr1SizeA, const uint32* arr2A, int32 arr2SizeA, int32 depth1A,
+                 int32 depth2A )
+{
+    if( arr1A == nullptr || arr2A == nullptr || arr1SizeA < 2 || arr2SizeA < 2 ) corruptData();
+    const uint32 compactL = evc_CompactCue::staticClassId().id();
+    const uint32 arrayL = evc_CueArr::staticClassId().id();
+    if( arr1A[ 1 ] == compactL && arr2A[ 1 ] == compactL )
+        return evc_CompactCue::sim( arr1A, arr1SizeA, arr2A, arr2SizeA, evc_SM_STD_FERMI_SIM );
+    if( arr1A[ 1 ] == compactL && arr2A[ 1 ] == arrayL )
+    {
+        if( depth2A >= evc_MAX_RECORD_DEPTH ) corruptData();
+        return maxOverElements( arr2A, uint32( arr2SizeA ), [ & ]( const uint32* elementA, uint32 wordsA ) {
+            return recordSim( arr1A, arr1SizeA, elementA, int32( wordsA ), depth1A, depth2A + 1 );
+        } );
+    }
+    if( arr1A[ 1 ] == arrayL )
+    {
+        if( depth1A >= evc_MAX_RECORD_DEPTH ) corruptData();
+        return maxOverElements( arr1A, uint32( arr1SizeA ), [ & ]( const uint32* elementA, uint32 wordsA ) {
+            return recordSim( elementA, int32( wordsA ), arr2A, arr2SizeA, depth1A + 1, depth2A );
+        } );
+    }
     throw ert_Error( "%s:\nCannot compare cues (unsupported format)\nPlease check if you loaded the correct relator "
                      "module for this cue type\n",
-                     signatureL );
+                     simSignature );
+}
+
+} // namespace
+
+float evc_sim( const uint32* arr1A, int32 arr1SizeA, const uint32* arr2A, int32 arr2SizeA )
+{
+    return recordSim( arr1A, arr1SizeA, arr2A, arr2SizeA, 0, 0 );
 }
 
 bool evc_Relator::acceptsFirst( const ebs_ClassId& classIdA ) const

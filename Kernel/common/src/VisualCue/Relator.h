@@ -17,8 +17,15 @@ class evc_Cue;
 bool evc_templateChecksumOk( const uint32* templateA, int32 sizeA = 0x10000 );
 
 // The free comparison of two template records, which the default relator
-// uses; its record formats come with the template cues, and until then it
-// raises "Cannot compare cues (unsupported format)".
+// uses. Two compact records: their similarity with the standard logistic
+// map (evc_CompactCue's record similarity). A compact record and a cue
+// array record, or a cue array record and any record: the greatest
+// similarity over the array's element records, from 0.0 (a later element
+// wins a tie). Buffers of fewer than 2 words, null records, element walks
+// that would leave an array record's own length and more than
+// evc_MAX_RECORD_DEPTH arrays inside each other (on either side) raise
+// "Corrupt data"; other records "Cannot compare
+// cues (unsupported format)".
 float evc_sim( const uint32* arr1A, int32 arr1SizeA, const uint32* arr2A, int32 arr2SizeA );
 
 // The comparer of two cues, or two exported template records, on behalf of a

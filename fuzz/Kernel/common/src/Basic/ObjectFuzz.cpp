@@ -22,7 +22,9 @@
 // clustered and measured, way points reset, and tracers and features (the
 // test ones stand in for the networks) run on a small image. Scalar filters
 // take a few measurements, graph filters smooth a small moving graph, and
-// revisors drive the recording detector on a small image.
+// revisors drive the recording detector on a small image. Cues are compared
+// with themselves; template cues export their records, which must import
+// again.
 
 #include <cerrno>
 #include <chrono>
@@ -67,6 +69,8 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "GraphPoints/GraphFit.h"
 #include "GraphPoints/GraphMetric.h"
 #include "GaborConv/ClassRegistry.h"
+#include "VisualCue/CompactCue.h"
+#include "VisualCue/CueArr.h"
 #include "v_Detector/BoxParam.h"
 #include "v_Detector/ClassRegistry.h"
 #include "v_Detector/DetInfo.h"
@@ -782,6 +786,43 @@ bool evaluateTracking( const ebs_Object& objectA )
     return false;
 }
 
+// A cue that was read is compared with itself (directly and through the
+// compact cue relator); a compact cue or cue array also exports its record,
+// which must import again and compare with itself.
+bool evaluateCue( const ebs_Object& objectA )
+{
+    const evc_Cue* cueL = ebs_cast< evc_Cue >( &objectA );
+    if( cueL == nullptr ) return false;
+    mayRaise( [ & ] { cueL->sim( *cueL ); } );
+    mayRaise( [ & ] { evc_CompactCueRelator().sim( *cueL, *cueL ); } );
+    if( ebs_cast< evc_CompactCue >( cueL ) == nullptr && ebs_cast< evc_CueArr >( cueL ) == nullptr ) return true;
+    std::vector< uint32 > recordL;
+    try
+    {
+        recordL.resize( size_t( cueL->exportSize() ) );
+        cueL->exportArr( recordL.data(), int32( recordL.size() ) );
+    }
+    catch( const ert_Error& errorL )
+    {
+        // An array may hold cues without a record.
+        fuzzExpectBadInput( errorL );
+        return true;
+    }
+    ebs_ObjectPtr backL;
+    backL.create( cueL->classId() );
+    try
+    {
+        static_cast< evc_Cue& >( *backL ).importArr( recordL.data(), int32( recordL.size() ) );
+    }
+    catch( const ert_Error& errorL )
+    {
+        fuzzExpectBadInput( errorL );
+        finding( "an exported record does not import", cueL->classId().name(), errorL.message(), "" );
+    }
+    mayRaise( [ & ] { evc_sim( recordL.data(), int32( recordL.size() ), recordL.data(), int32( recordL.size() ) ); } );
+    return true;
+}
+
 // Maps and compact vectors read from the input are evaluated as well: the
 // checks of their readers must make every stored one safe to run.
 void evaluate( const ebs_Object& objectA )
@@ -790,7 +831,7 @@ void evaluate( const ebs_Object& objectA )
     try
     {
         if( evaluateGeometry( objectA ) || evaluateGraph( objectA ) || evaluateDetection( objectA ) ||
-            evaluateScan( objectA ) || evaluateTracking( objectA ) )
+            evaluateScan( objectA ) || evaluateTracking( objectA ) || evaluateCue( objectA ) )
             return;
         if( const ets_CompactVec* compactL = ebs_cast< ets_CompactVec >( &objectA ) )
         {

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "GaborConv/HomCueArr.h"
+#include "VisualCue/CueArr.h"
+#include "VisualCue/IdCue.h"
 #include "support/ErrorText.h"
 #include "support/MemStreams.h"
 
@@ -221,6 +223,36 @@ TEST_F( JetCueTest, TransformFactoryNamesTheSelectedClass )
     EXPECT_EQ( errorText( [ & ] { egc_createTrafo( ebs_classRow( evc_ID_CUE ), bankL, 0 ); } ),
                "ert_Error ebs_ObjectPtr egc_createTrafo( const ebs_ClassId& cueCidA, const egc_GaborParam& "
                "gaborParamA, int32 precisionA ): cannot create trfo object for cue 'evc_Cue' " );
+}
+
+TEST_F( JetCueTest, JetsInCueArraysAndIdCues )
+{
+    const egc_GaborParam bankL = typicalBank();
+    const egc_APhCue aL = jet( bankL );
+    const egc_APhCue bL = jet( bankL, ets_Float2DVec( 1.5f, 0.0f ) );
+    evc_CueArr arrL;
+    arrL.append( aL );
+    arrL.append( bL );
+    EXPECT_FLOAT_EQ( arrL.sim( aL ), ( aL.sim( aL ) + bL.sim( aL ) ) / 2.0f );
+    const std::string spatialL =
+        "ert_Error ebs_Object* egc_create( uint32 classIdA ): creation of class 'egc_APhSpcTrf' is disabled or not "
+        "implemented";
+    EXPECT_EQ( errorText( [ & ] { arrL.trafo( 2 ); } ), spatialL );
+    // Jets have no template record.
+    EXPECT_EQ( arrL.exportSize(), 4 );
+    evc_CueArr backL;
+    readInto( backL, writeToString( arrL, esm_IO_BINARY ), esm_IO_BINARY );
+    ASSERT_EQ( backL.size(), 2 );
+    EXPECT_EQ( writeToString( backL, esm_IO_BINARY ), writeToString( arrL, esm_IO_BINARY ) );
+
+    evc_IdCue idCueL;
+    static_cast< ebs_Object& >( idCueL ) = bL;
+    EXPECT_EQ( idCueL.sim( aL ), bL.sim( aL ) );
+    ets_Float2DVec fromIdL, fromJetL;
+    EXPECT_EQ( idCueL.disp( aL, fromIdL ), bL.disp( aL, fromJetL ) );
+    EXPECT_EQ( fromIdL.xE, fromJetL.xE );
+    EXPECT_EQ( fromIdL.yE, fromJetL.yE );
+    EXPECT_EQ( errorText( [ & ] { idCueL.trafo( 2 ); } ), spatialL );
 }
 
 TEST_F( JetCueTest, StoredJets )

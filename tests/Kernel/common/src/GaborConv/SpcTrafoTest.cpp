@@ -15,6 +15,7 @@
 #include "GaborConv/SpcCueImg.h"
 #include "Geometry/Cluster2D.h"
 #include "Image/ByteImage.h"
+#include "VisualCue/CueArr.h"
 #include "support/ErrorText.h"
 #include "support/MemStreams.h"
 
@@ -433,6 +434,10 @@ TEST_F( SpcTrafoTest, CueImageExtractsJetsIntoBothArrays )
     EXPECT_EQ( errorText( [ & ] { cueImageL.extractCues( pointsL, otherL ); } ),
                "ert_Error evc_CueCollection& extractCues( const ege_Cluster2D& clusterA, evc_CueCollection& "
                "outCueCollectionA ) const: cannot store cues in 'evc_CueCollection'" );
+    evc_CueArr cueArrL;
+    EXPECT_EQ( errorText( [ & ] { cueImageL.extractCues( pointsL, cueArrL ); } ),
+               "ert_Error evc_CueCollection& extractCues( const ege_Cluster2D& clusterA, evc_CueCollection& "
+               "outCueCollectionA ) const: cannot store cues in 'evc_CueArr'" );
 }
 
 TEST_F( SpcTrafoTest, CueImageStoresOnlyItsVersion )

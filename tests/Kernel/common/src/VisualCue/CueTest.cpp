@@ -9,6 +9,8 @@
 #include "Geometry/Cluster2D.h"
 #include "Tensor/FloatVec.h"
 #include "Tensor/VecArr.h"
+#include "VisualCue/CueArr.h"
+#include "VisualCue/FloatCue.h"
 #include "VisualCue/Relator.h"
 #include "support/ErrorText.h"
 
@@ -78,6 +80,22 @@ public:
         return cueE;
     }
     mutable ValueCue cueE;
+};
+
+// Answers a float cue of ( x, y ) anywhere.
+class FloatImage : public evc_CueImage
+{
+public:
+    int32 width() const override { return 8; }
+    int32 height() const override { return 6; }
+    const evc_Cue& cue( float xA, float yA ) const override
+    {
+        cueE.vector().size( 2 );
+        cueE.vector()[ 0 ] = xA;
+        cueE.vector()[ 1 ] = yA;
+        return cueE;
+    }
+    mutable evc_FloatCue cueE;
 };
 
 ege_Cluster2D cluster( std::initializer_list< ets_Float2DVec > pointsA )
@@ -226,4 +244,32 @@ TEST_F( CueTest, CueImageAnswersBothOrdersAndWholeClusters )
     EXPECT_EQ( errorText( [ & ] { imageL.extractCues( pointsL, targetL ); } ),
                "ert_Error virtual evc_CueCollection& extractCues( const ege_Cluster2D& clusterA, evc_CueCollection& "
                "outCueCollectionA ) const: cannot store extracted cues into 'evc_CueCollection'" );
+}
+
+TEST_F( CueTest, TheDefaultExtractionFillsCueArrays )
+{
+    const FloatImage imageL;
+    evc_CueArr arrL;
+    EXPECT_EQ( &imageL.extractCues( cluster( { ets_Float2DVec( 1.0f, 2.0f ), ets_Float2DVec( 3.0f, 4.0f ),
+                                               ets_Float2DVec( 5.0f, 6.0f ) } ),
+                                    arrL ),
+               &arrL );
+    ASSERT_EQ( arrL.size(), 3 );
+    for( int32 iL = 0; iL < 3; ++iL )
+    {
+        const evc_FloatCue* cueL = ebs_cast< evc_FloatCue >( &arrL.cue( iL ) );
+        ASSERT_NE( cueL, nullptr );
+        ASSERT_EQ( cueL->vector().size(), 2 );
+        EXPECT_EQ( cueL->vector()[ 0 ], float( 2 * iL + 1 ) );
+        EXPECT_EQ( cueL->vector()[ 1 ], float( 2 * iL + 2 ) );
+    }
+    // The cues of an image whose class is not created by id: the array keeps
+    // what it held.
+    const ValueImage valueImageL;
+    EXPECT_EQ( errorText( [ & ] { valueImageL.extractCues( cluster( { ets_Float2DVec( 1.0f, 0.0f ) } ), arrL ); } ),
+               "ert_Error ebs_Object* evc_create( uint32 classIdA ): creation of class 'evc_Cue' is disabled or not "
+               "implemented" );
+    EXPECT_EQ( arrL.size(), 3 );
+    imageL.extractCues( ege_Cluster2D(), arrL );
+    EXPECT_EQ( arrL.size(), 0 );
 }

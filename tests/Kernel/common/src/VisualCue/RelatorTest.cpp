@@ -125,8 +125,10 @@ TEST_F( RelatorTest, RegistryHoldsTheCueTable )
                              "ebs_Object", "ebs_Object", "evc_GraphImageRelator", "evc_Cue", "evc_Cue",
                              "evc_Relator", "evc_Cue", "ebs_Object", "evc_Cue", "evc_Relator", "ebs_Object",
                              "ebs_Object", "ebs_Object", "eim_PreImage", "ebs_Object", "ebs_Object", "ebs_Object" };
-    // Of the rows created by id only the relator's class exists yet; the
-    // others raise the registry's error until theirs land.
+    // The rows created by id; the others raise the registry's error.
+    const bool createdL[ 29 ] = { false, false, false, false, true,  false, false, true,  false, true,
+                                  false, false, false, false, false, true,  true,  true,  true,  false,
+                                  true,  true,  false, false, false, false, false, true,  true };
     const ebs_LibId& libL = ebs_branchId( 0 ).libId( "vc" );
     ASSERT_EQ( libL.size(), 29 );
     EXPECT_STREQ( libL.name(), "VisualCue" );
@@ -136,12 +138,12 @@ TEST_F( RelatorTest, RegistryHoldsTheCueTable )
         EXPECT_EQ( rowL.id(), uint32( 0x15000 + iL ) );
         EXPECT_STREQ( rowL.name(), namesL[ iL ] );
         EXPECT_STREQ( rowL.baseName(), basesL[ iL ] );
-        if( iL == 4 )
+        if( createdL[ iL ] )
         {
             ebs_ObjectPtr objectL;
             objectL.adopt( evc_create( rowL.id() ) );
-            EXPECT_STREQ( objectL->classId().name(), "evc_Relator" );
-            EXPECT_TRUE( *objectL->clone() == *objectL );
+            EXPECT_STREQ( objectL->classId().name(), namesL[ iL ] );
+            EXPECT_TRUE( *objectL->clone() == *objectL ) << namesL[ iL ];
             continue;
         }
         EXPECT_EQ( errorText( [ & ] { delete evc_create( rowL.id() ); } ),
