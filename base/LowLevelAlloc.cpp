@@ -96,8 +96,9 @@ void* allocFromArena( size_t requestA, Arena* arenaA )
         const uint32 mapSizeL = roundUp( neededL, uint32( arenaA->pageSizeE ) * 16 );
         const int protectionL = PROT_READ | PROT_WRITE;
         const int flagsL = MAP_ANONYMOUS | MAP_PRIVATE;
-        void* pagesL = arenaA == &signalSafeArenaG ? MallocHook::mapUnhooked( nullptr, mapSizeL, protectionL, flagsL, -1, 0 )
-                                                   : MallocHook::map64( nullptr, mapSizeL, protectionL, flagsL, -1, 0 );
+        void* pagesL = arenaA == &signalSafeArenaG
+                           ? MallocHook::mapUnhooked( nullptr, mapSizeL, protectionL, flagsL, -1, 0 )
+                           : MallocHook::map64( nullptr, mapSizeL, protectionL, flagsL, -1, 0 );
         if( pagesL == MAP_FAILED ) rawLog( kLogFatal, kFile, LowLevelAlloc::kLineMmap, "mmap error: %d", errno );
         arenaA->lockWordE.lock();
         FreeBlock* newL = static_cast< FreeBlock* >( pagesL );

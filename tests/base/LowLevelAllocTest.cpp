@@ -42,7 +42,10 @@ std::vector< Range >* mappingsG = nullptr;
 void recordMapping( const void* resultA, const void*, size_t sizeA, int, int, int, base::int64 )
 {
     if( mappingsG != nullptr && resultA != MAP_FAILED )
-        mappingsG->push_back( { reinterpret_cast< uintptr_t >( resultA ), reinterpret_cast< uintptr_t >( resultA ) + sizeA } );
+    {
+        const uintptr_t startL = reinterpret_cast< uintptr_t >( resultA );
+        mappingsG->push_back( { startL, startL + sizeA } );
+    }
 }
 
 // The mappings made through the hooked entry points while it lives.
@@ -185,8 +188,8 @@ TEST( LowLevelAllocTest, MagicIsKeyedByTheLow32BitsOfTheAddress )
 }
 
 // Halvings down to 32, plus one (without a seed) or the generator's draws;
-// at most the forward entries that fit and 29. Reference values from a
-// Python model of the same rules.
+// at most the forward entries that fit and 29. Reference values:
+// reference_values.py of this directory.
 TEST( LowLevelAllocTest, LevelsFollowTheSizeAndTheDraws )
 {
     const bool wideL = sizeof( void* ) == 8;

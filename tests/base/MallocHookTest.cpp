@@ -194,7 +194,8 @@ TEST_F( MallocHookTest, MappingRunsTheHooksAroundTheSystemCall )
         MallocHook::map64( nullptr, size_t( 2 * pageL ), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0 ) );
     ASSERT_NE( pagesL, MAP_FAILED );
     std::memset( pagesL, 0x5A, size_t( 2 * pageL ) );
-    char* movedL = static_cast< char* >( MallocHook::remap( pagesL, size_t( 2 * pageL ), size_t( 3 * pageL ), MREMAP_MAYMOVE, nullptr ) );
+    char* movedL = static_cast< char* >(
+        MallocHook::remap( pagesL, size_t( 2 * pageL ), size_t( 3 * pageL ), MREMAP_MAYMOVE, nullptr ) );
     ASSERT_NE( movedL, MAP_FAILED );
     EXPECT_EQ( movedL[ 2 * pageL - 1 ], 0x5A );
     EXPECT_EQ( MallocHook::unmap( movedL, size_t( 3 * pageL ) ), 0 );

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 
@@ -35,7 +36,8 @@ TEST( RawLogTest, PrefixNamesTheBaseNameAndTheLine )
         { "a/b/c.cpp", -1, "[c.cpp : -1] RAW: text\n" },
         { "dir/", 3, "[ : 3] RAW: text\n" },
     };
-    for( const auto& caseL : casesL ) EXPECT_EQ( logged( caseL.fileE, caseL.lineE, "text" ), caseL.expectedE ) << caseL.fileE;
+    for( const auto& caseL : casesL )
+        EXPECT_EQ( logged( caseL.fileE, caseL.lineE, "text" ), caseL.expectedE ) << caseL.fileE;
 }
 
 TEST( RawLogTest, FormatsItsArguments )
@@ -74,7 +76,11 @@ TEST( RawLogTest, AMessageThatDoesNotFitIsCutAndMarked )
         const std::string lineL = logged( "f", 1, messageL );
         const std::string expectedL =
             caseL.cutE ? prefixL + messageL.substr( 0, 2961 ) + markerL : prefixL + messageL + "\n";
-        EXPECT_EQ( lineL, expectedL ) << caseL.lengthE;
+        // Lengths and ends first: the whole lines are long to print.
+        ASSERT_EQ( lineL.size(), expectedL.size() ) << caseL.lengthE;
+        const size_t tailL = std::min< size_t >( 40, lineL.size() );
+        EXPECT_EQ( lineL.substr( lineL.size() - tailL ), expectedL.substr( expectedL.size() - tailL ) ) << caseL.lengthE;
+        EXPECT_TRUE( lineL == expectedL ) << caseL.lengthE;
         EXPECT_LE( lineL.size(), 2999u ) << caseL.lengthE;
     }
 }

@@ -80,7 +80,8 @@ TEST( SpinLockTest, WaitTimesAreEncodedInTheWaiterRecord )
 }
 
 // The drand48 step in unsigned 64 bits, from state 0, and the sleeps of one
-// state over the loops (reference values from Python's integers).
+// state over the loops (reference values: reference_values.py of this
+// directory).
 TEST( SpinLockTest, BackOffSleepsForTheTopBitsOfTheGenerator )
 {
     EXPECT_EQ( base::nextBackOffState( 0 ), 0xBull );

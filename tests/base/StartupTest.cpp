@@ -36,8 +36,10 @@ TEST( StartupTest, TheFirstEventRemovesTheThreeInitialHooks )
     ASSERT_FALSE( MallocHook::initialHooksOnce().done() ) << "an event reached the hooks before this test";
     EXPECT_EQ( MallocHook::newHooks.usedEnd(), 1 );
     EXPECT_EQ( slots( MallocHook::newHooks ), std::vector< MallocHook::NewHook >{ &MallocHook::InitialNewHook } );
-    EXPECT_EQ( slots( MallocHook::preMmapHooks ), std::vector< MallocHook::PreMmapHook >{ &MallocHook::InitialPreMMapHook } );
-    EXPECT_EQ( slots( MallocHook::preSbrkHooks ), std::vector< MallocHook::PreSbrkHook >{ &MallocHook::InitialPreSbrkHook } );
+    EXPECT_EQ( slots( MallocHook::preMmapHooks ),
+               std::vector< MallocHook::PreMmapHook >{ &MallocHook::InitialPreMMapHook } );
+    EXPECT_EQ( slots( MallocHook::preSbrkHooks ),
+               std::vector< MallocHook::PreSbrkHook >{ &MallocHook::InitialPreSbrkHook } );
     for( const bool emptyL :
          { MallocHook::deleteHooks.isEmpty(), MallocHook::mmapHooks.isEmpty(), MallocHook::munmapHooks.isEmpty(),
            MallocHook::mremapHooks.isEmpty(), MallocHook::mmapReplacement.isEmpty(),
