@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the library and runs every test: the developer build and the build
-# under AddressSanitizer and UndefinedBehaviorSanitizer; then builds the
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and the base
+# library's thread tests under ThreadSanitizer; then builds the
 # shipped library and the benchmarks. Installs the Debian
 # packages it needs when they are missing.
 set -euo pipefail
@@ -13,6 +14,8 @@ kmx_need_locale de_DE.UTF-8
 
 cmake --workflow --preset default
 cmake --workflow --preset asan
+# The base library's thread tests under ThreadSanitizer (a few seconds).
+cmake --workflow --preset tsan
 # The shipped library, optimised, must build warning-free as well, and so
 # must the benchmarks.
 cmake --workflow --preset release

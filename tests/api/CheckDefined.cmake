@@ -1,6 +1,12 @@
 # Fails unless LIBRARY defines each of SYMBOLS (demangled names, CMake
-# regular expressions matched against the whole name), exported or not.
-execute_process(COMMAND ${NM} -C --defined-only ${LIBRARY} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+# regular expressions matched against the whole name), exported or not; with
+# DYNAMIC, unless it exports each. Fails as well when it defines any of
+# ABSENT.
+set(dynamic "")
+if(DYNAMIC)
+  set(dynamic -D)
+endif()
+execute_process(COMMAND ${NM} ${dynamic} -C --defined-only ${LIBRARY} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
@@ -12,5 +18,14 @@ foreach(symbol IN LISTS SYMBOLS)
 endforeach()
 if(missing)
   message(FATAL_ERROR "not in ${LIBRARY}: ${missing}")
+endif()
+set(present "")
+foreach(symbol IN LISTS ABSENT)
+  if(out MATCHES "[0-9a-fA-F]+ [A-Za-z] ${symbol}\n")
+    list(APPEND present "${symbol}")
+  endif()
+endforeach()
+if(present)
+  message(FATAL_ERROR "defined in ${LIBRARY}: ${present}")
 endif()
 message(STATUS "defined: ${SYMBOLS}")
