@@ -347,14 +347,14 @@ bool egp_RawGraph::equal( const egp_Graph& graphA, egp_EqualType equalTypeA ) co
 
 // ================================================================ stored form
 
-void egp_RawGraph::checkLineTag( const ebs_String& tagA, const char* nameA, esm_OutStream& outA ) const
+void egp_RawGraph::checkLineTag( const ebs_String& tagA, const char* nameA, esm_OutStream& outA,
+                                 const char* signatureA ) const
 {
-    const char* const signatureL = "esm_OutStream& egp_RawGraph::write( esm_OutStream& outA ) const";
     const bool nulL = int32( std::strlen( tagA.cStr() ) ) != tagA.length();
     const bool breakL = std::strpbrk( tagA.cStr(), "\n\r" ) != nullptr;
     const bool blankL = outA.ascii() && ( tagA[ 0 ] == ' ' || tagA[ 0 ] == '\t' );
     if( nulL || breakL || blankL )
-        throw ert_Error( "%s:\n%s '%s' of class '%s' %s and cannot be written as a line", signatureL, nameA, tagA.cStr(),
+        throw ert_Error( "%s:\n%s '%s' of class '%s' %s and cannot be written as a line", signatureA, nameA, tagA.cStr(),
                          classId().name(),
                          nulL ? "contains a NUL character" : breakL ? "contains a line break" : "begins with a blank" );
 }

@@ -131,9 +131,10 @@ protected:
     egp_RawNode& appendNode();
     // A new edge (iA, jA) appended; the indices must be valid. Not linked.
     void appendEdge( int32 iA, int32 jA );
-    // The raw tag of the stored forms that write it as a line; refuses tags
-    // that the line cannot carry.
-    void checkLineTag( const ebs_String& tagA, const char* nameA, esm_OutStream& outA ) const;
+    // A tag of the stored forms that write it as a line; refuses tags that
+    // the line cannot carry, naming the writer signatureA.
+    void checkLineTag( const ebs_String& tagA, const char* nameA, esm_OutStream& outA,
+                       const char* signatureA = "esm_OutStream& egp_RawGraph::write( esm_OutStream& outA ) const" ) const;
     // The tag line of the stored forms: text after labelA and blanks,
     // binary the bytes before the next line feed.
     static void readLineTag( esm_InStream& inA, const char* labelA, ebs_String& tagA );
