@@ -6,6 +6,9 @@
 #include "Basic/Once.h"
 #include "GraphPoints/ClassRegistry.h"
 #include "Image/ClassRegistry.h"
+#include "VisualCue/CueCollectionRelator.h"
+#include "VisualCue/CueGraph.h"
+#include "VisualCue/GraphImageRelator.h"
 #include "VisualCue/Relator.h"
 
 EBS_DEFINE_CLASS_TABLE( EVC_CLASSES, evc_ClassNumber, evc_create, evc_CLASS_COUNT );

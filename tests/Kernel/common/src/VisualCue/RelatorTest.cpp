@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,8 +126,17 @@ TEST_F( RelatorTest, RegistryHoldsTheCueTable )
                              "ebs_Object", "ebs_Object", "evc_GraphImageRelator", "evc_Cue", "evc_Cue",
                              "evc_Relator", "evc_Cue", "ebs_Object", "evc_Cue", "evc_Relator", "ebs_Object",
                              "ebs_Object", "ebs_Object", "eim_PreImage", "ebs_Object", "ebs_Object", "ebs_Object" };
-    // Of the rows created by id only the relator's class exists yet; the
-    // others raise the registry's error until theirs land.
+    // The rows created by id so far; the others raise the registry's error
+    // until their classes land.
+    const std::vector< int32 > createdL = {
+        4,  // evc_Relator
+        6,  // evc_CueGraph
+        8,  // evc_GraphImageRelator
+        10, // evc_CueCollectionRelator
+        11, // evc_DispSimRelator
+        14, // evc_ScanDispGraphImageRelator
+        19, // evc_ArrRelator
+    };
     const ebs_LibId& libL = ebs_branchId( 0 ).libId( "vc" );
     ASSERT_EQ( libL.size(), 29 );
     EXPECT_STREQ( libL.name(), "VisualCue" );
@@ -136,11 +146,11 @@ TEST_F( RelatorTest, RegistryHoldsTheCueTable )
         EXPECT_EQ( rowL.id(), uint32( 0x15000 + iL ) );
         EXPECT_STREQ( rowL.name(), namesL[ iL ] );
         EXPECT_STREQ( rowL.baseName(), basesL[ iL ] );
-        if( iL == 4 )
+        if( std::find( createdL.begin(), createdL.end(), iL ) != createdL.end() )
         {
             ebs_ObjectPtr objectL;
             objectL.adopt( evc_create( rowL.id() ) );
-            EXPECT_STREQ( objectL->classId().name(), "evc_Relator" );
+            EXPECT_STREQ( objectL->classId().name(), namesL[ iL ] );
             EXPECT_TRUE( *objectL->clone() == *objectL );
             continue;
         }
