@@ -232,59 +232,24 @@ esm_OutStream& egp_ObjGraph::write( esm_OutStream& outA ) const
     checkLineTag( objTagE, "obj tag", outA, writeSignatureS );
     ebs_Object::write( outA );
     ebs_Version( objGraphVersion ).write( outA );
-    const egp_NodePtrArr& nodesL = nodeArr();
-    const egp_EdgePtrArr& edgesL = edgeArr();
-    if( !outA.ascii() )
+    const bool textL = outA.ascii();
+    const char* const labelsL[] = { "raw tag = ", "spatial tag = ", "obj tag = " };
+    const ebs_String* const tagsL[] = { &rawTagE, &spatialTagE, &objTagE };
+    for( int32 iL = 0; iL < 3; ++iL )
     {
-        for( const ebs_String* tagL : { &rawTagE, &spatialTagE, &objTagE } )
-        {
-            outA.write( tagL->cStr() );
-            outA.write( "\n" );
-        }
-        principalMatE.write( outA );
-        outA.write( nodeCount() );
-        for( const egp_NodePtr& nodeL : nodesL ) nodeL->write( outA );
-        outA.write( edgeCount() );
-        for( const egp_EdgePtr& edgeL : edgesL ) edgeL->write( outA );
-        genericObjectRefE.write( outA );
-        globalObjectRefE.write( outA );
-        return outA;
+        if( textL ) outA.write( labelsL[ iL ] );
+        outA.write( tagsL[ iL ]->cStr() );
+        outA.write( "\n" );
     }
-    outA.write( "raw tag = " );
-    outA.write( rawTagE.cStr() );
-    outA.write( "\nspatial tag = " );
-    outA.write( spatialTagE.cStr() );
-    outA.write( "\nobj tag = " );
-    outA.write( objTagE.cStr() );
-    outA.write( "\nprincipal matrix = " );
+    if( textL ) outA.write( "principal matrix = " );
     principalMatE.write( outA );
-    outA.write( "\nnumber of nodes = " );
-    outA.write( nodeCount() );
-    outA.write( "\n" );
-    for( int32 iL = 0; iL < nodesL.size(); ++iL )
-    {
-        outA.write( "\nnode index " );
-        outA.write( iL );
-        outA.write( ": " );
-        nodesL[ iL ]->write( outA );
-        outA.write( "\n" );
-    }
-    outA.write( "number of edges = " );
-    outA.write( edgeCount() );
-    outA.write( "\n" );
-    for( int32 iL = 0; iL < edgesL.size(); ++iL )
-    {
-        outA.write( "edge index " );
-        outA.write( iL );
-        outA.write( ": " );
-        edgesL[ iL ]->write( outA );
-        outA.write( "\n" );
-    }
-    outA.write( "generic object ref = " );
+    if( textL ) outA.write( "\n" );
+    writeNodesAndEdges( outA, "\nnode index " );
+    if( textL ) outA.write( "generic object ref = " );
     genericObjectRefE.write( outA );
-    outA.write( "\nglobal object ref = " );
+    if( textL ) outA.write( "\nglobal object ref = " );
     globalObjectRefE.write( outA );
-    outA.write( "\n" );
+    if( textL ) outA.write( "\n" );
     return outA;
 }
 

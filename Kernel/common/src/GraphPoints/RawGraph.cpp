@@ -416,31 +416,24 @@ void egp_RawGraph::readNodesAndEdges( esm_InStream& inA, const char* readerA )
     linkEdges();
 }
 
-esm_OutStream& egp_RawGraph::write( esm_OutStream& outA ) const
+void egp_RawGraph::writeNodesAndEdges( esm_OutStream& outA, const char* nodeLeadA ) const
 {
-    checkLineTag( rawTagE, "raw tag", outA );
-    ebs_Object::write( outA );
-    ebs_Version( rawGraphVersion ).write( outA );
     const egp_NodePtrArr& nodesL = nodeArr();
     const egp_EdgePtrArr& edgesL = edgeArr();
     if( !outA.ascii() )
     {
-        outA.write( rawTagE.cStr() );
-        outA.write( "\n" );
         outA.write( nodeCount() );
         for( const egp_NodePtr& nodeL : nodesL ) nodeL->write( outA );
         outA.write( edgeCount() );
         for( const egp_EdgePtr& edgeL : edgesL ) edgeL->write( outA );
-        return outA;
+        return;
     }
-    outA.write( "raw tag = " );
-    outA.write( rawTagE.cStr() );
-    outA.write( "\nnumber of nodes = " );
+    outA.write( "number of nodes = " );
     outA.write( nodeCount() );
     outA.write( "\n" );
     for( int32 iL = 0; iL < nodesL.size(); ++iL )
     {
-        outA.write( "node index " );
+        outA.write( nodeLeadA );
         outA.write( iL );
         outA.write( ": " );
         nodesL[ iL ]->write( outA );
@@ -457,6 +450,17 @@ esm_OutStream& egp_RawGraph::write( esm_OutStream& outA ) const
         edgesL[ iL ]->write( outA );
         outA.write( "\n" );
     }
+}
+
+esm_OutStream& egp_RawGraph::write( esm_OutStream& outA ) const
+{
+    checkLineTag( rawTagE, "raw tag", outA );
+    ebs_Object::write( outA );
+    ebs_Version( rawGraphVersion ).write( outA );
+    if( outA.ascii() ) outA.write( "raw tag = " );
+    outA.write( rawTagE.cStr() );
+    outA.write( "\n" );
+    writeNodesAndEdges( outA, "node index " );
     return outA;
 }
 

@@ -142,6 +142,11 @@ protected:
     // "node index" or "edge index", its running index and ":", then linked;
     // the errors name readerA.
     void readNodesAndEdges( esm_InStream& inA, const char* readerA );
+    // Their stored form: text "number of nodes = " n, per node nodeLeadA, its
+    // index, ": " and the node, "number of edges = " m and per edge "edge
+    // index " i ": " and the edge, each ended by a line feed; binary the
+    // counts, nodes and edges.
+    void writeNodesAndEdges( esm_OutStream& outA, const char* nodeLeadA ) const;
     // The edge read from the stream, checked against the node count.
     static void readCheckedEdge( esm_InStream& inA, egp_Edge& edgeA, int32 nodeCountA, const char* readerA );
 

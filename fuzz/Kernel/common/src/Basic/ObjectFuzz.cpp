@@ -20,7 +20,9 @@
 // applied to graphs.
 // Hit loggers cluster hits with the parameters they were read with, hits are
 // clustered and measured, way points reset, and tracers and features (the
-// test ones stand in for the networks) run on a small image.
+// test ones stand in for the networks) run on a small image. Graphs are
+// painted and take depth, object graphs are copied, cue graphs and
+// graph-image relators relate (GraphCueFuzz.cpp).
 
 #include <cerrno>
 #include <chrono>
@@ -46,6 +48,7 @@
 #include "Basic/ObjectPtr.h"
 #include "Basic/ReadBudget.h"
 #include "FuzzSupport.h"
+#include "GraphCueFuzz.h"
 
 extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "Tensor/ClassRegistry.h"
@@ -504,14 +507,7 @@ void addHits( vlf_HitLogger& loggerA, int32 sizeA )
 template< class F >
 void mayRaise( F callA )
 {
-    try
-    {
-        callA();
-    }
-    catch( const ert_Error& errorL )
-    {
-        fuzzExpectBadInput( errorL );
-    }
+    fuzzMayRaise( callA );
 }
 
 // Every cluster's average; members of different lengths may raise.
@@ -704,8 +700,8 @@ void evaluate( const ebs_Object& objectA )
     constexpr int32 largestL = 1 << 16; // input vectors the harness is willing to build
     try
     {
-        if( evaluateGeometry( objectA ) || evaluateGraph( objectA ) || evaluateDetection( objectA ) ||
-            evaluateScan( objectA ) )
+        if( fuzzEvaluateGraphsAndCues( objectA ) || evaluateGeometry( objectA ) || evaluateGraph( objectA ) ||
+            evaluateDetection( objectA ) || evaluateScan( objectA ) )
             return;
         if( const ets_CompactVec* compactL = ebs_cast< ets_CompactVec >( &objectA ) )
         {

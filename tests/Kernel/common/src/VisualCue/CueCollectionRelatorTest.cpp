@@ -9,6 +9,7 @@
 #include "Basic/ObjectCollection.h"
 #include "Basic/ValueObj.h"
 #include "Tensor/Points.h"
+#include "ValueCues.h"
 #include "support/Bytes.h"
 #include "support/ErrorText.h"
 #include "support/MemStreams.h"
@@ -20,37 +21,6 @@ class CueCollectionRelatorTest : public ::testing::Test
 {
 protected:
     void SetUp() override { evc_init(); }
-};
-
-// Similarity the product of the values; the displacement comparison tells
-// itself apart by answering their sum, with the vector (value, other).
-class ValueCue : public evc_Cue
-{
-public:
-    explicit ValueCue( float valueA ) : valueE( valueA ) {}
-    float sim( const evc_Cue& cueA ) const override { return valueE * static_cast< const ValueCue& >( cueA ).valueE; }
-    using evc_Cue::sim;
-    float disp( const evc_Cue& cueA, ets_Float2DVec& vecA ) const override
-    {
-        const float otherL = static_cast< const ValueCue& >( cueA ).valueE;
-        vecA = ets_Float2DVec( valueE, otherL );
-        return valueE + otherL;
-    }
-    using evc_Cue::disp;
-    float valueE;
-};
-
-class ValueCollection : public evc_CueCollection
-{
-public:
-    ValueCollection( std::initializer_list< float > valuesA )
-    {
-        for( float valueL : valuesA ) cuesE.emplace_back( valueL );
-    }
-    ebs_Object& operator=( const ebs_Object& ) override { return *this; }
-    int32 size() const override { return int32( cuesE.size() ); }
-    const evc_Cue& cue( int32 indexA ) const override { return cuesE.at( size_t( indexA ) ); }
-    std::vector< ValueCue > cuesE;
 };
 
 std::vector< float > values( const ebs_FloatArr& arrA )
@@ -79,13 +49,14 @@ TEST_F( CueCollectionRelatorTest, OneCueAgainstEveryCueOfACollection )
     EXPECT_EQ( errorText( [ & ] { mutableL.simArrIgnoreId(); } ), notAvailableL );
     EXPECT_EQ( errorText( [ & ] { mutableL.simArrIgnoreId( 3 ); } ), notAvailableL );
 
-    // The displacement relator answers the displacement's similarity.
+    // The displacement relator answers the displacement's similarity (the
+    // first value), where the plain one answers the product.
     const evc_DispSimRelator dispSimL;
-    EXPECT_EQ( dispSimL.sim( cueL, ValueCue( 5 ) ), 7.0f );
-    ets_Float2DVec vecL;
-    EXPECT_EQ( dispSimL.disp( cueL, ValueCue( 5 ), vecL ), 7.0f );
-    EXPECT_EQ( vecL.yE, 5.0f );
+    EXPECT_EQ( dispSimL.sim( cueL, ValueCue( 5 ) ), 2.0f );
     EXPECT_EQ( evc_Relator().sim( cueL, ValueCue( 5 ) ), 10.0f );
+    ets_Float2DVec vecL;
+    EXPECT_EQ( dispSimL.disp( cueL, ValueCue( 5 ), vecL ), 2.0f );
+    EXPECT_EQ( vecL.yE, 3.0f );
 }
 
 TEST_F( CueCollectionRelatorTest, ArrayRelatorComparesWithEveryObject )

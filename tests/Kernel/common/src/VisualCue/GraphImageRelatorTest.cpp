@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "Basic/Memory.h"
 #include "Basic/ValueObj.h"
 #include "support/Bytes.h"
 #include "support/ErrorText.h"
@@ -342,11 +343,15 @@ TEST_F( GraphImageRelatorTest, CacheAsksNothingAtAnUnchangedOrigin )
     scanL.imageE->queriesE = 0;
     EXPECT_EQ( scanL.relatorE.disp( dispsL, simsL ), 99.875f );
     EXPECT_EQ( scanL.imageE->queriesE, 8 );
-    // Setting the image again starts over.
+    // Setting the image again starts over, and allocates nothing once the
+    // cache has held as many nodes (the test image logs into the heap, not
+    // into the library's blocks).
+    const int64 blocksL = ert_blockAllocations();
     scanL.relatorE.setImage( scanL.imagePtrE );
     scanL.imageE->queriesE = 0;
     scanL.relatorE.disp( positionsL, dispsL, simsL );
     EXPECT_EQ( scanL.imageE->queriesE, 20 );
+    EXPECT_EQ( ert_blockAllocations(), blocksL );
 }
 
 TEST_F( GraphImageRelatorTest, CacheFitsFractionalWidthsAndMorePositions )
