@@ -348,6 +348,7 @@ void evc_ScanDispGraphImageRelator::prepareCache( int32 nodesA )
     if( cellsL * cellsL * ( double( nodesA ) + 1.0 ) > double( INT32_MAX ) ) return;
     const int32 sideL = int32( cellsL );
     cacheOriginsE.size( nodesA );
+    for( ets_Float2DVec& originL : cacheOriginsE ) originL = ets_Float2DVec( 0.0f, 0.0f );
     cacheDispsE.size( nodesA );
     cacheBestE.size( nodesA );
     cacheBestE.fill( 0.0f );
