@@ -24,7 +24,8 @@
 // take a few measurements, graph filters smooth a small moving graph, and
 // revisors drive the recording detector on a small image. Cues are compared
 // with themselves; template cues export their records, which must import
-// again.
+// again. Graphs are painted and take depth, object graphs are copied, cue
+// graphs and graph-image relators relate (GraphCueFuzz.cpp).
 
 #include <cerrno>
 #include <chrono>
@@ -50,6 +51,7 @@
 #include "Basic/ObjectPtr.h"
 #include "Basic/ReadBudget.h"
 #include "FuzzSupport.h"
+#include "GraphCueFuzz.h"
 
 extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "Tensor/ClassRegistry.h"
@@ -516,14 +518,7 @@ void addHits( vlf_HitLogger& loggerA, int32 sizeA )
 template< class F >
 void mayRaise( F callA )
 {
-    try
-    {
-        callA();
-    }
-    catch( const ert_Error& errorL )
-    {
-        fuzzExpectBadInput( errorL );
-    }
+    fuzzMayRaise( callA );
 }
 
 // Every cluster's average; members of different lengths may raise.
@@ -830,8 +825,9 @@ void evaluate( const ebs_Object& objectA )
     constexpr int32 largestL = 1 << 16; // input vectors the harness is willing to build
     try
     {
-        if( evaluateGeometry( objectA ) || evaluateGraph( objectA ) || evaluateDetection( objectA ) ||
-            evaluateScan( objectA ) || evaluateTracking( objectA ) || evaluateCue( objectA ) )
+        if( fuzzEvaluateGraphsAndCues( objectA ) || evaluateGeometry( objectA ) || evaluateGraph( objectA ) ||
+            evaluateDetection( objectA ) || evaluateScan( objectA ) || evaluateTracking( objectA ) ||
+            evaluateCue( objectA ) )
             return;
         if( const ets_CompactVec* compactL = ebs_cast< ets_CompactVec >( &objectA ) )
         {
