@@ -89,7 +89,8 @@ kmx_unpack_armhf_packages() {
   fi
   local debs
   debs="$(mktemp -d)"
-  chmod 755 "$debs"
+  # apt downloads as its own user where it can write.
+  chown _apt "$debs" 2>/dev/null || true
   local pkg
   for pkg in "$@"; do
     (cd "$debs" && apt-get download "$pkg:armhf")

@@ -97,6 +97,15 @@ void warpRows( const ets_Float2DAlt& mapA, int32 widthA, int32 heightA, P* dstA,
 
 #if defined( __x86_64__ ) || defined( __i386__ )
 
+// Eight values in 0 .. 255, the lanes of valueA, into eight bytes.
+__attribute__( ( target( "avx2" ) ) ) inline void storeEightBytesAvx2( __m256i valueA, uint8* dstA )
+{
+    const __m256i packedL = _mm256_packus_epi16( _mm256_packus_epi32( valueA, valueA ), valueA );
+    const uint32 lowL = uint32( _mm256_extract_epi32( packedL, 0 ) ), highL = uint32( _mm256_extract_epi32( packedL, 4 ) );
+    std::memcpy( dstA, &lowL, 4 );
+    std::memcpy( dstA + 4, &highL, 4 );
+}
+
 // warpIndex of 8 positions.
 __attribute__( ( target( "avx2" ) ) ) inline __m256i warpIndices( __m256 posA )
 {
@@ -165,11 +174,7 @@ __attribute__( ( target( "avx2" ) ) ) void floatSamplesAvx2( const uint8* srcA, 
     // upper blend (or the pixel at a corner).
     const __m256 innerL = _mm256_blendv_ps( insideL, verticalL, columnEdgeF );
     const __m256 outerL = _mm256_blendv_ps( topL, p00L, columnEdgeF );
-    const __m256i valueL = _mm256_cvtps_epi32( _mm256_blendv_ps( innerL, outerL, rowEdgeF ) );
-    const __m256i packedL = _mm256_packus_epi16( _mm256_packus_epi32( valueL, valueL ), valueL );
-    const uint32 lowL = uint32( _mm256_extract_epi32( packedL, 0 ) ), highL = uint32( _mm256_extract_epi32( packedL, 4 ) );
-    std::memcpy( dstA, &lowL, 4 );
-    std::memcpy( dstA + 4, &highL, 4 );
+    storeEightBytesAvx2( _mm256_cvtps_epi32( _mm256_blendv_ps( innerL, outerL, rowEdgeF ) ), dstA );
 }
 
 #elif defined( __ARM_NEON )
@@ -334,14 +339,14 @@ void eim_warpFloat( const uint8* srcA, int32 srcWidthA, int32 srcHeightA, const 
     if( eim_haveAvx2() && int64( srcWidthA ) * srcHeightA >= 4 )
     {
         warpFloatBlocks( srcA, srcWidthA, srcHeightA, mapA, widthA, heightA, dstA,
-                         [ & ]( const float* sxA, const float* syA, uint8* dA ) {
+                         [ srcA, srcWidthA, srcHeightA ]( const float* sxA, const float* syA, uint8* dA ) {
                              floatSamplesAvx2( srcA, srcWidthA, srcHeightA, sxA, syA, dA );
                          } );
         return;
     }
 #elif defined( __ARM_NEON )
     warpFloatBlocks( srcA, srcWidthA, srcHeightA, mapA, widthA, heightA, dstA,
-                     [ & ]( const float* sxA, const float* syA, uint8* dA ) {
+                     [ srcA, srcWidthA, srcHeightA ]( const float* sxA, const float* syA, uint8* dA ) {
                          floatSamplesNeon( srcA, srcWidthA, srcHeightA, sxA, syA, dA );
                      } );
     return;
@@ -411,6 +416,18 @@ void bilinearInsideFrom( const uint8* srcA, int32 srcWidthA, const eim_FixedMap&
 
 #if defined( __x86_64__ ) || defined( __i386__ )
 
+// The 16.16 positions of columns 0 to 7 of row rA as 32-bit lanes (they
+// wrap as the portable body's unsigned words).
+__attribute__( ( target( "avx2" ) ) ) inline void rowPositionsAvx2( const eim_FixedMap& mapA, int32 rA, __m256i& pxA,
+                                                                      __m256i& pyA )
+{
+    const __m256i columnsL = _mm256_setr_epi32( 0, 1, 2, 3, 4, 5, 6, 7 );
+    pxA = _mm256_add_epi32( _mm256_set1_epi32( int32( uint32( mapA.tx + rA * mapA.xy ) ) ),
+                            _mm256_mullo_epi32( columnsL, _mm256_set1_epi32( int32( uint32( mapA.xx ) ) ) ) );
+    pyA = _mm256_add_epi32( _mm256_set1_epi32( int32( uint32( mapA.ty + rA * mapA.yy ) ) ),
+                            _mm256_mullo_epi32( columnsL, _mm256_set1_epi32( int32( uint32( mapA.yx ) ) ) ) );
+}
+
 // 8 columns per step: the positions as 32-bit lanes, the two pixels of the
 // upper row gathered as the low bytes of a word at the pixel, those of the
 // lower row as the high bytes of a word two bytes before it (so that no
@@ -424,7 +441,6 @@ __attribute__( ( target( "avx2" ) ) ) int32 bilinearInsideAvx2( const uint8* src
     const int32 blocksL = widthA / 8;
     if( blocksL == 0 ) return 0;
     const int* baseL = reinterpret_cast< const int* >( srcA );
-    const __m256i columnsL = _mm256_setr_epi32( 0, 1, 2, 3, 4, 5, 6, 7 );
     const __m256i stepXL = _mm256_set1_epi32( int32( uint32( mapA.xx ) * 8u ) );
     const __m256i stepYL = _mm256_set1_epi32( int32( uint32( mapA.yx ) * 8u ) );
     const __m256i widthL = _mm256_set1_epi32( srcWidthA );
@@ -436,10 +452,8 @@ __attribute__( ( target( "avx2" ) ) ) int32 bilinearInsideAvx2( const uint8* src
     const __m256i half20L = _mm256_set1_epi32( 0x80000 );
     for( int32 rL = 0; rL < heightA; ++rL )
     {
-        __m256i pxL = _mm256_add_epi32( _mm256_set1_epi32( int32( uint32( mapA.tx + rL * mapA.xy ) ) ),
-                                        _mm256_mullo_epi32( columnsL, _mm256_set1_epi32( int32( uint32( mapA.xx ) ) ) ) );
-        __m256i pyL = _mm256_add_epi32( _mm256_set1_epi32( int32( uint32( mapA.ty + rL * mapA.yy ) ) ),
-                                        _mm256_mullo_epi32( columnsL, _mm256_set1_epi32( int32( uint32( mapA.yx ) ) ) ) );
+        __m256i pxL, pyL;
+        rowPositionsAvx2( mapA, rL, pxL, pyL );
         uint8* dL = dstA + int64( rL ) * widthA;
         for( int32 bL = 0; bL < blocksL; ++bL )
         {
@@ -463,12 +477,7 @@ __attribute__( ( target( "avx2" ) ) ) int32 bilinearInsideAvx2( const uint8* src
                 _mm256_add_epi32( _mm256_add_epi32( _mm256_mullo_epi32( _mm256_sub_epi32( oneL, fyL ), topL ), half20L ),
                                   _mm256_mullo_epi32( fyL, bottomL ) ),
                 20 );
-            // Eight values below 256 into eight bytes.
-            const __m256i packedL = _mm256_packus_epi16( _mm256_packus_epi32( valueL, valueL ), valueL );
-            const uint32 lowL = uint32( _mm256_extract_epi32( packedL, 0 ) );
-            const uint32 highL = uint32( _mm256_extract_epi32( packedL, 4 ) );
-            std::memcpy( dL + 8 * bL, &lowL, 4 );
-            std::memcpy( dL + 8 * bL + 4, &highL, 4 );
+            storeEightBytesAvx2( valueL, dL + 8 * bL );
             pxL = _mm256_add_epi32( pxL, stepXL );
             pyL = _mm256_add_epi32( pyL, stepYL );
         }
@@ -486,7 +495,6 @@ __attribute__( ( target( "avx2" ) ) ) int32 nearestInsideAvx2( const uint8* srcA
     const int32 blocksL = widthA / 8;
     if( blocksL == 0 || sizeA < 4 ) return 0;
     const int* baseL = reinterpret_cast< const int* >( srcA );
-    const __m256i columnsL = _mm256_setr_epi32( 0, 1, 2, 3, 4, 5, 6, 7 );
     const __m256i stepXL = _mm256_set1_epi32( int32( uint32( mapA.xx ) * 8u ) );
     const __m256i stepYL = _mm256_set1_epi32( int32( uint32( mapA.yx ) * 8u ) );
     const __m256i widthL = _mm256_set1_epi32( srcWidthA );
@@ -494,10 +502,8 @@ __attribute__( ( target( "avx2" ) ) ) int32 nearestInsideAvx2( const uint8* srcA
     const __m256i oneL = _mm256_set1_epi32( 1 );
     for( int32 rL = 0; rL < heightA; ++rL )
     {
-        __m256i pxL = _mm256_add_epi32( _mm256_set1_epi32( int32( uint32( mapA.tx + rL * mapA.xy ) ) ),
-                                        _mm256_mullo_epi32( columnsL, _mm256_set1_epi32( int32( uint32( mapA.xx ) ) ) ) );
-        __m256i pyL = _mm256_add_epi32( _mm256_set1_epi32( int32( uint32( mapA.ty + rL * mapA.yy ) ) ),
-                                        _mm256_mullo_epi32( columnsL, _mm256_set1_epi32( int32( uint32( mapA.yx ) ) ) ) );
+        __m256i pxL, pyL;
+        rowPositionsAvx2( mapA, rL, pxL, pyL );
         uint8* dL = dstA + int64( rL ) * widthA;
         for( int32 bL = 0; bL < blocksL; ++bL )
         {
@@ -509,11 +515,7 @@ __attribute__( ( target( "avx2" ) ) ) int32 nearestInsideAvx2( const uint8* srcA
             const __m256i valueL = _mm256_and_si256(
                 _mm256_srlv_epi32( wordsL, _mm256_slli_epi32( _mm256_sub_epi32( offsetL, startL ), 3 ) ),
                 _mm256_set1_epi32( 0xFF ) );
-            const __m256i packedL = _mm256_packus_epi16( _mm256_packus_epi32( valueL, valueL ), valueL );
-            const uint32 lowL = uint32( _mm256_extract_epi32( packedL, 0 ) );
-            const uint32 highL = uint32( _mm256_extract_epi32( packedL, 4 ) );
-            std::memcpy( dL + 8 * bL, &lowL, 4 );
-            std::memcpy( dL + 8 * bL + 4, &highL, 4 );
+            storeEightBytesAvx2( valueL, dL + 8 * bL );
             pxL = _mm256_add_epi32( pxL, stepXL );
             pyL = _mm256_add_epi32( pyL, stepYL );
         }
@@ -525,9 +527,9 @@ __attribute__( ( target( "avx2" ) ) ) int32 nearestInsideAvx2( const uint8* srcA
 
 static_assert( __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the NEON warp bodies read pixel pairs as halfwords" );
 
-// ( ( 65536 - f ) a + fractionHalfA + f b ) >> S per lane, as 65536 a - f a +
-// f b (every term and sum below 2^32 for bytes and 16-bit fractions) with a
-// rounding shift.
+// ( ( 65536 - f ) a + 2^( S - 1 ) + f b ) >> S per lane, as 65536 a - f a +
+// f b (every term and sum below 2^32 for values below 2^12 and 16-bit
+// fractions) with a rounding shift.
 template< int S >
 inline uint32x4_t blendFixed( uint16x4_t aA, uint16x4_t bA, uint16x4_t fA )
 {
@@ -540,6 +542,36 @@ inline uint16x8_t blend12( uint16x8_t aA, uint16x8_t bA, uint16x8_t fA )
                          vmovn_u32( blendFixed< 12 >( vget_high_u16( aA ), vget_high_u16( bA ), vget_high_u16( fA ) ) ) );
 }
 
+// Calls blockA( px, py, dst ) for every 8 columns of every row of a widthA x
+// heightA patch: px[ 0 ], py[ 0 ] the 16.16 positions of the block's first
+// 4 columns, px[ 1 ], py[ 1 ] those of the next 4, as unsigned 32-bit lanes
+// (they wrap as the portable body's words), dst the block's first output.
+// Returns the columns done per row.
+template< class Block >
+int32 eachBlockNeon( const eim_FixedMap& mapA, int32 widthA, int32 heightA, uint8* dstA, Block blockA )
+{
+    const int32 blocksL = widthA / 8;
+    static const uint32 columnsS[ 4 ] = { 0, 1, 2, 3 };
+    const uint32x4_t columnsL = vld1q_u32( columnsS );
+    const uint32x4_t stepXL = vdupq_n_u32( 4u * uint32( mapA.xx ) ), stepYL = vdupq_n_u32( 4u * uint32( mapA.yx ) );
+    for( int32 rL = 0; rL < heightA && blocksL > 0; ++rL )
+    {
+        uint32x4_t pxL[ 2 ], pyL[ 2 ];
+        pxL[ 0 ] = vmlaq_n_u32( vdupq_n_u32( uint32( mapA.tx + rL * mapA.xy ) ), columnsL, uint32( mapA.xx ) );
+        pyL[ 0 ] = vmlaq_n_u32( vdupq_n_u32( uint32( mapA.ty + rL * mapA.yy ) ), columnsL, uint32( mapA.yx ) );
+        uint8* dL = dstA + int64( rL ) * widthA;
+        for( int32 bL = 0; bL < blocksL; ++bL )
+        {
+            pxL[ 1 ] = vaddq_u32( pxL[ 0 ], stepXL );
+            pyL[ 1 ] = vaddq_u32( pyL[ 0 ], stepYL );
+            blockA( pxL, pyL, dL + 8 * bL );
+            pxL[ 0 ] = vaddq_u32( pxL[ 1 ], stepXL );
+            pyL[ 0 ] = vaddq_u32( pyL[ 1 ], stepYL );
+        }
+    }
+    return blocksL * 8;
+}
+
 // 8 columns per step: the positions and offsets in 32-bit lanes, both
 // pixels of each row loaded as one halfword per column, then the same
 // two-stage arithmetic in 16-bit lanes widened to 32 bits. Returns the
@@ -547,87 +579,49 @@ inline uint16x8_t blend12( uint16x8_t aA, uint16x8_t bA, uint16x8_t fA )
 int32 bilinearInsideNeon( const uint8* srcA, int32 srcWidthA, const eim_FixedMap& mapA, int32 widthA, int32 heightA,
                           uint8* dstA )
 {
-    const int32 blocksL = widthA / 8;
-    if( blocksL == 0 ) return 0;
-    const uint32 xxL = uint32( mapA.xx ), yxL = uint32( mapA.yx );
-    static const uint32 columnsS[ 4 ] = { 0, 1, 2, 3 };
-    const uint32x4_t columnsL = vld1q_u32( columnsS );
-    const uint32x4_t stepXL = vdupq_n_u32( 4u * xxL ), stepYL = vdupq_n_u32( 4u * yxL );
     const uint32x4_t widthL = vdupq_n_u32( uint32( srcWidthA ) );
     const uint16x8_t byteL = vdupq_n_u16( 0xFF );
-    for( int32 rL = 0; rL < heightA; ++rL )
-    {
-        uint32x4_t pxL = vmlaq_n_u32( vdupq_n_u32( uint32( mapA.tx + rL * mapA.xy ) ), columnsL, xxL );
-        uint32x4_t pyL = vmlaq_n_u32( vdupq_n_u32( uint32( mapA.ty + rL * mapA.yy ) ), columnsL, yxL );
-        uint8* dL = dstA + int64( rL ) * widthA;
-        for( int32 bL = 0; bL < blocksL; ++bL )
+    return eachBlockNeon( mapA, widthA, heightA, dstA,
+                          [ srcA, srcWidthA, widthL, byteL ]( const uint32x4_t* pxA, const uint32x4_t* pyA, uint8* dA ) {
+        uint32 offsetsL[ 8 ];
+        for( int32 hL = 0; hL < 2; ++hL )
+            vst1q_u32( offsetsL + 4 * hL, vmlaq_u32( vshrq_n_u32( pxA[ hL ], 16 ), vshrq_n_u32( pyA[ hL ], 16 ), widthL ) );
+        uint16 upperL[ 8 ], lowerL[ 8 ];
+        for( int32 kL = 0; kL < 8; ++kL )
         {
-            const uint32x4_t px1L = vaddq_u32( pxL, stepXL ), py1L = vaddq_u32( pyL, stepYL );
-            uint32 offsetsL[ 8 ];
-            vst1q_u32( offsetsL, vmlaq_u32( vshrq_n_u32( pxL, 16 ), vshrq_n_u32( pyL, 16 ), widthL ) );
-            vst1q_u32( offsetsL + 4, vmlaq_u32( vshrq_n_u32( px1L, 16 ), vshrq_n_u32( py1L, 16 ), widthL ) );
-            uint16 upperL[ 8 ], lowerL[ 8 ];
-            for( int32 kL = 0; kL < 8; ++kL )
-            {
-                const uint8* pL = srcA + offsetsL[ kL ];
-                std::memcpy( upperL + kL, pL, 2 );
-                std::memcpy( lowerL + kL, pL + srcWidthA, 2 );
-            }
-            const uint16x8_t fxL = vcombine_u16( vmovn_u32( pxL ), vmovn_u32( px1L ) );
-            const uint16x8_t fyL = vcombine_u16( vmovn_u32( pyL ), vmovn_u32( py1L ) );
-            const uint16x8_t upL = vld1q_u16( upperL ), loL = vld1q_u16( lowerL );
-            const uint16x8_t topL = blend12( vandq_u16( upL, byteL ), vshrq_n_u16( upL, 8 ), fxL );
-            const uint16x8_t bottomL = blend12( vandq_u16( loL, byteL ), vshrq_n_u16( loL, 8 ), fxL );
-            const uint32x4_t lowValuesL = blendFixed< 20 >( vget_low_u16( topL ), vget_low_u16( bottomL ), vget_low_u16( fyL ) );
-            const uint32x4_t highValuesL =
-                blendFixed< 20 >( vget_high_u16( topL ), vget_high_u16( bottomL ), vget_high_u16( fyL ) );
-            vst1_u8( dL + 8 * bL, vmovn_u16( vcombine_u16( vmovn_u32( lowValuesL ), vmovn_u32( highValuesL ) ) ) );
-            pxL = vaddq_u32( px1L, stepXL );
-            pyL = vaddq_u32( py1L, stepYL );
+            const uint8* pL = srcA + offsetsL[ kL ];
+            std::memcpy( upperL + kL, pL, 2 );
+            std::memcpy( lowerL + kL, pL + srcWidthA, 2 );
         }
-    }
-    return blocksL * 8;
+        const uint16x8_t fxL = vcombine_u16( vmovn_u32( pxA[ 0 ] ), vmovn_u32( pxA[ 1 ] ) );
+        const uint16x8_t fyL = vcombine_u16( vmovn_u32( pyA[ 0 ] ), vmovn_u32( pyA[ 1 ] ) );
+        const uint16x8_t upL = vld1q_u16( upperL ), loL = vld1q_u16( lowerL );
+        const uint16x8_t topL = blend12( vandq_u16( upL, byteL ), vshrq_n_u16( upL, 8 ), fxL );
+        const uint16x8_t bottomL = blend12( vandq_u16( loL, byteL ), vshrq_n_u16( loL, 8 ), fxL );
+        const uint32x4_t lowValuesL = blendFixed< 20 >( vget_low_u16( topL ), vget_low_u16( bottomL ), vget_low_u16( fyL ) );
+        const uint32x4_t highValuesL = blendFixed< 20 >( vget_high_u16( topL ), vget_high_u16( bottomL ), vget_high_u16( fyL ) );
+        vst1_u8( dA, vmovn_u16( vcombine_u16( vmovn_u32( lowValuesL ), vmovn_u32( highValuesL ) ) ) );
+    } );
 }
 
-// Nearest pixels of 8 columns per step: the rounded positions and their
-// offsets in 32-bit lanes, the bytes loaded one by one. Returns the columns
-// done per row.
+// Nearest pixels of 8 columns per step: the rounded positions (halves up)
+// and their offsets in 32-bit lanes, the bytes loaded one by one. Returns
+// the columns done per row.
 int32 nearestInsideNeon( const uint8* srcA, int32 srcWidthA, const eim_FixedMap& mapA, int32 widthA, int32 heightA,
                          uint8* dstA )
 {
-    const int32 blocksL = widthA / 8;
-    if( blocksL == 0 ) return 0;
-    const int32 xxL = int32( uint32( mapA.xx ) ), yxL = int32( uint32( mapA.yx ) );
-    static const int32 columnsS[ 4 ] = { 0, 1, 2, 3 };
-    const int32x4_t columnsL = vld1q_s32( columnsS );
-    const int32x4_t stepXL = vdupq_n_s32( int32( 4u * uint32( xxL ) ) ), stepYL = vdupq_n_s32( int32( 4u * uint32( yxL ) ) );
     const int32x4_t widthL = vdupq_n_s32( srcWidthA ), oneL = vdupq_n_s32( 1 );
-    auto offsetsL = [ & ]( int32x4_t pxA, int32x4_t pyA ) {
-        const int32x4_t ixL = vshrq_n_s32( vaddq_s32( vshrq_n_s32( pxA, 15 ), oneL ), 1 );
-        const int32x4_t iyL = vshrq_n_s32( vaddq_s32( vshrq_n_s32( pyA, 15 ), oneL ), 1 );
-        return vmlaq_s32( ixL, iyL, widthL );
-    };
-    for( int32 rL = 0; rL < heightA; ++rL )
-    {
-        // Lanes wrap as unsigned words; the positions inside are within int32.
-        int32x4_t pxL = vreinterpretq_s32_u32( vmlaq_n_u32( vdupq_n_u32( uint32( mapA.tx + rL * mapA.xy ) ),
-                                                            vreinterpretq_u32_s32( columnsL ), uint32( xxL ) ) );
-        int32x4_t pyL = vreinterpretq_s32_u32( vmlaq_n_u32( vdupq_n_u32( uint32( mapA.ty + rL * mapA.yy ) ),
-                                                            vreinterpretq_u32_s32( columnsL ), uint32( yxL ) ) );
-        uint8* dL = dstA + int64( rL ) * widthA;
-        for( int32 bL = 0; bL < blocksL; ++bL )
+    return eachBlockNeon( mapA, widthA, heightA, dstA,
+                          [ srcA, widthL, oneL ]( const uint32x4_t* pxA, const uint32x4_t* pyA, uint8* dA ) {
+        int32 atL[ 8 ];
+        for( int32 hL = 0; hL < 2; ++hL )
         {
-            const int32x4_t px1L = vreinterpretq_s32_u32( vaddq_u32( vreinterpretq_u32_s32( pxL ), vreinterpretq_u32_s32( stepXL ) ) );
-            const int32x4_t py1L = vreinterpretq_s32_u32( vaddq_u32( vreinterpretq_u32_s32( pyL ), vreinterpretq_u32_s32( stepYL ) ) );
-            int32 atL[ 8 ];
-            vst1q_s32( atL, offsetsL( pxL, pyL ) );
-            vst1q_s32( atL + 4, offsetsL( px1L, py1L ) );
-            for( int32 kL = 0; kL < 8; ++kL ) dL[ 8 * bL + kL ] = srcA[ atL[ kL ] ];
-            pxL = vreinterpretq_s32_u32( vaddq_u32( vreinterpretq_u32_s32( px1L ), vreinterpretq_u32_s32( stepXL ) ) );
-            pyL = vreinterpretq_s32_u32( vaddq_u32( vreinterpretq_u32_s32( py1L ), vreinterpretq_u32_s32( stepYL ) ) );
+            const int32x4_t ixL = vshrq_n_s32( vaddq_s32( vshrq_n_s32( vreinterpretq_s32_u32( pxA[ hL ] ), 15 ), oneL ), 1 );
+            const int32x4_t iyL = vshrq_n_s32( vaddq_s32( vshrq_n_s32( vreinterpretq_s32_u32( pyA[ hL ] ), 15 ), oneL ), 1 );
+            vst1q_s32( atL + 4 * hL, vmlaq_s32( ixL, iyL, widthL ) );
         }
-    }
-    return blocksL * 8;
+        for( int32 kL = 0; kL < 8; ++kL ) dA[ kL ] = srcA[ atL[ kL ] ];
+    } );
 }
 
 #endif

@@ -475,33 +475,41 @@ TEST_F( WarpTest, MapsBeyondTheFixedPointRange )
     EXPECT_EQ( pixelsOf( dstL ), std::vector< int >( 4, 0 ) );
 }
 
-TEST_F( WarpTest, InsideKernelBodiesAgree )
+// Calls fnA with 200 random patches of 1 x 1 to 40 x 30 pixels (every tail
+// length of the vector steps) whose steps of at most half a pixel keep them
+// within 35 pixels of a start within a pixel of (x0A, y0A).
+template< class Fn >
+void randomPatches( uint32 seedA, int32 x0A, int32 y0A, Fn fnA )
 {
-    // The vector body (AVX2 where the processor has it) against the portable
-    // one, for maps whose every position lies inside.
-    const eim_ByteImage srcL = noiseImage( 200, 150, 17 );
-    uint32 seedL = 5;
     auto nextL = [ & ]( int32 rangeA ) {
-        seedL = seedL * 1664525u + 1013904223u;
-        return int32( ( seedL >> 8 ) % uint32( rangeA ) );
+        seedA = seedA * 1664525u + 1013904223u;
+        return int32( ( seedA >> 8 ) % uint32( rangeA ) );
     };
     for( int32 caseL = 0; caseL < 200; ++caseL )
     {
-        // Steps of at most half a pixel keep patches of up to 40 x 30
-        // within 35 pixels of the start.
         const int32 wL = 1 + nextL( 40 ), hL = 1 + nextL( 30 );
         eim_FixedMap mapL;
         mapL.xx = nextL( 65536 ) - 32768;
         mapL.yx = nextL( 65536 ) - 32768;
         mapL.xy = nextL( 65536 ) - 32768;
         mapL.yy = nextL( 65536 ) - 32768;
-        mapL.tx = 75 * 65536 + nextL( 65536 );
-        mapL.ty = 70 * 65536 + nextL( 65536 );
-        std::vector< uint8 > fastL( size_t( wL ) * hL ), plainL( fastL.size() );
-        eim_warpBilinearInside( srcL.data(), 200, mapL, wL, hL, fastL.data() );
-        eim_warpBilinearInsidePortable( srcL.data(), 200, mapL, wL, hL, plainL.data() );
-        ASSERT_EQ( fastL, plainL ) << caseL;
+        mapL.tx = x0A * 65536 + nextL( 65536 );
+        mapL.ty = y0A * 65536 + nextL( 65536 );
+        fnA( mapL, wL, hL, caseL );
     }
+}
+
+TEST_F( WarpTest, InsideKernelBodiesAgree )
+{
+    // The vector body (AVX2 or NEON where the processor has it) against the
+    // portable one, for maps whose every position lies inside.
+    const eim_ByteImage srcL = noiseImage( 200, 150, 17 );
+    randomPatches( 5, 75, 70, [ & ]( const eim_FixedMap& mapA, int32 wA, int32 hA, int32 caseA ) {
+        std::vector< uint8 > fastL( size_t( wA ) * hA ), plainL( fastL.size() );
+        eim_warpBilinearInside( srcL.data(), 200, mapA, wA, hA, fastL.data() );
+        eim_warpBilinearInsidePortable( srcL.data(), 200, mapA, wA, hA, plainL.data() );
+        ASSERT_EQ( fastL, plainL ) << caseA;
+    } );
     // Positions at the last row and column that the fast path allows.
     eim_FixedMap edgeL{ 65535, 0, 0, 65535, 198 * 65536 + 65535 - 3 * 65535, 148 * 65536 + 65535 - 3 * 65535 };
     std::vector< uint8 > fastL( 16 ), plainL( 16 );
@@ -535,31 +543,16 @@ TEST_F( WarpTest, InsideKernelBodiesAgree )
 
 TEST_F( WarpTest, NearestInsideKernelBodiesAgree )
 {
-    // Maps whose rounded positions stay inside, from just above -0.5 (index
-    // 0) to the last row and column, over patches of every tail length.
+    // Maps whose rounded positions stay inside, over patches of every tail
+    // length, then from just above -0.5 (index 0) to the last row and
+    // column.
     const eim_ByteImage srcL = noiseImage( 120, 90, 23 );
-    uint32 seedL = 9;
-    auto nextL = [ & ]( int32 rangeA ) {
-        seedL = seedL * 1664525u + 1013904223u;
-        return int32( ( seedL >> 8 ) % uint32( rangeA ) );
-    };
-    for( int32 caseL = 0; caseL < 200; ++caseL )
-    {
-        const int32 wL = 1 + nextL( 40 ), hL = 1 + nextL( 30 );
-        eim_FixedMap mapL;
-        mapL.xx = nextL( 65536 ) - 32768;
-        mapL.yx = nextL( 65536 ) - 32768;
-        mapL.xy = nextL( 65536 ) - 32768;
-        mapL.yy = nextL( 65536 ) - 32768;
-        // Steps of at most half a pixel keep the patch within 35 pixels of
-        // the start.
-        mapL.tx = 40 * 65536 + nextL( 65536 );
-        mapL.ty = 35 * 65536 + nextL( 65536 );
-        std::vector< uint8 > fastL( size_t( wL ) * hL ), plainL( fastL.size() );
-        eim_warpNearestInside( srcL.data(), 120, 90, mapL, wL, hL, fastL.data() );
-        eim_warpNearestInsidePortable( srcL.data(), 120, 90, mapL, wL, hL, plainL.data() );
-        ASSERT_EQ( fastL, plainL ) << caseL;
-    }
+    randomPatches( 9, 40, 35, [ & ]( const eim_FixedMap& mapA, int32 wA, int32 hA, int32 caseA ) {
+        std::vector< uint8 > fastL( size_t( wA ) * hA ), plainL( fastL.size() );
+        eim_warpNearestInside( srcL.data(), 120, 90, mapA, wA, hA, fastL.data() );
+        eim_warpNearestInsidePortable( srcL.data(), 120, 90, mapA, wA, hA, plainL.data() );
+        ASSERT_EQ( fastL, plainL ) << caseA;
+    } );
     // From -0.5 (rounds to 0) to 119.49998 along a row, and down the last
     // column.
     const eim_FixedMap rowL{ 524287, 0, 0, 0, -32768, 89 * 65536 + 32767 };
