@@ -149,35 +149,40 @@ TEST( ScaleByteImageTest, ColumnPositionsDoNotWrapOnWideImages )
 TEST( ScaleByteImageTest, VectorAndPortableKernelsAgree )
 {
     std::mt19937 rngL( 3 );
+    // Random rows, white ones (the largest sums) and stripes of 0 and 255.
     for( int32 widthL : { 1, 15, 16, 17, 640, 1001 } )
     {
-        std::vector< uint8 > r0L( static_cast< size_t >( widthL ) ), r1L( static_cast< size_t >( widthL ) );
-        for( int32 xL = 0; xL < widthL; ++xL )
+        for( int32 kindL : { 0, 1, 2 } )
         {
-            r0L[ size_t( xL ) ] = uint8( rngL() );
-            r1L[ size_t( xL ) ] = uint8( rngL() );
-        }
-        for( uint32 fyL : { 0u, 1u, 32768u, 65535u, uint32( rngL() & 0xFFFF ) } )
-        {
-            std::vector< uint16 > fastL( size_t( widthL ) + 1 ), plainL( size_t( widthL ) + 1 );
-            vlf_scaleRows( r0L.data(), r1L.data(), widthL, fyL, fastL.data() );
-            vlf_scaleRowsPortable( r0L.data(), r1L.data(), widthL, fyL, plainL.data() );
-            EXPECT_EQ( fastL, plainL ) << widthL << " " << fyL;
-
-            // Rising columns with steps from 0 to 9 (taps within the vector
-            // body's window and beyond it), fractions of the whole range.
-            std::vector< int32 > indexL, fractionL;
-            for( int32 xL = 0; xL < widthL; xL += int32( rngL() % 10 ) )
+            std::vector< uint8 > r0L( static_cast< size_t >( widthL ) ), r1L( static_cast< size_t >( widthL ) );
+            for( int32 xL = 0; xL < widthL; ++xL )
             {
-                indexL.push_back( xL );
-                fractionL.push_back( int32( rngL() & 0xFFFF ) );
+                r0L[ size_t( xL ) ] = kindL == 0 ? uint8( rngL() ) : ( kindL == 1 || xL % 2 == 0 ? 255 : 0 );
+                r1L[ size_t( xL ) ] = kindL == 0 ? uint8( rngL() ) : ( kindL == 1 || xL % 3 == 0 ? 255 : 0 );
             }
-            const int32 outL = int32( indexL.size() );
-            std::vector< uint32 > pairsL( size_t( widthL + vlf_PAIR_PADDING ) );
-            std::vector< uint8 > fastOutL( static_cast< size_t >( outL ) ), plainOutL( static_cast< size_t >( outL ) );
-            vlf_scaleColumns( plainL.data(), widthL, indexL.data(), fractionL.data(), outL, pairsL.data(), fastOutL.data() );
-            vlf_scaleColumnsPortable( plainL.data(), indexL.data(), fractionL.data(), outL, plainOutL.data() );
-            EXPECT_EQ( fastOutL, plainOutL ) << widthL << " " << fyL;
+            for( uint32 fyL : { 0u, 1u, 32768u, 65535u, uint32( rngL() & 0xFFFF ) } )
+            {
+                std::vector< uint16 > fastL( size_t( widthL ) + 1 ), plainL( size_t( widthL ) + 1 );
+                vlf_scaleRows( r0L.data(), r1L.data(), widthL, fyL, fastL.data() );
+                vlf_scaleRowsPortable( r0L.data(), r1L.data(), widthL, fyL, plainL.data() );
+                EXPECT_EQ( fastL, plainL ) << widthL << " " << fyL;
+
+                // Rising columns with steps from 0 to 9 (taps within the vector
+                // body's window and beyond it), fractions of the whole range.
+                std::vector< int32 > indexL, fractionL;
+                for( int32 xL = 0; xL < widthL; xL += int32( rngL() % 10 ) )
+                {
+                    indexL.push_back( xL );
+                    const uint32 pickL = rngL();
+                    fractionL.push_back( pickL % 4 == 0 ? 65535 : ( pickL % 4 == 1 ? 0 : int32( pickL >> 16 ) ) );
+                }
+                const int32 outL = int32( indexL.size() );
+                std::vector< uint32 > pairsL( size_t( widthL + vlf_PAIR_PADDING ) );
+                std::vector< uint8 > fastOutL( static_cast< size_t >( outL ) ), plainOutL( static_cast< size_t >( outL ) );
+                vlf_scaleColumns( plainL.data(), widthL, indexL.data(), fractionL.data(), outL, pairsL.data(), fastOutL.data() );
+                vlf_scaleColumnsPortable( plainL.data(), indexL.data(), fractionL.data(), outL, plainOutL.data() );
+                EXPECT_EQ( fastOutL, plainOutL ) << widthL << " " << fyL;
+            }
         }
     }
 }
