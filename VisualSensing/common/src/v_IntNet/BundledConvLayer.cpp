@@ -7,22 +7,19 @@
 #include "Basic/InStream.h"
 #include "Basic/OutStream.h"
 #include "Basic/TmplArr.h"
+#include "Image/Resample.h"
+
+#if defined( __x86_64__ ) || defined( __i386__ )
+#include <immintrin.h>
+#endif
 
 namespace
 {
-
-constexpr int32 convVersion = 100;
 
 constexpr const char* plainWindowSignature =
     "void vin_Image::getSubImage( const vin_Offset& offsetA, const vin_ImageSize& sizeA, vin_Image& imageA ) const";
 constexpr const char* gatherSignature = "void vin_Image::getSubImage( const vin_Offset& offsetA, const ets_Int2DVec& "
                                         "stepA, const vin_ImageSize& sizeA, int32 xBundleA, vin_Image& imageA ) const";
-
-// Kernels are summed eight at a time (one lane each), for up to four patch
-// origins at once, so that the float sums of one pass are independent
-// chains the compiler keeps in vector registers.
-constexpr int32 kernelLanes = 8;
-constexpr int32 maxOrigins = 4;
 
 // The working memory of the passes, per thread: the offsets of the patch's
 // values from its origin, in patch order; the kernels in blocks of eight,
@@ -44,7 +41,7 @@ Scratch& scratch()
 
 int32 blockCount( int32 kernelsA )
 {
-    return ( kernelsA + kernelLanes - 1 ) / kernelLanes;
+    return ( kernelsA + vin_KERNEL_LANES - 1 ) / vin_KERNEL_LANES;
 }
 
 // The patch of a spaced kernel: kernel size.w bundles of f bundle values,
@@ -73,89 +70,96 @@ int32 scratchSize( int64 sizeA )
 void packKernels( Scratch& scratchA, const vin_ImageArr& weightsA, int32 kernelsA, int32 patchLengthA )
 {
     const int32 blocksL = blockCount( kernelsA );
-    scratchA.packedE.size( scratchSize( int64( blocksL ) * kernelLanes * patchLengthA ) );
+    scratchA.packedE.size( scratchSize( int64( blocksL ) * vin_KERNEL_LANES * patchLengthA ) );
     float* packedL = scratchA.packedE.data();
     for( int32 blockL = 0; blockL < blocksL; ++blockL )
         for( int32 iL = 0; iL < patchLengthA; ++iL )
-            for( int32 laneL = 0; laneL < kernelLanes; ++laneL )
+            for( int32 laneL = 0; laneL < vin_KERNEL_LANES; ++laneL )
             {
-                const int32 kL = blockL * kernelLanes + laneL;
+                const int32 kL = blockL * vin_KERNEL_LANES + laneL;
                 *packedL++ = kL < kernelsA ? weightsA[ kL ].data()[ iL ] : 0.0f;
             }
 }
 
-// sumsA[ j kernelLanes blocks + k ] = the sum over the patch of originA[ j ]
-// times kernel k, each a float chain in patch order that starts at 0, as
-// ebs_dotFloat adds.
 template< int32 OriginsA >
 void sumOrigins( const float* const* originsA, const int32* tapsA, int32 lengthA, const float* packedA, int32 blocksA,
                  float* sumsA )
 {
     for( int32 blockL = 0; blockL < blocksA; ++blockL )
     {
-        float accL[ OriginsA ][ kernelLanes ] = {};
-        const float* weightL = packedA + int64( blockL ) * lengthA * kernelLanes;
-        for( int32 iL = 0; iL < lengthA; ++iL, weightL += kernelLanes )
+        float accL[ OriginsA ][ vin_KERNEL_LANES ] = {};
+        const float* weightL = packedA + int64( blockL ) * lengthA * vin_KERNEL_LANES;
+        for( int32 iL = 0; iL < lengthA; ++iL, weightL += vin_KERNEL_LANES )
         {
             const int32 tapL = tapsA[ iL ];
             for( int32 jL = 0; jL < OriginsA; ++jL )
             {
                 const float vL = originsA[ jL ][ tapL ];
-                for( int32 laneL = 0; laneL < kernelLanes; ++laneL )
+                for( int32 laneL = 0; laneL < vin_KERNEL_LANES; ++laneL )
                     accL[ jL ][ laneL ] = accL[ jL ][ laneL ] + vL * weightL[ laneL ];
             }
         }
         for( int32 jL = 0; jL < OriginsA; ++jL )
-            std::copy( accL[ jL ], accL[ jL ] + kernelLanes,
-                       sumsA + ( int64( jL ) * blocksA + blockL ) * kernelLanes );
+            std::copy( accL[ jL ], accL[ jL ] + vin_KERNEL_LANES, sumsA + ( int64( jL ) * blocksA + blockL ) * vin_KERNEL_LANES );
     }
 }
+
+#if defined( __x86_64__ ) || defined( __i386__ )
+
+// One register of eight kernels per origin and block, two blocks at a time
+// where there are two: up to eight independent chains of products and sums
+// (separate multiplies and adds, as the portable body).
+template< int32 OriginsA, int32 BlocksA >
+__attribute__( ( target( "avx2" ) ) ) void sumOriginsAvx2( const float* const* originsA, const int32* tapsA, int32 lengthA,
+                                                           const float* packedA, int32 blockA, int32 blocksA, float* sumsA )
+{
+    __m256 accL[ BlocksA ][ OriginsA ];
+    for( int32 bL = 0; bL < BlocksA; ++bL )
+        for( int32 jL = 0; jL < OriginsA; ++jL ) accL[ bL ][ jL ] = _mm256_setzero_ps();
+    const int64 blockStrideL = int64( lengthA ) * vin_KERNEL_LANES;
+    const float* weightL = packedA + blockA * blockStrideL;
+    for( int32 iL = 0; iL < lengthA; ++iL, weightL += vin_KERNEL_LANES )
+    {
+        const int32 tapL = tapsA[ iL ];
+        __m256 wL[ BlocksA ];
+        for( int32 bL = 0; bL < BlocksA; ++bL ) wL[ bL ] = _mm256_loadu_ps( weightL + bL * blockStrideL );
+        for( int32 jL = 0; jL < OriginsA; ++jL )
+        {
+            const __m256 vL = _mm256_set1_ps( originsA[ jL ][ tapL ] );
+            for( int32 bL = 0; bL < BlocksA; ++bL )
+                accL[ bL ][ jL ] = _mm256_add_ps( accL[ bL ][ jL ], _mm256_mul_ps( vL, wL[ bL ] ) );
+        }
+    }
+    for( int32 bL = 0; bL < BlocksA; ++bL )
+        for( int32 jL = 0; jL < OriginsA; ++jL )
+            _mm256_storeu_ps( sumsA + ( int64( jL ) * blocksA + blockA + bL ) * vin_KERNEL_LANES, accL[ bL ][ jL ] );
+}
+
+template< int32 OriginsA >
+__attribute__( ( target( "avx2" ) ) ) void sumBlocksAvx2( const float* const* originsA, const int32* tapsA, int32 lengthA,
+                                                          const float* packedA, int32 blocksA, float* sumsA )
+{
+    int32 blockL = 0;
+    for( ; blocksA - blockL >= 2; blockL += 2 )
+        sumOriginsAvx2< OriginsA, 2 >( originsA, tapsA, lengthA, packedA, blockL, blocksA, sumsA );
+    if( blockL < blocksA ) sumOriginsAvx2< OriginsA, 1 >( originsA, tapsA, lengthA, packedA, blockL, blocksA, sumsA );
+}
+
+#endif
 
 void sumBatch( const float* const* originsA, int32 countA, const Scratch& scratchA, int32 blocksA, float* sumsA )
 {
-    const int32* tapsL = scratchA.tapsE.data();
-    const int32 lengthL = scratchA.tapsE.size();
-    const float* packedL = scratchA.packedE.data();
-    switch( countA )
-    {
-    case 1: sumOrigins< 1 >( originsA, tapsL, lengthL, packedL, blocksA, sumsA ); break;
-    case 2: sumOrigins< 2 >( originsA, tapsL, lengthL, packedL, blocksA, sumsA ); break;
-    case 3: sumOrigins< 3 >( originsA, tapsL, lengthL, packedL, blocksA, sumsA ); break;
-    default: sumOrigins< 4 >( originsA, tapsL, lengthL, packedL, blocksA, sumsA ); break;
-    }
-}
-
-// The checks both layers share.
-void checkKernels( vin_FieldCheck& checkA, const vin_ImageSize& patchA, const vin_ImageArr& weightsA, int32 kernelsA )
-{
-    if( patchA.wE < 0 || patchA.hE < 0 ) return;
-    if( weightsA.size() < kernelsA ) checkA.fail( "%i weight images for %i kernels", weightsA.size(), kernelsA );
-    for( int32 kL = 0; kL < kernelsA && kL < weightsA.size(); ++kL )
-        if( weightsA[ kL ].size() < patchA.area() )
-            checkA.fail( "weight image %i holds %i values, the patch (%i x %i) %lli", kL, weightsA[ kL ].size(), patchA.wE,
-                         patchA.hE, patchA.area() );
-}
-
-void checkOutput( vin_FieldCheck& checkA, const vin_ImageSize& rAreaA, const vin_ImageSize& positionsA, int32 kernelsA )
-{
-    const int64 widthL = int64( positionsA.wE ) * kernelsA;
-    if( rAreaA.wE < widthL || rAreaA.hE < positionsA.hE )
-        checkA.fail( "r area (%i x %i) does not hold the output (%lli x %i)", rAreaA.wE, rAreaA.hE, widthL, positionsA.hE );
+    vin_patchSums( originsA, countA, scratchA.tapsE.data(), scratchA.tapsE.size(), scratchA.packedE.data(), blocksA,
+                   sumsA );
 }
 
 // The patch of f bundle x kernel size.w values across and kernel size.h
-// down, or -1 x -1 when it is no image size (the check then records it).
+// down, or -1 x -1 when it is no image size.
 vin_ImageSize patchOf( int32 bundleA, const vin_ImageSize& kernelA )
 {
     const int64 widthL = int64( bundleA ) * kernelA.wE;
     if( bundleA < 0 || kernelA.wE < 0 || kernelA.hE < 0 || widthL * kernelA.hE > INT32_MAX ) return vin_ImageSize( -1, -1 );
     return vin_ImageSize( int32( widthL ), kernelA.hE );
-}
-
-void checkPatch( vin_FieldCheck& checkA, int32 bundleA, const vin_ImageSize& kernelA )
-{
-    if( patchOf( bundleA, kernelA ).wE < 0 && bundleA >= 0 && kernelA.wE >= 0 && kernelA.hE >= 0 )
-        checkA.fail( "the patch (%lli x %i) is too large", int64( bundleA ) * kernelA.wE, kernelA.hE );
 }
 
 // Extents of patch origins, for non-negative factors: a product that lies
@@ -206,118 +210,130 @@ const vin_Image& inputOf( const vin_Image& fImgA, const vin_Image& rImgA, vin_Im
 
 } // namespace
 
-// ================================================================ vin_BundledConvLayer
+// ================================================================ kernels
 
-vin_BundledConvLayer& vin_BundledConvLayer::operator=( const vin_BundledConvLayer& layerA )
+void vin_patchSumsPortable( const float* const* originsA, int32 countA, const int32* tapsA, int32 lengthA,
+                            const float* packedA, int32 blocksA, float* sumsA )
 {
-    if( &layerA == this ) return *this;
+    switch( countA )
+    {
+    case 1: sumOrigins< 1 >( originsA, tapsA, lengthA, packedA, blocksA, sumsA ); break;
+    case 2: sumOrigins< 2 >( originsA, tapsA, lengthA, packedA, blocksA, sumsA ); break;
+    case 3: sumOrigins< 3 >( originsA, tapsA, lengthA, packedA, blocksA, sumsA ); break;
+    default: sumOrigins< 4 >( originsA, tapsA, lengthA, packedA, blocksA, sumsA ); break;
+    }
+}
+
+void vin_patchSums( const float* const* originsA, int32 countA, const int32* tapsA, int32 lengthA, const float* packedA,
+                    int32 blocksA, float* sumsA )
+{
+#if defined( __x86_64__ ) || defined( __i386__ )
+    if( eim_haveAvx2() )
+    {
+        switch( countA )
+        {
+        case 1: sumBlocksAvx2< 1 >( originsA, tapsA, lengthA, packedA, blocksA, sumsA ); return;
+        case 2: sumBlocksAvx2< 2 >( originsA, tapsA, lengthA, packedA, blocksA, sumsA ); return;
+        case 3: sumBlocksAvx2< 3 >( originsA, tapsA, lengthA, packedA, blocksA, sumsA ); return;
+        default: sumBlocksAvx2< 4 >( originsA, tapsA, lengthA, packedA, blocksA, sumsA ); return;
+        }
+    }
+#endif
+    vin_patchSumsPortable( originsA, countA, tapsA, lengthA, packedA, blocksA, sumsA );
+}
+
+// ================================================================ the shared part
+
+template< class D, auto I >
+vin_ConvLayerBase< D, I >& vin_ConvLayerBase< D, I >::operator=( const vin_ConvLayerBase& layerA )
+{
     vin_FieldCheck checkL;
-    layerA.checkFields( checkL );
+    static_cast< const D& >( layerA ).checkFields( checkL );
     vin_refuseFields( checkL, vin_AT_ASSIGNMENT, *this );
     fBundleE = layerA.fBundleE;
     rBundleE = layerA.rBundleE;
     kernelSizeE = layerA.kernelSizeE;
-    kernelSpacingE = layerA.kernelSpacingE;
     fAreaE = layerA.fAreaE;
-    stepE = layerA.stepE;
-    rSizeE = layerA.rSizeE;
     rAreaE = layerA.rAreaE;
     weightImageArrE = layerA.weightImageArrE;
     rExpE = layerA.rExpE;
     return *this;
 }
 
-vin_ImageSize vin_BundledConvLayer::patchSize() const
+template< class D, auto I >
+vin_ImageSize vin_ConvLayerBase< D, I >::patchSize() const
 {
     return patchOf( fBundleE, kernelSizeE );
 }
 
-void vin_BundledConvLayer::checkFields( vin_FieldCheck& checkA ) const
+template< class D, auto I >
+void vin_ConvLayerBase< D, I >::checkShared( vin_FieldCheck& checkA, const vin_ImageSize& positionsA ) const
 {
     checkA.nonNegative( "f bundle", fBundleE );
     checkA.nonNegative( "r bundle", rBundleE );
     checkA.nonNegative( "kernel size", kernelSizeE );
-    checkA.nonNegative( "kernel spacing", kernelSpacingE );
     checkA.nonNegative( "f area", fAreaE );
-    checkA.nonNegative( "step", stepE );
-    checkA.nonNegative( "r size", rSizeE );
     checkA.nonNegative( "r area", rAreaE );
-    checkPatch( checkA, fBundleE, kernelSizeE );
-    checkKernels( checkA, patchSize(), weightImageArrE, rBundleE );
-    checkOutput( checkA, rAreaE, rSizeE, rBundleE );
-}
-
-esm_OutStream& vin_BundledConvLayer::write( esm_OutStream& outA ) const
-{
-    ebs_Object::write( outA );
-    ebs_writeVersion( outA, classId(), convVersion );
-    if( !outA.ascii() )
+    const vin_ImageSize patchL = patchSize();
+    if( patchL.wE < 0 )
     {
-        outA.write( fBundleE );
-        outA.write( rBundleE );
-        outA << kernelSizeE << kernelSpacingE << fAreaE << stepE << rSizeE << rAreaE << weightImageArrE;
-        outA.write( rExpE );
-        return outA;
-    }
-    vin_beginBlock( outA );
-    vin_writeField( outA, "f bundle =         ", fBundleE );
-    vin_writeField( outA, "r bundle =         ", rBundleE );
-    vin_writeObjectField( outA, "kernel size =      ", kernelSizeE );
-    vin_writeField( outA, "kernel spacing =   ", kernelSpacingE );
-    vin_writeObjectField( outA, "f area =           ", fAreaE );
-    vin_writeField( outA, "step =             ", stepE );
-    vin_writeObjectField( outA, "r size =           ", rSizeE );
-    vin_writeObjectField( outA, "r area =           ", rAreaE );
-    vin_writeObjectField( outA, "weight image arr = ", weightImageArrE );
-    vin_writeField( outA, "r exp =            ", rExpE );
-    vin_endBlock( outA );
-    return outA;
-}
-
-esm_InStream& vin_BundledConvLayer::read( esm_InStream& inA )
-{
-    ebs_Object::read( inA );
-    ebs_version( inA, classId(), convVersion );
-    if( !inA.ascii() )
-    {
-        inA.read( fBundleE );
-        inA.read( rBundleE );
-        inA >> kernelSizeE >> kernelSpacingE >> fAreaE >> stepE >> rSizeE >> rAreaE >> weightImageArrE;
-        inA.read( rExpE );
+        if( fBundleE >= 0 && kernelSizeE.wE >= 0 && kernelSizeE.hE >= 0 )
+            checkA.fail( "the patch (%lli x %i) is too large", int64( fBundleE ) * kernelSizeE.wE, kernelSizeE.hE );
     }
     else
     {
-        vin_readBlock( inA, [ & ]( vin_Labels& labelsA ) {
-            if( labelsA( "f bundle" ) )
-                inA.read( fBundleE );
-            else if( labelsA( "r bundle" ) )
-                inA.read( rBundleE );
-            else if( labelsA( "kernel size" ) )
-                inA >> kernelSizeE;
-            else if( labelsA( "kernel spacing" ) )
-                inA >> kernelSpacingE;
-            else if( labelsA( "f area" ) )
-                inA >> fAreaE;
-            else if( labelsA( "step" ) )
-                inA >> stepE;
-            else if( labelsA( "r size" ) )
-                inA >> rSizeE;
-            else if( labelsA( "r area" ) )
-                inA >> rAreaE;
-            else if( labelsA( "weight image arr" ) )
-                inA >> weightImageArrE;
-            else if( labelsA( "r exp" ) )
-                inA.read( rExpE );
-            else
-                return false;
-            return true;
-        } );
+        // The dot products read the patch's length from each kernel.
+        if( weightImageArrE.size() < rBundleE )
+            checkA.fail( "%i weight images for %i kernels", weightImageArrE.size(), rBundleE );
+        for( int32 kL = 0; kL < rBundleE && kL < weightImageArrE.size(); ++kL )
+            if( weightImageArrE[ kL ].size() < patchL.area() )
+                checkA.fail( "weight image %i holds %i values, the patch (%i x %i) %lli", kL, weightImageArrE[ kL ].size(),
+                             patchL.wE, patchL.hE, patchL.area() );
     }
-    vin_FieldCheck checkL;
-    checkFields( checkL );
-    if( checkL.failed() ) *this = vin_BundledConvLayer();
-    vin_refuseFields( checkL, vin_AFTER_READ, *this, &inA );
+    const int64 widthL = int64( positionsA.wE ) * rBundleE;
+    if( rAreaE.wE < widthL || rAreaE.hE < positionsA.hE )
+        checkA.fail( "r area (%i x %i) does not hold the output (%lli x %i)", rAreaE.wE, rAreaE.hE, widthL, positionsA.hE );
+}
+
+template< class D, auto I >
+esm_OutStream& vin_ConvLayerBase< D, I >::write( esm_OutStream& outA ) const
+{
+    vin_writeLayer( outA, static_cast< const D& >( *this ) );
+    return outA;
+}
+
+template< class D, auto I >
+esm_InStream& vin_ConvLayerBase< D, I >::read( esm_InStream& inA )
+{
+    vin_readLayer( inA, static_cast< D& >( *this ) );
     return inA;
+}
+
+template class vin_ConvLayerBase< vin_BundledConvLayer, vin_ID_BUNDLED_CONV_LAYER >;
+template class vin_ConvLayerBase< vin_BundledConvPoolFwdLayer, vin_ID_BUNDLED_CONV_POOL_FWD_LAYER >;
+
+// ================================================================ vin_BundledConvLayer
+
+std::array< vin_Field, 10 > vin_BundledConvLayer::fields()
+{
+    return { vin_Field( "f bundle", "f bundle =         ", fBundleE ),
+             vin_Field( "r bundle", "r bundle =         ", rBundleE ),
+             vin_Field( "kernel size", "kernel size =      ", kernelSizeE ),
+             vin_Field( "kernel spacing", "kernel spacing =   ", kernelSpacingE ),
+             vin_Field( "f area", "f area =           ", fAreaE ),
+             vin_Field( "step", "step =             ", stepE ),
+             vin_Field( "r size", "r size =           ", rSizeE ),
+             vin_Field( "r area", "r area =           ", rAreaE ),
+             vin_Field( "weight image arr", "weight image arr = ", weightImageArrE ),
+             vin_Field( "r exp", "r exp =            ", rExpE ) };
+}
+
+void vin_BundledConvLayer::checkFields( vin_FieldCheck& checkA ) const
+{
+    checkShared( checkA, rSizeE );
+    checkA.nonNegative( "kernel spacing", kernelSpacingE );
+    checkA.nonNegative( "step", stepE );
+    checkA.nonNegative( "r size", rSizeE );
 }
 
 void vin_BundledConvLayer::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Image& fImgA,
@@ -358,20 +374,20 @@ void vin_BundledConvLayer::fwdMap( const vin_Offset& fOffA, const vin_Offset& rO
     fillTaps( scratchL, inL.width(), fBundleE, kernelSizeE, plainL ? ets_Int2DVec( 1, 1 ) : kernelSpacingE );
     packKernels( scratchL, weightImageArrE, rBundleE, patchL.wE * patchL.hE );
     const int32 blocksL = blockCount( rBundleE );
-    scratchL.sumsE.size( scratchSize( int64( maxOrigins ) * blocksL * kernelLanes ) );
+    scratchL.sumsE.size( scratchSize( int64( vin_MAX_ORIGINS ) * blocksL * vin_KERNEL_LANES ) );
     float* sumsL = scratchL.sumsE.data();
-    const float* originsL[ maxOrigins ];
+    const float* originsL[ vin_MAX_ORIGINS ];
     for( int32 yL = 0; yL < rSizeE.hE; ++yL )
     {
         const float* rowL = inL.data() + ( fOffA.yE + int64( yL ) * stepE.yE ) * inL.width() + fOffA.xE;
         float* outL = rImgA.row( rOffA.yE + yL ) + rOffA.xE;
-        for( int32 xL = 0; xL < rSizeE.wE; xL += maxOrigins )
+        for( int32 xL = 0; xL < rSizeE.wE; xL += vin_MAX_ORIGINS )
         {
-            const int32 countL = std::min( maxOrigins, rSizeE.wE - xL );
+            const int32 countL = std::min( vin_MAX_ORIGINS, rSizeE.wE - xL );
             for( int32 jL = 0; jL < countL; ++jL ) originsL[ jL ] = rowL + ( xL + jL ) * strideL;
             sumBatch( originsL, countL, scratchL, blocksL, sumsL );
             for( int32 jL = 0; jL < countL; ++jL )
-                std::copy( sumsL + int64( jL ) * blocksL * kernelLanes, sumsL + int64( jL ) * blocksL * kernelLanes + rBundleE,
+                std::copy( sumsL + int64( jL ) * blocksL * vin_KERNEL_LANES, sumsL + int64( jL ) * blocksL * vin_KERNEL_LANES + rBundleE,
                            outL + int64( xL + jL ) * rBundleE );
         }
     }
@@ -379,116 +395,26 @@ void vin_BundledConvLayer::fwdMap( const vin_Offset& fOffA, const vin_Offset& rO
 
 // ================================================================ vin_BundledConvPoolFwdLayer
 
-vin_BundledConvPoolFwdLayer& vin_BundledConvPoolFwdLayer::operator=( const vin_BundledConvPoolFwdLayer& layerA )
+std::array< vin_Field, 10 > vin_BundledConvPoolFwdLayer::fields()
 {
-    if( &layerA == this ) return *this;
-    vin_FieldCheck checkL;
-    layerA.checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_ASSIGNMENT, *this );
-    fBundleE = layerA.fBundleE;
-    rBundleE = layerA.rBundleE;
-    kernelSizeE = layerA.kernelSizeE;
-    fAreaE = layerA.fAreaE;
-    convStepE = layerA.convStepE;
-    poolSizeE = layerA.poolSizeE;
-    poolStepsE = layerA.poolStepsE;
-    rAreaE = layerA.rAreaE;
-    weightImageArrE = layerA.weightImageArrE;
-    rExpE = layerA.rExpE;
-    return *this;
-}
-
-vin_ImageSize vin_BundledConvPoolFwdLayer::patchSize() const
-{
-    return patchOf( fBundleE, kernelSizeE );
+    return { vin_Field( "f bundle", "f bundle =         ", fBundleE ),
+             vin_Field( "r bundle", "r bundle =         ", rBundleE ),
+             vin_Field( "kernel size", "kernel size =      ", kernelSizeE ),
+             vin_Field( "f area", "f area =           ", fAreaE ),
+             vin_Field( "conv step", "conv step =        ", convStepE ),
+             vin_Field( "pool size", "pool size =        ", poolSizeE ),
+             vin_Field( "pool steps", "pool steps =       ", poolStepsE ),
+             vin_Field( "r area", "r area =           ", rAreaE ),
+             vin_Field( "weight image arr", "weight image arr = ", weightImageArrE ),
+             vin_Field( "r exp", "r exp =            ", rExpE ) };
 }
 
 void vin_BundledConvPoolFwdLayer::checkFields( vin_FieldCheck& checkA ) const
 {
-    checkA.nonNegative( "f bundle", fBundleE );
-    checkA.nonNegative( "r bundle", rBundleE );
-    checkA.nonNegative( "kernel size", kernelSizeE );
-    checkA.nonNegative( "f area", fAreaE );
+    checkShared( checkA, poolStepsE );
     checkA.nonNegative( "conv step", convStepE );
     checkA.nonNegative( "pool size", poolSizeE );
     checkA.nonNegative( "pool steps", poolStepsE );
-    checkA.nonNegative( "r area", rAreaE );
-    checkPatch( checkA, fBundleE, kernelSizeE );
-    checkKernels( checkA, patchSize(), weightImageArrE, rBundleE );
-    checkOutput( checkA, rAreaE, poolStepsE, rBundleE );
-}
-
-esm_OutStream& vin_BundledConvPoolFwdLayer::write( esm_OutStream& outA ) const
-{
-    ebs_Object::write( outA );
-    ebs_writeVersion( outA, classId(), convVersion );
-    if( !outA.ascii() )
-    {
-        outA.write( fBundleE );
-        outA.write( rBundleE );
-        outA << kernelSizeE << fAreaE << convStepE << poolSizeE << poolStepsE << rAreaE << weightImageArrE;
-        outA.write( rExpE );
-        return outA;
-    }
-    vin_beginBlock( outA );
-    vin_writeField( outA, "f bundle =         ", fBundleE );
-    vin_writeField( outA, "r bundle =         ", rBundleE );
-    vin_writeObjectField( outA, "kernel size =      ", kernelSizeE );
-    vin_writeObjectField( outA, "f area =           ", fAreaE );
-    vin_writeField( outA, "conv step =        ", convStepE );
-    vin_writeObjectField( outA, "pool size =        ", poolSizeE );
-    vin_writeObjectField( outA, "pool steps =       ", poolStepsE );
-    vin_writeObjectField( outA, "r area =           ", rAreaE );
-    vin_writeObjectField( outA, "weight image arr = ", weightImageArrE );
-    vin_writeField( outA, "r exp =            ", rExpE );
-    vin_endBlock( outA );
-    return outA;
-}
-
-esm_InStream& vin_BundledConvPoolFwdLayer::read( esm_InStream& inA )
-{
-    ebs_Object::read( inA );
-    ebs_version( inA, classId(), convVersion );
-    if( !inA.ascii() )
-    {
-        inA.read( fBundleE );
-        inA.read( rBundleE );
-        inA >> kernelSizeE >> fAreaE >> convStepE >> poolSizeE >> poolStepsE >> rAreaE >> weightImageArrE;
-        inA.read( rExpE );
-    }
-    else
-    {
-        vin_readBlock( inA, [ & ]( vin_Labels& labelsA ) {
-            if( labelsA( "f bundle" ) )
-                inA.read( fBundleE );
-            else if( labelsA( "r bundle" ) )
-                inA.read( rBundleE );
-            else if( labelsA( "kernel size" ) )
-                inA >> kernelSizeE;
-            else if( labelsA( "f area" ) )
-                inA >> fAreaE;
-            else if( labelsA( "conv step" ) )
-                inA >> convStepE;
-            else if( labelsA( "pool size" ) )
-                inA >> poolSizeE;
-            else if( labelsA( "pool steps" ) )
-                inA >> poolStepsE;
-            else if( labelsA( "r area" ) )
-                inA >> rAreaE;
-            else if( labelsA( "weight image arr" ) )
-                inA >> weightImageArrE;
-            else if( labelsA( "r exp" ) )
-                inA.read( rExpE );
-            else
-                return false;
-            return true;
-        } );
-    }
-    vin_FieldCheck checkL;
-    checkFields( checkL );
-    if( checkL.failed() ) *this = vin_BundledConvPoolFwdLayer();
-    vin_refuseFields( checkL, vin_AFTER_READ, *this, &inA );
-    return inA;
 }
 
 void vin_BundledConvPoolFwdLayer::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Image& fImgA,
@@ -540,11 +466,11 @@ void vin_BundledConvPoolFwdLayer::fwdMap( const vin_Offset& fOffA, const vin_Off
     fillTaps( scratchL, inL.width(), fBundleE, kernelSizeE, ets_Int2DVec( 1, 1 ) );
     packKernels( scratchL, weightImageArrE, rBundleE, patchL.wE * patchL.hE );
     const int32 blocksL = blockCount( rBundleE );
-    scratchL.sumsE.size( scratchSize( int64( maxOrigins ) * blocksL * kernelLanes ) );
+    scratchL.sumsE.size( scratchSize( int64( vin_MAX_ORIGINS ) * blocksL * vin_KERNEL_LANES ) );
     scratchL.maximaE.size( rBundleE );
     float* sumsL = scratchL.sumsE.data();
     float* maximaL = scratchL.maximaE.data();
-    const float* originsL[ maxOrigins ];
+    const float* originsL[ vin_MAX_ORIGINS ];
     for( int32 yL = 0; yL < poolStepsE.hE; ++yL )
     {
         float* outL = rImgA.row( rOffA.yE + yL ) + rOffA.xE;
@@ -559,7 +485,7 @@ void vin_BundledConvPoolFwdLayer::fwdMap( const vin_Offset& fOffA, const vin_Off
                 sumBatch( originsL, countL, scratchL, blocksL, sumsL );
                 for( int32 jL = 0; jL < countL; ++jL )
                 {
-                    const float* sumL = sumsL + int64( jL ) * blocksL * kernelLanes;
+                    const float* sumL = sumsL + int64( jL ) * blocksL * vin_KERNEL_LANES;
                     for( int32 kL = 0; kL < rBundleE; ++kL )
                         if( !( maximaL[ kL ] > sumL[ kL ] ) ) maximaL[ kL ] = sumL[ kL ];
                 }
@@ -569,7 +495,7 @@ void vin_BundledConvPoolFwdLayer::fwdMap( const vin_Offset& fOffA, const vin_Off
                 for( int32 pxL = 0; pxL < poolSizeE.wE; ++pxL )
                 {
                     originsL[ countL++ ] = cellL + int64( pyL ) * inL.width() + int64( pxL ) * convStepE.xE;
-                    if( countL == maxOrigins ) flushL();
+                    if( countL == vin_MAX_ORIGINS ) flushL();
                 }
             if( countL > 0 ) flushL();
             std::copy( maximaL, maximaL + rBundleE, outL + int64( xL ) * rBundleE );

@@ -21,9 +21,6 @@ constexpr int32 sizeVersion = 100;
 constexpr int32 regionVersion = 100;
 constexpr int32 imageArrVersion = 100;
 
-// A vin_Image as a full binary object: the header (6 bytes), the version and
-// width and height.
-constexpr int64 binaryImageBytes = 6 + 4 + 8;
 
 } // namespace
 
@@ -41,24 +38,51 @@ void vin_endBlock( esm_OutStream& outA )
     outA.write( "}\n" );
 }
 
-void vin_writeField( esm_OutStream& outA, const char* labelA, int32 valueA )
+void vin_Field::write( esm_OutStream& outA ) const
 {
-    outA.write( labelA );
-    outA.write( valueA );
-    outA.write( "\n" );
+    if( outA.ascii() ) outA.write( lineE );
+    if( intE != nullptr )
+        outA.write( *intE );
+    else if( pointE != nullptr )
+        outA << *pointE;
+    else
+        outA << *objectE;
+    if( outA.ascii() && objectE == nullptr ) outA.write( "\n" );
 }
 
-void vin_writeField( esm_OutStream& outA, const char* labelA, const ets_Int2DVec& valueA )
+void vin_Field::read( esm_InStream& inA ) const
 {
-    outA.write( labelA );
-    outA << valueA;
-    outA.write( "\n" );
+    if( intE != nullptr )
+        inA.read( *intE );
+    else if( pointE != nullptr )
+        inA >> *pointE;
+    else
+        inA >> *objectE;
 }
 
-void vin_writeObjectField( esm_OutStream& outA, const char* labelA, const ebs_Object& objectA )
+void vin_writeFields( esm_OutStream& outA, const vin_Field* fieldsA, int32 countA )
 {
-    outA.write( labelA );
-    outA << objectA;
+    if( outA.ascii() ) vin_beginBlock( outA );
+    for( int32 iL = 0; iL < countA; ++iL ) fieldsA[ iL ].write( outA );
+    if( outA.ascii() ) vin_endBlock( outA );
+}
+
+void vin_readFields( esm_InStream& inA, const vin_Field* fieldsA, int32 countA )
+{
+    if( !inA.ascii() )
+    {
+        for( int32 iL = 0; iL < countA; ++iL ) fieldsA[ iL ].read( inA );
+        return;
+    }
+    inA.expect( "{" );
+    vin_Labels labelsL( inA );
+    while( !inA.accept( "}" ) )
+    {
+        const vin_Field* fieldL = std::find_if( fieldsA, fieldsA + countA,
+                                                [ & ]( const vin_Field& fA ) { return labelsL( fA.label() ); } );
+        if( fieldL == fieldsA + countA ) inA.parseError( "'}' expected" );
+        fieldL->read( inA );
+    }
 }
 
 bool vin_Labels::operator()( const char* labelA )
@@ -66,12 +90,6 @@ bool vin_Labels::operator()( const char* labelA )
     if( !inE.accept( labelA ) ) return false;
     inE.expect( "=" );
     return true;
-}
-
-void vin_readObjectList( esm_InStream& inA, ebs_ObjectList& listA, const char* signatureA )
-{
-    inA.expect( "{" );
-    esm_readList( inA, "}", signatureA, [ & ] { listA.append().read( inA ); } );
 }
 
 // ================================================================ vin_ImageSize
@@ -92,16 +110,8 @@ esm_OutStream& vin_ImageSize::write( esm_OutStream& outA ) const
 {
     ebs_Object::write( outA );
     ebs_writeVersion( outA, classId(), sizeVersion );
-    if( !outA.ascii() )
-    {
-        outA.write( wE );
-        outA.write( hE );
-        return outA;
-    }
-    vin_beginBlock( outA );
-    vin_writeField( outA, "w = ", wE );
-    vin_writeField( outA, "h = ", hE );
-    vin_endBlock( outA );
+    // Writing only reads the fields.
+    vin_writeFields( outA, const_cast< vin_ImageSize& >( *this ).fields() );
     return outA;
 }
 
@@ -109,21 +119,7 @@ esm_InStream& vin_ImageSize::read( esm_InStream& inA )
 {
     ebs_Object::read( inA );
     ebs_version( inA, classId(), sizeVersion );
-    if( !inA.ascii() )
-    {
-        inA.read( wE );
-        inA.read( hE );
-        return inA;
-    }
-    vin_readBlock( inA, [ & ]( vin_Labels& labelsA ) {
-        if( labelsA( "w" ) )
-            inA.read( wE );
-        else if( labelsA( "h" ) )
-            inA.read( hE );
-        else
-            return false;
-        return true;
-    } );
+    vin_readFields( inA, fields() );
     return inA;
 }
 
@@ -150,16 +146,7 @@ esm_OutStream& vin_Region::write( esm_OutStream& outA ) const
 {
     ebs_Object::write( outA );
     ebs_writeVersion( outA, classId(), regionVersion );
-    if( !outA.ascii() )
-    {
-        outA << offsetE;
-        outA << sizeE;
-        return outA;
-    }
-    vin_beginBlock( outA );
-    vin_writeField( outA, "offset = ", offsetE );
-    vin_writeObjectField( outA, "size =   ", sizeE );
-    vin_endBlock( outA );
+    vin_writeFields( outA, const_cast< vin_Region& >( *this ).fields() );
     return outA;
 }
 
@@ -167,21 +154,7 @@ esm_InStream& vin_Region::read( esm_InStream& inA )
 {
     ebs_Object::read( inA );
     ebs_version( inA, classId(), regionVersion );
-    if( !inA.ascii() )
-    {
-        inA >> offsetE;
-        inA >> sizeE;
-        return inA;
-    }
-    vin_readBlock( inA, [ & ]( vin_Labels& labelsA ) {
-        if( labelsA( "offset" ) )
-            inA >> offsetE;
-        else if( labelsA( "size" ) )
-            inA >> sizeE;
-        else
-            return false;
-        return true;
-    } );
+    vin_readFields( inA, fields() );
     return inA;
 }
 
@@ -262,37 +235,17 @@ void vin_checkGather( const char* signatureA, const vin_Offset& offsetA, const e
 
 void vin_Image::getSubImage( const vin_Offset& offsetA, const vin_ImageSize& sizeA, vin_Image& imageA ) const
 {
-    vin_checkWindow( "void vin_Image::getSubImage( const vin_Offset& offsetA, const vin_ImageSize& sizeA, vin_Image& "
-                     "imageA ) const",
-                     offsetA, sizeA.wE, sizeA.hE, widthE, heightE );
-    if( &imageA == this )
-    {
-        vin_Image windowL;
-        getSubImage( offsetA, sizeA, windowL );
-        imageA = windowL;
-        return;
-    }
-    imageA.size( sizeA.wE, sizeA.hE );
-    vin_copyWindow( data(), widthE, offsetA, sizeA, imageA.data() );
+    vin_getSubImage( *this, offsetA, sizeA, imageA,
+                     "void vin_Image::getSubImage( const vin_Offset& offsetA, const vin_ImageSize& sizeA, vin_Image& "
+                     "imageA ) const" );
 }
 
 void vin_Image::getSubImage( const vin_Offset& offsetA, const ets_Int2DVec& stepA, const vin_ImageSize& sizeA,
                              int32 xBundleA, vin_Image& imageA ) const
 {
-    constexpr const char* signatureL = "void vin_Image::getSubImage( const vin_Offset& offsetA, const ets_Int2DVec& "
-                                       "stepA, const vin_ImageSize& sizeA, int32 xBundleA, vin_Image& imageA ) const";
-    vin_checkGather( signatureL, offsetA, stepA, sizeA, xBundleA, widthE, heightE );
-    if( &imageA == this )
-    {
-        vin_Image windowL;
-        getSubImage( offsetA, stepA, sizeA, xBundleA, windowL );
-        imageA = windowL;
-        return;
-    }
-    const int64 widthL = int64( xBundleA ) * sizeA.wE;
-    eim_checkSize( widthL, sizeA.hE, signatureL );
-    imageA.size( int32( widthL ), sizeA.hE );
-    vin_gatherBundles( data(), widthE, offsetA, stepA, sizeA, xBundleA, imageA.data() );
+    vin_getSubImage( *this, offsetA, stepA, sizeA, xBundleA, imageA,
+                     "void vin_Image::getSubImage( const vin_Offset& offsetA, const ets_Int2DVec& stepA, const "
+                     "vin_ImageSize& sizeA, int32 xBundleA, vin_Image& imageA ) const" );
 }
 
 float vin_Image::dot( const vin_Image& imageA ) const
@@ -351,62 +304,82 @@ vin_Image& vin_Image::operator-=( const vin_Image& imageA )
     return *this;
 }
 
-// ================================================================ vin_ImageArr
+// ================================================================ the image arrays
 
-vin_ImageArr& vin_ImageArr::operator=( const vin_ImageArr& arrA )
+template< class D, class T, auto I >
+ebs_Object& vin_ImageArrBase< D, T, I >::operator=( const ebs_Object& objectA )
 {
-    ert_TmplArr< vin_Image >::operator=( arrA );
-    return *this;
-}
-
-ebs_Object& vin_ImageArr::operator=( const ebs_Object& objectA )
-{
-    if( const vin_ImageArr* arrL = ebs_cast< vin_ImageArr >( &objectA ) ) return operator=( *arrL );
+    if( const D* arrL = ebs_cast< D >( &objectA ) ) return static_cast< D& >( *this ) = *arrL;
     const ebs_ObjectCollection* collectionL = ebs_cast< ebs_ObjectCollection >( &objectA );
-    if( collectionL == nullptr ) conversionError( assignSignature, objectA );
-    // Built aside, so that an entry of another class leaves the array as it was.
-    ert_TmplArr< vin_Image > imagesL;
+    if( collectionL == nullptr ) this->conversionError( D::assignSignature, objectA );
+    // Built aside, so that a refused entry leaves the array as it was.
+    ert_TmplArr< T > imagesL;
     imagesL.size( collectionL->size() );
     for( int32 iL = 0; iL < imagesL.size(); ++iL )
     {
         const ebs_ObjectPtr entryL = collectionL->objectPtr( iL );
-        if( entryL.isNull() )
-            imagesL[ iL ].free();
-        else
+        if( !entryL.isNull() )
             imagesL[ iL ] = *entryL;
+        else if constexpr( D::entriesRequired )
+            throw ert_Error( "%s:\nentry %i holds no object", D::entrySignature, iL );
+        else
+            imagesL[ iL ].free();
     }
-    ert_TmplArr< vin_Image >::operator=( std::move( imagesL ) );
+    ert_TmplArr< T >::operator=( std::move( imagesL ) );
     return *this;
 }
 
-bool vin_ImageArr::operator==( const ebs_Object& objectA ) const
+template< class D, class T, auto I >
+bool vin_ImageArrBase< D, T, I >::operator==( const ebs_Object& objectA ) const
 {
-    return objectA.isA( staticClassId() );
+    return objectA.isA( D::staticClassId() );
 }
 
-esm_OutStream& vin_ImageArr::write( esm_OutStream& outA ) const
+template< class D, class T, auto I >
+esm_OutStream& vin_ImageArrBase< D, T, I >::write( esm_OutStream& outA ) const
 {
     ebs_Object::write( outA );
-    ebs_writeVersion( outA, classId(), imageArrVersion );
-    vin_writeObjects( outA, *this );
+    ebs_writeVersion( outA, this->classId(), imageArrVersion );
+    if( !outA.ascii() )
+    {
+        outA.write( int64( size() ) );
+        for( const T& imageL : *this ) outA << imageL;
+        return outA;
+    }
+    vin_beginBlock( outA );
+    for( const T& imageL : *this )
+    {
+        outA << imageL;
+        outA.write( "\n" );
+    }
+    vin_endBlock( outA );
     return outA;
 }
 
-esm_InStream& vin_ImageArr::read( esm_InStream& inA )
+template< class D, class T, auto I >
+esm_InStream& vin_ImageArrBase< D, T, I >::read( esm_InStream& inA )
 {
-    constexpr const char* signatureL = "esm_InStream& vin_ImageArr::read( esm_InStream& inA )";
     ebs_Object::read( inA );
-    ebs_version( inA, classId(), imageArrVersion );
+    ebs_version( inA, this->classId(), imageArrVersion );
     if( inA.ascii() )
     {
         ebs_ObjectList listL;
-        vin_readObjectList( inA, listL, signatureL );
+        inA.expect( "{" );
+        esm_readList( inA, "}", D::readSignature, [ & ] { listL.append().read( inA ); } );
         operator=( static_cast< const ebs_Object& >( listL ) );
         return inA;
     }
-    vin_readObjects( inA, *this, binaryImageBytes, signatureL );
+    int64 countL = 0;
+    inA.read( countL );
+    esm_checkCount( inA, countL, D::elementBytes, D::readSignature );
+    if( countL > INT32_MAX ) inA.parseError( "%s:\ncount %lli does not fit in int32", D::readSignature, countL );
+    ets_readElements( inA, *this, int32( countL ), D::elementBytes, D::readSignature,
+                      [ &inA ]( T& imageA, int32 ) { inA >> imageA; } );
     return inA;
 }
+
+template class vin_ImageArrBase< vin_ImageArr, vin_Image, vin_ID_IMAGE_ARR >;
+template class vin_ImageArrBase< vin_Int8ImageArr, vin_Int8Image, vin_ID_INT8_IMAGE_ARR >;
 
 float vin_ImageArr::min() const
 {

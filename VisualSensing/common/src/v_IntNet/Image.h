@@ -2,6 +2,7 @@
 #define VIN_IMAGE_H
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 #include "Basic/InStream.h"
@@ -28,6 +29,77 @@ class vin_Int8ImageArr;
 // Offsets into network images are plain integer points.
 typedef ets_Int2DVec vin_Offset;
 
+// ---------------------------------------------------------------- stored forms
+//
+// The text forms of the network classes are "{" blocks of labelled fields,
+// one per line, written in a fixed order and read in any order; their binary
+// forms are the same fields in the same order.
+
+// "{" and a line break, then one more level of indentation; and back.
+void vin_beginBlock( esm_OutStream& outA );
+void vin_endBlock( esm_OutStream& outA );
+
+// One stored field: the label it is read by, the start of its text line as
+// written (the label, " = " and any padding) and the value, an int32 (in
+// decimal; binary raw), a point (its value form) or an object (in full,
+// ending its own last line).
+class vin_Field
+{
+public:
+    vin_Field( const char* labelA, const char* lineA, int32& valueA ) : labelE( labelA ), lineE( lineA ), intE( &valueA ) {}
+    vin_Field( const char* labelA, const char* lineA, ets_Int2DVec& valueA )
+        : labelE( labelA ), lineE( lineA ), pointE( &valueA )
+    {
+    }
+    vin_Field( const char* labelA, const char* lineA, ebs_Object& valueA )
+        : labelE( labelA ), lineE( lineA ), objectE( &valueA )
+    {
+    }
+
+    const char* label() const { return labelE; }
+    // The text line or the binary value.
+    void write( esm_OutStream& outA ) const;
+    // The value alone.
+    void read( esm_InStream& inA ) const;
+
+private:
+    const char* labelE;
+    const char* lineE;
+    int32* intE = nullptr;
+    ets_Int2DVec* pointE = nullptr;
+    ebs_Object* objectE = nullptr;
+};
+
+// Text: a "{" block of the fields' lines; binary: the values in order.
+void vin_writeFields( esm_OutStream& outA, const vin_Field* fieldsA, int32 countA );
+// Binary: the values in order; text: a "{" block of labelled values in any
+// order, each label followed by "=", up to "}" (any other label raises
+// "'}' expected"). Fields that text does not name keep their values.
+void vin_readFields( esm_InStream& inA, const vin_Field* fieldsA, int32 countA );
+
+template< size_t N >
+void vin_writeFields( esm_OutStream& outA, const std::array< vin_Field, N >& fieldsA )
+{
+    vin_writeFields( outA, fieldsA.data(), int32( N ) );
+}
+template< size_t N >
+void vin_readFields( esm_InStream& inA, const std::array< vin_Field, N >& fieldsA )
+{
+    vin_readFields( inA, fieldsA.data(), int32( N ) );
+}
+
+// Accepts a label and the "=" after it.
+class vin_Labels
+{
+public:
+    explicit vin_Labels( esm_InStream& inA ) : inE( inA ) {}
+    // True, with the label and "=" consumed, when the label follows.
+    bool operator()( const char* labelA );
+
+private:
+    esm_InStream& inE;
+};
+
 // A width and a height. Stored after the class header and version 1.00:
 // text "{", "w = " w, "h = " h (one line each; read in any order, any other
 // label raises "'}' expected"), "}"; binary int32 w, int32 h. Equals any
@@ -49,6 +121,8 @@ public:
 
     // w x h in 64 bits.
     int64 area() const { return int64( wE ) * hE; }
+    // The stored fields.
+    std::array< vin_Field, 2 > fields() { return { vin_Field( "w", "w = ", wE ), vin_Field( "h", "h = ", hE ) }; }
 
     int32 wE = 0;
     int32 hE = 0;
@@ -71,6 +145,10 @@ public:
     EBS_DECLARE_EQUALITY( vin_Region )
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
+    std::array< vin_Field, 2 > fields()
+    {
+        return { vin_Field( "offset", "offset = ", offsetE ), vin_Field( "size", "size =   ", sizeE ) };
+    }
 
     vin_Offset offsetE;
     vin_ImageSize sizeE;
@@ -171,63 +249,105 @@ void vin_checkWindow( const char* signatureA, const vin_Offset& offsetA, int64 w
 void vin_checkGather( const char* signatureA, const vin_Offset& offsetA, const ets_Int2DVec& stepA,
                       const vin_ImageSize& sizeA, int32 xBundleA, int32 imageWidthA, int32 imageHeightA );
 
-// The copies of the windows of both image kinds, after the checks above:
-// the plain window into a sizeA.w wide block, and the gather into an
-// xBundleA sizeA.w wide one.
-template< class T >
-void vin_copyWindow( const T* srcA, int32 srcWidthA, const vin_Offset& offsetA, const vin_ImageSize& sizeA, T* dstA )
+// The two window copies of both image kinds (see vin_Image::getSubImage),
+// signed signatureA: imageA takes the window's size (and, for the 8-bit
+// images, the exponent); imageA may be the source.
+template< class I >
+void vin_getSubImage( const I& srcA, const vin_Offset& offsetA, const vin_ImageSize& sizeA, I& imageA,
+                      const char* signatureA )
 {
+    vin_checkWindow( signatureA, offsetA, sizeA.wE, sizeA.hE, srcA.width(), srcA.height() );
+    I copyL;
+    I& dstL = &imageA == &srcA ? copyL : imageA;
+    dstL.size( sizeA.wE, sizeA.hE );
+    if constexpr( requires { dstL.expE; } ) dstL.expE = srcA.expE;
     for( int32 rL = 0; rL < sizeA.hE; ++rL )
     {
-        const T* fromL = srcA + ( offsetA.yE + int64( rL ) ) * srcWidthA + offsetA.xE;
-        std::copy( fromL, fromL + sizeA.wE, dstA + int64( rL ) * sizeA.wE );
+        const auto* fromL = srcA.row( offsetA.yE + rL ) + offsetA.xE;
+        std::copy( fromL, fromL + sizeA.wE, dstL.row( rL ) );
     }
+    if( &dstL != &imageA ) imageA = dstL;
 }
 
-template< class T >
-void vin_gatherBundles( const T* srcA, int32 srcWidthA, const vin_Offset& offsetA, const ets_Int2DVec& stepA,
-                        const vin_ImageSize& sizeA, int32 xBundleA, T* dstA )
+template< class I >
+void vin_getSubImage( const I& srcA, const vin_Offset& offsetA, const ets_Int2DVec& stepA, const vin_ImageSize& sizeA,
+                      int32 xBundleA, I& imageA, const char* signatureA )
 {
+    vin_checkGather( signatureA, offsetA, stepA, sizeA, xBundleA, srcA.width(), srcA.height() );
+    const int64 widthL = int64( xBundleA ) * sizeA.wE;
+    eim_checkSize( widthL, sizeA.hE, signatureA );
+    I copyL;
+    I& dstL = &imageA == &srcA ? copyL : imageA;
+    dstL.size( int32( widthL ), sizeA.hE );
+    if constexpr( requires { dstL.expE; } ) dstL.expE = srcA.expE;
     const int64 strideL = int64( stepA.xE ) * xBundleA;
     for( int32 rL = 0; rL < sizeA.hE; ++rL )
     {
-        const T* fromL = srcA + ( offsetA.yE + int64( rL ) * stepA.yE ) * srcWidthA + offsetA.xE;
-        T* toL = dstA + int64( rL ) * sizeA.wE * xBundleA;
+        const auto* fromL = srcA.data() + ( offsetA.yE + int64( rL ) * stepA.yE ) * srcA.width() + offsetA.xE;
+        auto* toL = dstL.row( rL );
         for( int32 cL = 0; cL < sizeA.wE; ++cL )
             std::copy( fromL + cL * strideL, fromL + cL * strideL + xBundleA, toL + int64( cL ) * xBundleA );
     }
+    if( &dstL != &imageA ) imageA = dstL;
 }
 
-// An array of vin_Image, the layers' weight banks. Stored after the class
-// header and version 1.00: text "{", every image as a full object and a line
-// break, "}"; binary the int64 count and the images as full objects. Text
-// is gathered into an object list first and then assigned (see operator=),
-// so it may hold eim_FloatImage objects, and NULL for an empty image. The
-// binary count is checked before anything is allocated. Equality as
-// vin_ImageSize's.
-class vin_ImageArr : public ebs_Class< vin_ImageArr, vin_ID_IMAGE_ARR >, public ert_TmplArr< vin_Image >
+// The image arrays, the layers' weight banks. Stored after the class header
+// and version 1.00: text "{", every image as a full object and a line break,
+// "}"; binary the int64 count and the images as full objects. Text is
+// gathered into an object list first and then assigned (see operator=). The
+// binary count is checked (at least 0, within int32 and the least bytes of
+// an image per element within what the stream has left) before anything is
+// allocated. Equal to any object of the class or a derived one: no field
+// is compared. Derived names its reader's signature (readSignature), the
+// least bytes of a binary image (elementBytes) and whether every entry of
+// a collection assigned to it must hold an object (entriesRequired, with
+// the signature of that error, entrySignature).
+template< class Derived, class T, auto IdA >
+class vin_ImageArrBase : public ebs_Class< Derived, IdA >, public ert_TmplArr< T >
 {
 public:
-    static constexpr const char* assignSignature = "ebs_Object& vin_ImageArr::operator=( const ebs_Object& objectA ) :";
-    using ert_TmplArr< vin_Image >::size;
+    using ert_TmplArr< T >::size;
 
-    vin_ImageArr() = default;
-    vin_ImageArr( const vin_ImageArr& arrA ) : ert_RefCounter(), ebs_Class(), ert_TmplArr< vin_Image >( arrA ) {}
-    vin_ImageArr& operator=( const vin_ImageArr& arrA );
-    ~vin_ImageArr() override = default;
-
-    // A vin_ImageArr is copied; any ebs_ObjectCollection gives its size and
-    // element i from its object i through vin_Image's assignment (a vin_Image
-    // or an eim_FloatImage; an element without object becomes an empty
-    // image); anything else raises "ebs_Object& vin_ImageArr::operator=(
-    // const ebs_Object& objectA ) : cannot convert class '<from>&' into
-    // 'vin_ImageArr&'". A failed assignment leaves the array unchanged.
+    // An array of the class is copied; any ebs_ObjectCollection gives its
+    // size and element i from its object i through T's assignment from any
+    // object; anything else raises "<assignSignature> cannot convert class
+    // '<from>&' into '<class>&'". A failed assignment leaves the array
+    // unchanged.
     ebs_Object& operator=( const ebs_Object& objectA ) override;
-    EBS_DECLARE_EQUALITY( vin_ImageArr )
+    EBS_DECLARE_EQUALITY( vin_ImageArrBase )
     esm_OutStream& write( esm_OutStream& outA ) const override;
     esm_InStream& read( esm_InStream& inA ) override;
     // Releases the images.
-    void free() override { release(); }
+    void free() override { this->release(); }
+
+protected:
+    vin_ImageArrBase() = default;
+    vin_ImageArrBase( const vin_ImageArrBase& arrA ) : ert_RefCounter(), ebs_Class< Derived, IdA >(), ert_TmplArr< T >( arrA )
+    {
+    }
+    vin_ImageArrBase& operator=( const vin_ImageArrBase& arrA )
+    {
+        ert_TmplArr< T >::operator=( arrA );
+        return *this;
+    }
+    ~vin_ImageArrBase() override = default;
+};
+
+// An array of vin_Image. Text may hold eim_FloatImage objects (copied as
+// images) and NULL (an empty image).
+class vin_ImageArr : public vin_ImageArrBase< vin_ImageArr, vin_Image, vin_ID_IMAGE_ARR >
+{
+public:
+    static constexpr const char* assignSignature = "ebs_Object& vin_ImageArr::operator=( const ebs_Object& objectA ) :";
+    static constexpr const char* readSignature = "esm_InStream& vin_ImageArr::read( esm_InStream& inA )";
+    // The header (6 bytes), the version, width and height.
+    static constexpr int64 elementBytes = 6 + 4 + 8;
+    static constexpr bool entriesRequired = false;
+    using vin_ImageArrBase::operator=;
+
+    vin_ImageArr() = default;
+    vin_ImageArr( const vin_ImageArr& ) = default;
+    vin_ImageArr& operator=( const vin_ImageArr& ) = default;
 
     // 0 for an empty array; else the smallest (largest) of the images' own
     // minima (maxima), eim_FloatImage's, searched from +3.4028235e38
@@ -238,84 +358,10 @@ public:
     bool hasNaN() const;
     // The target takes as many images, each quantised with its automatically
     // chosen exponent (vin_Int8Image::import); an image that has none raises
-    // that error.
+    // that error and leaves the target as it was.
     void toInt8( vin_Int8ImageArr& arrA ) const;
 };
 
-// ---------------------------------------------------------------- stored forms
-//
-// The text forms of the network classes are "{" blocks of labelled fields,
-// one per line, written in a fixed order and read in any order.
-
-// "{" and a line break, then one more level of indentation; and back.
-void vin_beginBlock( esm_OutStream& outA );
-void vin_endBlock( esm_OutStream& outA );
-// A field line: the label (with its " = " and padding), the value and a
-// line break.
-void vin_writeField( esm_OutStream& outA, const char* labelA, int32 valueA );
-void vin_writeField( esm_OutStream& outA, const char* labelA, const ets_Int2DVec& valueA );
-// The label and the object in full; the object ends its own last line.
-void vin_writeObjectField( esm_OutStream& outA, const char* labelA, const ebs_Object& objectA );
-
-// Accepts a label and the "=" after it.
-class vin_Labels
-{
-public:
-    explicit vin_Labels( esm_InStream& inA ) : inE( inA ) {}
-    // True, with the label and "=" consumed, when the label follows.
-    bool operator()( const char* labelA );
-
-private:
-    esm_InStream& inE;
-};
-
-// Reads a "{" block up to "}": fieldA( labels ) reads the next field when
-// one of its labels follows and returns false otherwise, which raises
-// "'}' expected".
-template< class Field >
-void vin_readBlock( esm_InStream& inA, Field fieldA )
-{
-    inA.expect( "{" );
-    vin_Labels labelsL( inA );
-    while( !inA.accept( "}" ) )
-        if( !fieldA( labelsL ) ) inA.parseError( "'}' expected" );
-}
-
-// The arrays' element lists: text "{", every element as a full object and a
-// line break, "}"; binary the int64 count and the elements.
-template< class T >
-void vin_writeObjects( esm_OutStream& outA, const ert_TmplArr< T >& arrA )
-{
-    if( !outA.ascii() )
-    {
-        outA.write( int64( arrA.size() ) );
-        for( const T& elementL : arrA ) outA << elementL;
-        return;
-    }
-    vin_beginBlock( outA );
-    for( const T& elementL : arrA )
-    {
-        outA << elementL;
-        outA.write( "\n" );
-    }
-    vin_endBlock( outA );
-}
-
-// The text list: "{", full objects (or NULL or file references) up to "}".
-void vin_readObjectList( esm_InStream& inA, ebs_ObjectList& listA, const char* signatureA );
-
-// The binary list: the int64 count, checked (at least 0, within int32, and
-// minBytesA bytes per element within what the stream has left) before
-// anything is allocated; then each element read in place.
-template< class T >
-void vin_readObjects( esm_InStream& inA, ert_TmplArr< T >& arrA, int64 minBytesA, const char* signatureA )
-{
-    int64 countL = 0;
-    inA.read( countL );
-    esm_checkCount( inA, countL, minBytesA, signatureA );
-    if( countL > INT32_MAX ) inA.parseError( "%s:\ncount %lli does not fit in int32", signatureA, countL );
-    ets_readElements( inA, arrA, int32( countL ), minBytesA, signatureA,
-                      [ &inA ]( T& elementA, int32 ) { inA >> elementA; } );
-}
+extern template class vin_ImageArrBase< vin_ImageArr, vin_Image, vin_ID_IMAGE_ARR >;
 
 #endif

@@ -12,16 +12,18 @@
 #include "Basic/ObjectList.h"
 #include "Basic/OutStream.h"
 #include "Basic/StreamLimits.h"
+#include "Image/Resample.h"
+
+#if defined( __x86_64__ ) || defined( __i386__ )
+#include <immintrin.h>
+#elif defined( __ARM_NEON )
+#include <arm_neon.h>
+#endif
 
 namespace
 {
 
 constexpr int32 int8ImageVersion = 100;
-constexpr int32 int8ImageArrVersion = 100;
-
-// A vin_Int8Image as a full binary object: the header (6 bytes), the version,
-// width, height and exponent.
-constexpr int64 binaryInt8ImageBytes = 6 + 4 + 12;
 // Text elements are at least a digit and a separator each.
 constexpr int64 textElementBits = 16;
 
@@ -32,22 +34,83 @@ double pow2( int64 kA )
     return std::ldexp( 1.0, int32( std::clamp< int64 >( kA, -4000, 4000 ) ) );
 }
 
-// The quantisation of countA floats with the factor: y = v f in float,
-// saturated to [-128, 127] and then rounded to the nearest integer in the
-// current rounding mode (adding and taking away 1.5 2^23 rounds every value
-// of magnitude below 2^22 as lrint does). A NaN y gives 0 (lrint has no
-// value for it). Written without branches, so that the compiler vectorises it.
-void quantize( const float* srcA, int8* dstA, int32 countA, float factorA )
+void quantizeFrom( const float* srcA, int32 fromA, int32 toA, int8* dstA, float factorA )
 {
-    for( int32 iL = 0; iL < countA; ++iL )
+    for( int32 iL = fromA; iL < toA; ++iL )
     {
         float yL = srcA[ iL ] * factorA;
-        yL = yL == yL ? yL : 0.0f;
-        yL = yL < -128.0f ? -128.0f : yL;
-        yL = yL > 127.0f ? 127.0f : yL;
+        // lrint has no value for NaN.
+        if( yL != yL ) yL = 0.0f;
+        if( yL < -128.0f )
+            yL = -128.0f;
+        else if( yL > 127.0f )
+            yL = 127.0f;
+        // Adding and taking away 1.5 2^23 rounds every value of magnitude
+        // below 2^22 to an integer in the current rounding mode, as lrint.
         dstA[ iL ] = int8( int32( ( yL + 12582912.0f ) - 12582912.0f ) );
     }
 }
+
+#if defined( __x86_64__ ) || defined( __i386__ )
+
+// 8 elements as int32: NaN products masked to 0, the top clamped in float,
+// the conversion rounding in the current rounding mode as lrint; values
+// below -128 (the conversion gives the lowest int32 for those beyond its
+// range) saturate in the packs that follow.
+__attribute__( ( target( "avx2" ) ) ) inline __m256i quantize8Avx2( const float* srcA, __m256 factorA )
+{
+    const __m256 yL = _mm256_mul_ps( _mm256_loadu_ps( srcA ), factorA );
+    const __m256 numberL = _mm256_and_ps( yL, _mm256_cmp_ps( yL, yL, _CMP_ORD_Q ) );
+    return _mm256_cvtps_epi32( _mm256_min_ps( numberL, _mm256_set1_ps( 127.0f ) ) );
+}
+
+__attribute__( ( target( "avx2" ) ) ) int32 quantizeAvx2( const float* srcA, int32 countA, int8* dstA, float factorA )
+{
+    const __m256 factorL = _mm256_set1_ps( factorA );
+    int32 iL = 0;
+    for( ; countA - iL >= 32; iL += 32 )
+    {
+        const __m256i q01L = _mm256_packs_epi32( quantize8Avx2( srcA + iL, factorL ), quantize8Avx2( srcA + iL + 8, factorL ) );
+        const __m256i q23L =
+            _mm256_packs_epi32( quantize8Avx2( srcA + iL + 16, factorL ), quantize8Avx2( srcA + iL + 24, factorL ) );
+        // The packs work per 128-bit lane: put the groups of four back in order.
+        const __m256i bytesL =
+            _mm256_permutevar8x32_epi32( _mm256_packs_epi16( q01L, q23L ), _mm256_setr_epi32( 0, 4, 1, 5, 2, 6, 3, 7 ) );
+        _mm256_storeu_si256( reinterpret_cast< __m256i* >( dstA + iL ), bytesL );
+    }
+    return iL;
+}
+
+#elif defined( __ARM_NEON )
+
+// NEON flushes denormal inputs to zero: with a factor below 2^125 such an
+// input's product is below 0.5 and rounds to 0 in the portable body too.
+constexpr float neonLargestFactor = 0x1p125f;
+
+inline int32x4_t quantize4Neon( const float* srcA, float32x4_t factorA )
+{
+    const float32x4_t yL = vmulq_f32( vld1q_f32( srcA ), factorA );
+    const uint32x4_t numberL = vceqq_f32( yL, yL );
+    const float32x4_t clampedL = vminq_f32( vmaxq_f32( yL, vdupq_n_f32( -128.0f ) ), vdupq_n_f32( 127.0f ) );
+    const float32x4_t magicL = vdupq_n_f32( 12582912.0f );
+    const float32x4_t roundedL = vsubq_f32( vaddq_f32( clampedL, magicL ), magicL );
+    return vandq_s32( vcvtq_s32_f32( roundedL ), vreinterpretq_s32_u32( numberL ) );
+}
+
+int32 quantizeNeon( const float* srcA, int32 countA, int8* dstA, float factorA )
+{
+    const float32x4_t factorL = vdupq_n_f32( factorA );
+    int32 iL = 0;
+    for( ; countA - iL >= 8; iL += 8 )
+    {
+        const int16x8_t halvesL =
+            vcombine_s16( vmovn_s32( quantize4Neon( srcA + iL, factorL ) ), vmovn_s32( quantize4Neon( srcA + iL + 4, factorL ) ) );
+        vst1_s8( dstA + iL, vmovn_s16( halvesL ) );
+    }
+    return iL;
+}
+
+#endif
 
 // The largest magnitude's bit pattern with the sign cleared: for numbers it
 // grows with the magnitude, infinity is 0x7F800000 and every NaN lies above.
@@ -66,6 +129,24 @@ uint32 largestMagnitudeBits( const float* pixelsA, int32 countA )
 }
 
 } // namespace
+
+// ================================================================ kernels
+
+void vin_quantizePortable( const float* srcA, int32 countA, int8* dstA, float factorA )
+{
+    quantizeFrom( srcA, 0, countA, dstA, factorA );
+}
+
+void vin_quantize( const float* srcA, int32 countA, int8* dstA, float factorA )
+{
+    int32 doneL = 0;
+#if defined( __x86_64__ ) || defined( __i386__ )
+    if( eim_haveAvx2() ) doneL = quantizeAvx2( srcA, countA, dstA, factorA );
+#elif defined( __ARM_NEON )
+    if( factorA < neonLargestFactor ) doneL = quantizeNeon( srcA, countA, dstA, factorA );
+#endif
+    quantizeFrom( srcA, doneL, countA, dstA, factorA );
+}
 
 // ================================================================ vin_Int8Image
 
@@ -115,19 +196,28 @@ esm_OutStream& vin_Int8Image::write( esm_OutStream& outA ) const
         return outA;
     }
     vin_beginBlock( outA );
-    vin_writeField( outA, "width =  ", widthE );
-    vin_writeField( outA, "height = ", heightE );
-    vin_writeField( outA, "exp =    ", expE );
+    const std::pair< const char*, int32 > fieldsL[] = { { "width =  ", widthE }, { "height = ", heightE }, { "exp =    ", expE } };
+    for( const auto& [ lineL, valueL ] : fieldsL )
+    {
+        outA.write( lineL );
+        outA.write( valueL );
+        outA.write( "\n" );
+    }
+    // Each element is at most 5 characters; rows go out in pieces.
+    char textL[ 272 ];
     for( int32 yL = 0; yL < heightE && widthE > 0; ++yL )
     {
         const int8* rowL = row( yL );
+        int32 usedL = 0;
         for( int32 xL = 0; xL < widthE; ++xL )
         {
-            char textL[ 8 ];
-            std::snprintf( textL, sizeof( textL ), "% 4i ", int32( rowL[ xL ] ) );
+            usedL += std::snprintf( textL + usedL, 8, "% 4i ", int32( rowL[ xL ] ) );
+            if( usedL < 256 ) continue;
             outA.write( textL );
+            usedL = 0;
         }
-        outA.write( "\n" );
+        std::snprintf( textL + usedL, 8, "\n" );
+        outA.write( textL );
     }
     vin_endBlock( outA );
     return outA;
@@ -197,7 +287,7 @@ void vin_Int8Image::import( const vin_Image& imageA, int32 expA )
 {
     size( imageA.width(), imageA.height() );
     expE = expA;
-    quantize( imageA.data(), data(), size(), float( pow2( -int64( expA ) ) ) );
+    vin_quantize( imageA.data(), size(), data(), float( pow2( -int64( expA ) ) ) );
 }
 
 void vin_Int8Image::import( const vin_Image& imageA )
@@ -257,39 +347,17 @@ int32 vin_Int8Image::dot( const vin_Int8Image& imageA ) const
 
 void vin_Int8Image::getSubImage( const vin_Offset& offsetA, const vin_ImageSize& sizeA, vin_Int8Image& imageA ) const
 {
-    vin_checkWindow( "void vin_Int8Image::getSubImage( const vin_Offset& offsetA, const vin_ImageSize& sizeA, "
-                     "vin_Int8Image& imageA ) const",
-                     offsetA, sizeA.wE, sizeA.hE, widthE, heightE );
-    if( &imageA == this )
-    {
-        vin_Int8Image windowL;
-        getSubImage( offsetA, sizeA, windowL );
-        imageA = windowL;
-        return;
-    }
-    imageA.size( sizeA.wE, sizeA.hE );
-    imageA.expE = expE;
-    vin_copyWindow( data(), widthE, offsetA, sizeA, imageA.data() );
+    vin_getSubImage( *this, offsetA, sizeA, imageA,
+                     "void vin_Int8Image::getSubImage( const vin_Offset& offsetA, const vin_ImageSize& sizeA, "
+                     "vin_Int8Image& imageA ) const" );
 }
 
 void vin_Int8Image::getSubImage( const vin_Offset& offsetA, const ets_Int2DVec& stepA, const vin_ImageSize& sizeA,
                                  int32 xBundleA, vin_Int8Image& imageA ) const
 {
-    constexpr const char* signatureL = "void vin_Int8Image::getSubImage( const vin_Offset& offsetA, const ets_Int2DVec& "
-                                       "stepA, const vin_ImageSize& sizeA, int32 xBundleA, vin_Int8Image& imageA ) const";
-    vin_checkGather( signatureL, offsetA, stepA, sizeA, xBundleA, widthE, heightE );
-    if( &imageA == this )
-    {
-        vin_Int8Image windowL;
-        getSubImage( offsetA, stepA, sizeA, xBundleA, windowL );
-        imageA = windowL;
-        return;
-    }
-    const int64 widthL = int64( xBundleA ) * sizeA.wE;
-    eim_checkSize( widthL, sizeA.hE, signatureL );
-    imageA.size( int32( widthL ), sizeA.hE );
-    imageA.expE = expE;
-    vin_gatherBundles( data(), widthE, offsetA, stepA, sizeA, xBundleA, imageA.data() );
+    vin_getSubImage( *this, offsetA, stepA, sizeA, xBundleA, imageA,
+                     "void vin_Int8Image::getSubImage( const vin_Offset& offsetA, const ets_Int2DVec& stepA, const "
+                     "vin_ImageSize& sizeA, int32 xBundleA, vin_Int8Image& imageA ) const" );
 }
 
 void vin_Int8Image::maxAt( const vin_Offset& offsetA, int32 bundleA, const vin_ImageSize& sizeA, int8* outA ) const
@@ -327,60 +395,4 @@ void vin_Int8Image::maxAt3x3( const vin_Offset& offsetA, int32 bundleA, int8* ou
         const int8 m2L = std::max( std::max( r2L[ kL ], r2L[ bundleA + kL ] ), r2L[ b2L + kL ] );
         outA[ kL ] = std::max( std::max( m0L, m1L ), m2L );
     }
-}
-
-// ================================================================ vin_Int8ImageArr
-
-vin_Int8ImageArr& vin_Int8ImageArr::operator=( const vin_Int8ImageArr& arrA )
-{
-    ert_TmplArr< vin_Int8Image >::operator=( arrA );
-    return *this;
-}
-
-ebs_Object& vin_Int8ImageArr::operator=( const ebs_Object& objectA )
-{
-    if( const vin_Int8ImageArr* arrL = ebs_cast< vin_Int8ImageArr >( &objectA ) ) return operator=( *arrL );
-    const ebs_ObjectCollection* collectionL = ebs_cast< ebs_ObjectCollection >( &objectA );
-    if( collectionL == nullptr ) conversionError( assignSignature, objectA );
-    ert_TmplArr< vin_Int8Image > imagesL;
-    imagesL.size( collectionL->size() );
-    for( int32 iL = 0; iL < imagesL.size(); ++iL )
-    {
-        const ebs_ObjectPtr entryL = collectionL->objectPtr( iL );
-        if( entryL.isNull() )
-            throw ert_Error( "%s:\nentry %i holds no object",
-                             "ebs_Object& vin_Int8ImageArr::operator=( const ebs_Object& objectA )", iL );
-        imagesL[ iL ] = *entryL;
-    }
-    ert_TmplArr< vin_Int8Image >::operator=( std::move( imagesL ) );
-    return *this;
-}
-
-bool vin_Int8ImageArr::operator==( const ebs_Object& objectA ) const
-{
-    return objectA.isA( staticClassId() );
-}
-
-esm_OutStream& vin_Int8ImageArr::write( esm_OutStream& outA ) const
-{
-    ebs_Object::write( outA );
-    ebs_writeVersion( outA, classId(), int8ImageArrVersion );
-    vin_writeObjects( outA, *this );
-    return outA;
-}
-
-esm_InStream& vin_Int8ImageArr::read( esm_InStream& inA )
-{
-    constexpr const char* signatureL = "esm_InStream& vin_Int8ImageArr::read( esm_InStream& inA )";
-    ebs_Object::read( inA );
-    ebs_version( inA, classId(), int8ImageArrVersion );
-    if( inA.ascii() )
-    {
-        ebs_ObjectList listL;
-        vin_readObjectList( inA, listL, signatureL );
-        operator=( static_cast< const ebs_Object& >( listL ) );
-        return inA;
-    }
-    vin_readObjects( inA, *this, binaryInt8ImageBytes, signatureL );
-    return inA;
 }

@@ -13,6 +13,14 @@
 // q 2^e; every conversion in either direction uses that exact power of two.
 // Bundle layout as for the float images.
 
+// The quantisation kernel: dstA[ i ] for countA floats, y = srcA[ i ] factorA
+// in float; -128 if y < -128, 127 if y > 127, else y rounded to the nearest
+// integer in the current rounding mode (ties to even); 0 for a NaN y. The
+// portable body and the vector body (AVX2 chosen at run time, NEON at build
+// time) give the same elements for every input.
+void vin_quantize( const float* srcA, int32 countA, int8* dstA, float factorA );
+void vin_quantizePortable( const float* srcA, int32 countA, int8* dstA, float factorA );
+
 // The image. Stored after the class header and version 1.00:
 // - text "{", "width =  " w, "height = " h, "exp =    " e (one line each),
 //   one line per row with every element as "% 4i " (a sign blank, width 4,
@@ -103,38 +111,28 @@ public:
     int32 expE = 0;
 };
 
-// An array of vin_Int8Image, the 8-bit layers' weight banks. Stored as
-// vin_ImageArr (text "{" full objects "}", binary the int64 count and the
-// objects; the count checked first). Text is gathered into an object list
-// and assigned, so it may hold float images, which are quantised; every
-// entry must hold an object. Equality as vin_ImageSize's.
-class vin_Int8ImageArr : public ebs_Class< vin_Int8ImageArr, vin_ID_INT8_IMAGE_ARR >, public ert_TmplArr< vin_Int8Image >
+// An array of vin_Int8Image, the 8-bit layers' weight banks, stored as
+// vin_ImageArrBase says. Text may hold float images (vin_Image), which are
+// quantised; every entry of a collection assigned to it must hold an object,
+// else "ebs_Object& vin_Int8ImageArr::operator=( const ebs_Object& objectA
+// ):\nentry %i holds no object" is raised.
+class vin_Int8ImageArr : public vin_ImageArrBase< vin_Int8ImageArr, vin_Int8Image, vin_ID_INT8_IMAGE_ARR >
 {
 public:
     static constexpr const char* assignSignature =
         "ebs_Object& vin_Int8ImageArr::operator=( const ebs_Object& objectA ) :";
-    using ert_TmplArr< vin_Int8Image >::size;
+    static constexpr const char* readSignature = "esm_InStream& vin_Int8ImageArr::read( esm_InStream& inA )";
+    static constexpr const char* entrySignature = "ebs_Object& vin_Int8ImageArr::operator=( const ebs_Object& objectA )";
+    // The header (6 bytes), the version, width, height and exponent.
+    static constexpr int64 elementBytes = 6 + 4 + 12;
+    static constexpr bool entriesRequired = true;
+    using vin_ImageArrBase::operator=;
 
     vin_Int8ImageArr() = default;
-    vin_Int8ImageArr( const vin_Int8ImageArr& arrA )
-        : ert_RefCounter(), ebs_Class(), ert_TmplArr< vin_Int8Image >( arrA )
-    {
-    }
-    vin_Int8ImageArr& operator=( const vin_Int8ImageArr& arrA );
-    ~vin_Int8ImageArr() override = default;
-
-    // A vin_Int8ImageArr is copied; any ebs_ObjectCollection gives its size
-    // and element i from its object i through vin_Int8Image's assignment; an
-    // entry without object raises "ebs_Object& vin_Int8ImageArr::operator=(
-    // const ebs_Object& objectA ):\nentry %i holds no object"; anything else
-    // raises "... cannot convert class '<from>&' into 'vin_Int8ImageArr&'". A
-    // failed assignment leaves the array unchanged.
-    ebs_Object& operator=( const ebs_Object& objectA ) override;
-    EBS_DECLARE_EQUALITY( vin_Int8ImageArr )
-    esm_OutStream& write( esm_OutStream& outA ) const override;
-    esm_InStream& read( esm_InStream& inA ) override;
-    // Releases the images.
-    void free() override { release(); }
+    vin_Int8ImageArr( const vin_Int8ImageArr& ) = default;
+    vin_Int8ImageArr& operator=( const vin_Int8ImageArr& ) = default;
 };
+
+extern template class vin_ImageArrBase< vin_Int8ImageArr, vin_Int8Image, vin_ID_INT8_IMAGE_ARR >;
 
 #endif

@@ -11,23 +11,8 @@
 namespace
 {
 
-constexpr int32 layerVersion = 100;
-
 constexpr const char* fwdMapPattern =
     "void %s::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Image& fImgA, vin_Image& rImgA ) const";
-
-// The rows of an element-wise pass: out = fA( in ) or fA( in, bias ).
-template< class Apply >
-void mapRows( const vin_ImageSize& areaA, const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Image& fImgA,
-              vin_Image& rImgA, Apply applyA )
-{
-    for( int32 yL = 0; yL < areaA.hE; ++yL )
-    {
-        const float* inL = fImgA.row( fOffA.yE + yL ) + fOffA.xE;
-        float* outL = rImgA.row( rOffA.yE + yL ) + rOffA.xE;
-        for( int32 xL = 0; xL < areaA.wE; ++xL ) outL[ xL ] = applyA( inL[ xL ], xL, yL );
-    }
-}
 
 } // namespace
 
@@ -132,55 +117,23 @@ template< class D, auto I >
 vin_ElementLayer< D, I >& vin_ElementLayer< D, I >::operator=( const vin_ElementLayer& layerA )
 {
     vin_FieldCheck checkL;
-    layerA.checkFields( checkL );
+    static_cast< const D& >( layerA ).checkFields( checkL );
     vin_refuseFields( checkL, vin_AT_ASSIGNMENT, *this );
     rAreaE = layerA.rAreaE;
     return *this;
 }
 
 template< class D, auto I >
-void vin_ElementLayer< D, I >::checkFields( vin_FieldCheck& checkA ) const
-{
-    checkA.nonNegative( "r area", rAreaE );
-}
-
-template< class D, auto I >
 esm_OutStream& vin_ElementLayer< D, I >::write( esm_OutStream& outA ) const
 {
-    ebs_Object::write( outA );
-    ebs_writeVersion( outA, this->classId(), layerVersion );
-    if( !outA.ascii() )
-    {
-        outA << rAreaE;
-        return outA;
-    }
-    vin_beginBlock( outA );
-    vin_writeObjectField( outA, "r area = ", rAreaE );
-    vin_endBlock( outA );
+    vin_writeLayer( outA, static_cast< const D& >( *this ) );
     return outA;
 }
 
 template< class D, auto I >
 esm_InStream& vin_ElementLayer< D, I >::read( esm_InStream& inA )
 {
-    ebs_Object::read( inA );
-    ebs_version( inA, this->classId(), layerVersion );
-    if( !inA.ascii() )
-    {
-        inA >> rAreaE;
-    }
-    else
-    {
-        vin_readBlock( inA, [ & ]( vin_Labels& labelsA ) {
-            if( !labelsA( "r area" ) ) return false;
-            inA >> rAreaE;
-            return true;
-        } );
-    }
-    vin_FieldCheck checkL;
-    checkFields( checkL );
-    if( checkL.failed() ) rAreaE = vin_ImageSize();
-    vin_refuseFields( checkL, vin_AFTER_READ, *this, &inA );
+    vin_readLayer( inA, static_cast< D& >( *this ) );
     return inA;
 }
 
@@ -188,102 +141,36 @@ template< class D, auto I >
 void vin_ElementLayer< D, I >::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Image& fImgA,
                                        vin_Image& rImgA ) const
 {
+    const D& layerL = static_cast< const D& >( *this );
     vin_FieldCheck checkL;
-    checkFields( checkL );
+    layerL.checkFields( checkL );
     vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this );
     vin_checkArea( *this, "input", fOffA, rAreaE.wE, rAreaE.hE, fImgA );
     vin_checkArea( *this, "output", rOffA, rAreaE.wE, rAreaE.hE, rImgA );
-    mapRows( rAreaE, fOffA, rOffA, fImgA, rImgA, []( float xA, int32, int32 ) { return D::apply( xA ); } );
-}
-
-template< class D, auto I >
-vin_BiasedLayer< D, I >& vin_BiasedLayer< D, I >::operator=( const vin_BiasedLayer& layerA )
-{
-    vin_FieldCheck checkL;
-    layerA.checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_ASSIGNMENT, *this );
-    rAreaE = layerA.rAreaE;
-    biasE = layerA.biasE;
-    return *this;
+    // Row by row in order, so that a pass in place reads each value before
+    // it writes it.
+    for( int32 yL = 0; yL < rAreaE.hE; ++yL )
+    {
+        const float* inL = fImgA.row( fOffA.yE + yL ) + fOffA.xE;
+        float* outL = rImgA.row( rOffA.yE + yL ) + rOffA.xE;
+        for( int32 xL = 0; xL < rAreaE.wE; ++xL ) outL[ xL ] = layerL.outputOf( inL[ xL ], xL, yL );
+    }
 }
 
 template< class D, auto I >
 void vin_BiasedLayer< D, I >::checkFields( vin_FieldCheck& checkA ) const
 {
-    checkA.nonNegative( "r area", rAreaE );
-    if( biasE.width() < rAreaE.wE || biasE.height() < rAreaE.hE )
-        checkA.fail( "bias (%i x %i) does not hold the r area (%i x %i)", biasE.width(), biasE.height(), rAreaE.wE,
-                     rAreaE.hE );
-}
-
-template< class D, auto I >
-esm_OutStream& vin_BiasedLayer< D, I >::write( esm_OutStream& outA ) const
-{
-    ebs_Object::write( outA );
-    ebs_writeVersion( outA, this->classId(), layerVersion );
-    if( !outA.ascii() )
-    {
-        outA << rAreaE;
-        outA << biasE;
-        return outA;
-    }
-    vin_beginBlock( outA );
-    vin_writeObjectField( outA, "r area = ", rAreaE );
-    vin_writeObjectField( outA, "bias =   ", biasE );
-    vin_endBlock( outA );
-    return outA;
-}
-
-template< class D, auto I >
-esm_InStream& vin_BiasedLayer< D, I >::read( esm_InStream& inA )
-{
-    ebs_Object::read( inA );
-    ebs_version( inA, this->classId(), layerVersion );
-    if( !inA.ascii() )
-    {
-        inA >> rAreaE;
-        inA >> biasE;
-    }
-    else
-    {
-        vin_readBlock( inA, [ & ]( vin_Labels& labelsA ) {
-            if( labelsA( "r area" ) )
-                inA >> rAreaE;
-            else if( labelsA( "bias" ) )
-                inA >> biasE;
-            else
-                return false;
-            return true;
-        } );
-    }
-    vin_FieldCheck checkL;
-    checkFields( checkL );
-    if( checkL.failed() )
-    {
-        rAreaE = vin_ImageSize();
-        biasE.free();
-    }
-    vin_refuseFields( checkL, vin_AFTER_READ, *this, &inA );
-    return inA;
-}
-
-template< class D, auto I >
-void vin_BiasedLayer< D, I >::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Image& fImgA,
-                                      vin_Image& rImgA ) const
-{
-    vin_FieldCheck checkL;
-    checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this );
-    vin_checkArea( *this, "input", fOffA, rAreaE.wE, rAreaE.hE, fImgA );
-    vin_checkArea( *this, "output", rOffA, rAreaE.wE, rAreaE.hE, rImgA );
-    const vin_Image& biasL = biasE;
-    mapRows( rAreaE, fOffA, rOffA, fImgA, rImgA,
-             [ &biasL ]( float xA, int32 colA, int32 rowA ) { return D::apply( xA + biasL.row( rowA )[ colA ] ); } );
+    vin_ElementLayer< D, I >::checkFields( checkA );
+    if( biasE.width() < this->rAreaE.wE || biasE.height() < this->rAreaE.hE )
+        checkA.fail( "bias (%i x %i) does not hold the r area (%i x %i)", biasE.width(), biasE.height(), this->rAreaE.wE,
+                     this->rAreaE.hE );
 }
 
 template class vin_ElementLayer< vin_TanhLayer, vin_ID_TANH_LAYER >;
 template class vin_ElementLayer< vin_ClinActLayer, vin_ID_CLIN_ACT_LAYER >;
 template class vin_ElementLayer< vin_RlinActLayer, vin_ID_RLIN_ACT_LAYER >;
+template class vin_ElementLayer< vin_BiasedFermiLayer, vin_ID_BIASED_FERMI_LAYER >;
+template class vin_ElementLayer< vin_BiasedTanhLayer, vin_ID_BIASED_TANH_LAYER >;
 template class vin_BiasedLayer< vin_BiasedFermiLayer, vin_ID_BIASED_FERMI_LAYER >;
 template class vin_BiasedLayer< vin_BiasedTanhLayer, vin_ID_BIASED_TANH_LAYER >;
 

@@ -1,7 +1,11 @@
 #ifndef VIN_NET_H
 #define VIN_NET_H
 
+#include <array>
+
+#include "Basic/InStream.h"
 #include "Basic/ObjectRef.h"
+#include "Basic/OutStream.h"
 #include "Tensor/FloatVec.h"
 #include "Tensor/VectorMap.h"
 #include "v_IntNet/ClassRegistry.h"
@@ -114,17 +118,45 @@ void vin_refuseFields( const vin_FieldCheck& checkA, vin_CheckPoint pointA, cons
 void vin_checkArea( const ebs_Object& layerA, const char* whatA, const vin_Offset& offsetA, int64 wA, int64 hA,
                     const vin_Image& imageA );
 
+// The stored form of a layer L: the class header, version 1.00 and its
+// fields (L::fields(), see vin_writeFields); after reading, its checks
+// (L::checkFields): a refused layer is left as a default one and the parse
+// error is raised.
+constexpr int32 vin_LAYER_VERSION = 100;
+
+template< class L >
+void vin_writeLayer( esm_OutStream& outA, const L& layerA )
+{
+    layerA.ebs_Object::write( outA );
+    ebs_writeVersion( outA, layerA.classId(), vin_LAYER_VERSION );
+    // Writing only reads the fields.
+    vin_writeFields( outA, const_cast< L& >( layerA ).fields() );
+}
+
+template< class L >
+void vin_readLayer( esm_InStream& inA, L& layerA )
+{
+    layerA.ebs_Object::read( inA );
+    ebs_version( inA, layerA.classId(), vin_LAYER_VERSION );
+    vin_readFields( inA, layerA.fields() );
+    vin_FieldCheck checkL;
+    layerA.checkFields( checkL );
+    if( checkL.failed() ) layerA = L();
+    vin_refuseFields( checkL, vin_AFTER_READ, layerA, &inA );
+}
+
+// Reading, typed assignment and the pass of the layers below: the layer's
+// fields are checked (Derived::checkFields) after reading (a refused layer
+// is left as a default one, the parse error raised), before a typed
+// assignment copies anything and before each pass.
+
 // The element-wise layers: r area rows of r area.w values, the input at
-// (fOffA.x + x, fOffA.y + y), the bias at (x, y), the output at
-// (rOffA.x + x, rOffA.y + y). fArea() and rArea() are both the r area.
-// Stored after the class header and version 1.00: text "{", "r area = " and
-// the size as a full object, for the biased layers "bias =   " and the bias
-// image as a full object, "}" (read in any order; any other label raises
-// "'}' expected"); binary the size object, then the bias object. After
-// reading and typed assignment, and before each pass, the r area must not
-// be negative and the bias must hold it (at least r area.w x r area.h),
-// else "<signature>:\n..." is raised; a refused stored form is the parse
-// error.
+// (fOffA.x + x, fOffA.y + y), the output at (rOffA.x + x, rOffA.y + y), the
+// value Derived::apply( x ). fArea() and rArea() are both the r area, which
+// must not be negative. Stored after the class header and version 1.00:
+// text "{", "r area = " and the size as a full object (for the biased
+// layers then "bias =   " and the bias image as a full object), "}", read in
+// any order (any other label raises "'}' expected"); binary the objects.
 template< class Derived, auto IdA >
 class vin_ElementLayer : public ebs_Class< Derived, IdA, vin_Net >
 {
@@ -143,48 +175,49 @@ public:
     float maxWeight() const override { return 0.0f; }
     bool hasNaN() const override { return false; }
 
+    void checkFields( vin_FieldCheck& checkA ) const { checkA.nonNegative( "r area", rAreaE ); }
+    std::array< vin_Field, 1 > fields() { return { vin_Field( "r area", "r area = ", rAreaE ) }; }
+    // The output for input xA at column colA and row rowA of the area.
+    float outputOf( float xA, int32, int32 ) const { return Derived::apply( xA ); }
+
     vin_ImageSize rAreaE;
 
 protected:
     vin_ElementLayer() = default;
     vin_ElementLayer( const vin_ElementLayer& ) = default;
-    // Checks the source first; the layer is unchanged when it is refused.
     vin_ElementLayer& operator=( const vin_ElementLayer& layerA );
-    // The r area must not be negative.
-    void checkFields( vin_FieldCheck& checkA ) const;
 };
 
-// The biased element-wise layers: the output for input x is f( x + b ), the
-// sum in float. minWeight, maxWeight and hasNaN are the bias image's (its
-// minimum and maximum: an empty bias warns and gives 0).
+// The biased element-wise layers: the output for input x is
+// Derived::apply( x + b ), the sum in float, b the bias at (x, y), which must
+// hold the r area (at least r area.w x r area.h). minWeight, maxWeight and
+// hasNaN are the bias image's (its minimum and maximum: an empty bias warns
+// and gives 0).
 template< class Derived, auto IdA >
-class vin_BiasedLayer : public ebs_Class< Derived, IdA, vin_Net >
+class vin_BiasedLayer : public vin_ElementLayer< Derived, IdA >
 {
 public:
-    using ebs_Class< Derived, IdA, vin_Net >::operator=;
+    using vin_ElementLayer< Derived, IdA >::operator=;
 
-    esm_OutStream& write( esm_OutStream& outA ) const override;
-    esm_InStream& read( esm_InStream& inA ) override;
     // Releases the bias.
     void free() override { biasE.free(); }
-
-    const vin_ImageSize& fArea() const override { return rAreaE; }
-    const vin_ImageSize& rArea() const override { return rAreaE; }
-    void fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Image& fImgA,
-                 vin_Image& rImgA ) const override;
     float minWeight() const override { return biasE.min(); }
     float maxWeight() const override { return biasE.max(); }
     bool hasNaN() const override { return biasE.hasNaN(); }
 
-    vin_ImageSize rAreaE;
+    void checkFields( vin_FieldCheck& checkA ) const;
+    std::array< vin_Field, 2 > fields()
+    {
+        return { vin_Field( "r area", "r area = ", this->rAreaE ), vin_Field( "bias", "bias =   ", biasE ) };
+    }
+    float outputOf( float xA, int32 colA, int32 rowA ) const { return Derived::apply( xA + biasE.row( rowA )[ colA ] ); }
+
     vin_Image biasE;
 
 protected:
     vin_BiasedLayer() = default;
     vin_BiasedLayer( const vin_BiasedLayer& ) = default;
-    vin_BiasedLayer& operator=( const vin_BiasedLayer& layerA );
-    // The r area must not be negative and the bias must hold it.
-    void checkFields( vin_FieldCheck& checkA ) const;
+    vin_BiasedLayer& operator=( const vin_BiasedLayer& ) = default;
 };
 
 // y = fermiApprox( x + b ). Has no 8-bit twin.
@@ -265,6 +298,8 @@ public:
 extern template class vin_ElementLayer< vin_TanhLayer, vin_ID_TANH_LAYER >;
 extern template class vin_ElementLayer< vin_ClinActLayer, vin_ID_CLIN_ACT_LAYER >;
 extern template class vin_ElementLayer< vin_RlinActLayer, vin_ID_RLIN_ACT_LAYER >;
+extern template class vin_ElementLayer< vin_BiasedFermiLayer, vin_ID_BIASED_FERMI_LAYER >;
+extern template class vin_ElementLayer< vin_BiasedTanhLayer, vin_ID_BIASED_TANH_LAYER >;
 extern template class vin_BiasedLayer< vin_BiasedFermiLayer, vin_ID_BIASED_FERMI_LAYER >;
 extern template class vin_BiasedLayer< vin_BiasedTanhLayer, vin_ID_BIASED_TANH_LAYER >;
 

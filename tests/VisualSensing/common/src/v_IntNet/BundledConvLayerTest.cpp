@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "Basic/Memory.h"
 #include "IntNetTest.h"
@@ -291,6 +292,37 @@ TEST_F( BundledConvLayerTest, ResultsAgreeWithNumpy )
             ASSERT_LE( std::fabs( double( outL.data()[ iL ] ) - cL.outputs[ iL ] ), gammaL * cL.magnitudes[ iL ] )
                 << "output " << iL;
     }
+}
+
+TEST_F( BundledConvLayerTest, VectorAndPortableSumsAgree )
+{
+    std::mt19937 randomL( 17 );
+    std::uniform_real_distribution< float > valueL( -2.0f, 2.0f );
+    std::vector< float > imageL( 4096 );
+    for( float& vL : imageL ) vL = valueL( randomL );
+    const float specialsL[] = { nanS, std::numeric_limits< float >::infinity(), -0.0f, 1e-40f, -3e38f, 1e-30f };
+    for( size_t iL = 0; iL < imageL.size(); iL += 61 ) imageL[ iL ] = specialsL[ ( iL / 61 ) % 6 ];
+    for( const int32 lengthL : { 0, 1, 9, 50 } )
+        for( const int32 blocksL : { 1, 2, 3 } )
+        {
+            std::vector< int32 > tapsL( static_cast< size_t >( lengthL ) );
+            for( int32& tL : tapsL ) tL = int32( randomL() % 1000 );
+            std::vector< float > packedL( size_t( lengthL * blocksL * vin_KERNEL_LANES ) );
+            for( float& wL : packedL ) wL = valueL( randomL );
+            for( size_t iL = 0; iL < packedL.size(); iL += 37 ) packedL[ iL ] = specialsL[ iL % 6 ];
+            const float* originsL[ vin_MAX_ORIGINS ] = { imageL.data(), imageL.data() + 1, imageL.data() + 1500,
+                                                         imageL.data() + 3000 };
+            for( int32 countL = 1; countL <= vin_MAX_ORIGINS; ++countL )
+            {
+                std::vector< float > vectorL( size_t( vin_MAX_ORIGINS * blocksL * vin_KERNEL_LANES ), 5.0f );
+                std::vector< float > portableL = vectorL;
+                vin_patchSums( originsL, countL, tapsL.data(), lengthL, packedL.data(), blocksL, vectorL.data() );
+                vin_patchSumsPortable( originsL, countL, tapsL.data(), lengthL, packedL.data(), blocksL, portableL.data() );
+                for( size_t iL = 0; iL < vectorL.size(); ++iL )
+                    ASSERT_TRUE( same( vectorL[ iL ], portableL[ iL ] ) && std::signbit( vectorL[ iL ] ) == std::signbit( portableL[ iL ] ) )
+                        << "length " << lengthL << ", blocks " << blocksL << ", origins " << countL << ", sum " << iL;
+            }
+        }
 }
 
 // ================================================================ checks

@@ -5,6 +5,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "Basic/FStream.h"
 #include "Basic/Memory.h"
@@ -136,6 +137,28 @@ TEST_F( Int8ImageTest, ExponentsWithoutAnEnd )
     int8Of( 2, 1, 200, { 0, 1 } ).toFloat( valuesL );
     EXPECT_EQ( valuesL[ 0 ], 0.0f );
     EXPECT_EQ( valuesL[ 1 ], infS );
+}
+
+TEST_F( Int8ImageTest, VectorAndPortableQuantisationAgree )
+{
+    // Every kind of value, at every position of the vector bodies' blocks.
+    std::mt19937 randomL( 9 );
+    std::vector< float > valuesL = { 0.0f, -0.0f, nanS, -nanS, infS, -infS, 1e-45f, -1e-45f, 1e-39f, 3e38f, -3e38f,
+                                     0.5f, -0.5f, 1.5f, 2.5f, -2.5f, 127.4f, 127.5f, -128.5f, -128.4f, 126.5f };
+    std::uniform_real_distribution< float > valueL( -300.0f, 300.0f );
+    while( valuesL.size() < 203 ) valuesL.push_back( valueL( randomL ) );
+    for( size_t iL = 0; iL < 64; ++iL ) valuesL.push_back( std::ldexp( valueL( randomL ), int32( iL % 80 ) - 160 ) );
+    for( const float factorL : { 1.0f, 0.5f, 0x1p-7f, 0x1p7f, 0x1p124f, 0x1p125f, 0x1p126f, 0x1p127f, infS, 0.0f } )
+        for( const int32 startL : { 0, 1, 5 } )
+        {
+            const int32 countL = int32( valuesL.size() ) - startL;
+            std::vector< int8 > vectorL( size_t( countL ), 99 ), portableL( size_t( countL ), 98 );
+            vin_quantize( valuesL.data() + startL, countL, vectorL.data(), factorL );
+            vin_quantizePortable( valuesL.data() + startL, countL, portableL.data(), factorL );
+            for( int32 iL = 0; iL < countL; ++iL )
+                ASSERT_EQ( vectorL[ size_t( iL ) ], portableL[ size_t( iL ) ] )
+                    << valuesL[ size_t( startL + iL ) ] << " times " << factorL;
+        }
 }
 
 // ================================================================ stored forms
