@@ -50,8 +50,10 @@ int32 blockCount( int32 kernelsA )
 void fillTaps( Scratch& scratchA, int32 imageWidthA, int32 bundleA, const vin_ImageSize& kernelA,
                const ets_Int2DVec& spacingA )
 {
-    // The patch is an image size (the layers' checks).
+    // The patch is an image size (the layers' checks); an empty one is no
+    // work, however many rows or columns the fields say.
     scratchA.tapsE.size( int32( int64( bundleA ) * kernelA.wE * kernelA.hE ) );
+    if( scratchA.tapsE.size() == 0 ) return;
     int32* tapL = scratchA.tapsE.data();
     for( int32 rL = 0; rL < kernelA.hE; ++rL )
         for( int32 cL = 0; cL < kernelA.wE; ++cL )
@@ -365,7 +367,7 @@ void vin_BundledConvLayer::fwdMap( const vin_Offset& fOffA, const vin_Offset& rO
         if( yL < rSizeE.hE )
             patchError( fOffA.xE, fOffA.yE + capped( yL, stepE.yE ), patchL, spacingL, kernelSizeE, fBundleE, fImgA );
     }
-    vin_checkArea( *this, "output", rOffA, int64( rSizeE.wE ) * rBundleE, rSizeE.hE, rImgA );
+    vin_checkArea( *this, "output", rOffA, int64( rSizeE.wE ) * rBundleE, rSizeE.hE, rImgA.width(), rImgA.height() );
     if( rSizeE.wE == 0 || rSizeE.hE == 0 || rBundleE == 0 ) return;
 
     vin_Image copyL;
@@ -457,7 +459,8 @@ void vin_BundledConvPoolFwdLayer::fwdMap( const vin_Offset& fOffA, const vin_Off
             patchError( cellXOffL, cellYOffL + pyL, patchL, nullptr, kernelSizeE, fBundleE, fImgA );
         }
     }
-    vin_checkArea( *this, "output", rOffA, int64( poolStepsE.wE ) * rBundleE, poolStepsE.hE, rImgA );
+    vin_checkArea( *this, "output", rOffA, int64( poolStepsE.wE ) * rBundleE, poolStepsE.hE, rImgA.width(),
+                   rImgA.height() );
     if( poolStepsE.wE == 0 || poolStepsE.hE == 0 || rBundleE == 0 ) return;
 
     vin_Image copyL;
@@ -491,7 +494,7 @@ void vin_BundledConvPoolFwdLayer::fwdMap( const vin_Offset& fOffA, const vin_Off
                 }
                 countL = 0;
             };
-            for( int32 pyL = 0; pyL < poolSizeE.hE; ++pyL )
+            for( int32 pyL = 0; pyL < poolSizeE.hE && windowsL > 0; ++pyL )
                 for( int32 pxL = 0; pxL < poolSizeE.wE; ++pxL )
                 {
                     originsL[ countL++ ] = cellL + int64( pyL ) * inL.width() + int64( pxL ) * convStepE.xE;

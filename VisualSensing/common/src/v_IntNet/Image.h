@@ -261,7 +261,7 @@ void vin_getSubImage( const I& srcA, const vin_Offset& offsetA, const vin_ImageS
     I& dstL = &imageA == &srcA ? copyL : imageA;
     dstL.size( sizeA.wE, sizeA.hE );
     if constexpr( requires { dstL.expE; } ) dstL.expE = srcA.expE;
-    for( int32 rL = 0; rL < sizeA.hE; ++rL )
+    for( int32 rL = 0; rL < sizeA.hE && sizeA.wE > 0; ++rL )
     {
         const auto* fromL = srcA.row( offsetA.yE + rL ) + offsetA.xE;
         std::copy( fromL, fromL + sizeA.wE, dstL.row( rL ) );
@@ -281,7 +281,7 @@ void vin_getSubImage( const I& srcA, const vin_Offset& offsetA, const ets_Int2DV
     dstL.size( int32( widthL ), sizeA.hE );
     if constexpr( requires { dstL.expE; } ) dstL.expE = srcA.expE;
     const int64 strideL = int64( stepA.xE ) * xBundleA;
-    for( int32 rL = 0; rL < sizeA.hE; ++rL )
+    for( int32 rL = 0; rL < sizeA.hE && widthL > 0; ++rL )
     {
         const auto* fromL = srcA.data() + ( offsetA.yE + int64( rL ) * stepA.yE ) * srcA.width() + offsetA.xE;
         auto* toL = dstL.row( rL );

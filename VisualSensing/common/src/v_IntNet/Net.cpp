@@ -11,8 +11,6 @@
 namespace
 {
 
-constexpr const char* fwdMapPattern =
-    "void %s::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Image& fImgA, vin_Image& rImgA ) const";
 
 } // namespace
 
@@ -42,7 +40,8 @@ void vin_FieldCheck::nonNegative( const char* nameA, const ets_Int2DVec& vecA )
     if( vecA.xE < 0 || vecA.yE < 0 ) fail( "'%s' is negative (%i, %i)", nameA, vecA.xE, vecA.yE );
 }
 
-void vin_refuseFields( const vin_FieldCheck& checkA, vin_CheckPoint pointA, const ebs_Object& layerA, esm_InStream* inA )
+void vin_refuseFields( const vin_FieldCheck& checkA, vin_CheckPoint pointA, const ebs_Object& layerA, esm_InStream* inA,
+                       const char* passA )
 {
     if( !checkA.failed() ) return;
     const char* nameL = layerA.classId().name();
@@ -57,19 +56,19 @@ void vin_refuseFields( const vin_FieldCheck& checkA, vin_CheckPoint pointA, cons
     case vin_AT_FORWARD_PASS:
         break;
     }
-    const ebs_String signatureL = ebs_format( fwdMapPattern, nameL );
+    const ebs_String signatureL = ebs_format( passA, nameL );
     throw ert_Error( "%s:\n%s", signatureL.cStr(), checkA.text() );
 }
 
 void vin_checkArea( const ebs_Object& layerA, const char* whatA, const vin_Offset& offsetA, int64 wA, int64 hA,
-                    const vin_Image& imageA )
+                    int32 imageWidthA, int32 imageHeightA, const char* passA )
 {
-    if( offsetA.xE >= 0 && offsetA.yE >= 0 && wA >= 0 && hA >= 0 && offsetA.xE + wA <= imageA.width() &&
-        offsetA.yE + hA <= imageA.height() )
+    if( offsetA.xE >= 0 && offsetA.yE >= 0 && wA >= 0 && hA >= 0 && offsetA.xE + wA <= imageWidthA &&
+        offsetA.yE + hA <= imageHeightA )
         return;
-    const ebs_String signatureL = ebs_format( fwdMapPattern, layerA.classId().name() );
+    const ebs_String signatureL = ebs_format( passA, layerA.classId().name() );
     throw ert_Error( "%s:\n%s offset (%i,%i) and area (%lli,%lli) does not fit into image (%i,%i)", signatureL.cStr(), whatA,
-                     offsetA.xE, offsetA.yE, wA, hA, imageA.width(), imageA.height() );
+                     offsetA.xE, offsetA.yE, wA, hA, imageWidthA, imageHeightA );
 }
 
 // ================================================================ vin_Net
@@ -145,8 +144,10 @@ void vin_ElementLayer< D, I >::fwdMap( const vin_Offset& fOffA, const vin_Offset
     vin_FieldCheck checkL;
     layerL.checkFields( checkL );
     vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this );
-    vin_checkArea( *this, "input", fOffA, rAreaE.wE, rAreaE.hE, fImgA );
-    vin_checkArea( *this, "output", rOffA, rAreaE.wE, rAreaE.hE, rImgA );
+    vin_checkArea( *this, "input", fOffA, rAreaE.wE, rAreaE.hE, fImgA.width(), fImgA.height() );
+    vin_checkArea( *this, "output", rOffA, rAreaE.wE, rAreaE.hE, rImgA.width(), rImgA.height() );
+    // Rows without values are no work, however many the fields say.
+    if( rAreaE.wE == 0 ) return;
     // Row by row in order, so that a pass in place reads each value before
     // it writes it.
     for( int32 yL = 0; yL < rAreaE.hE; ++yL )

@@ -101,22 +101,26 @@ enum vin_CheckPoint
     vin_AFTER_READ,
     // "<class>& <class>::operator=( const <class>& layerA ):\n<problem>".
     vin_AT_ASSIGNMENT,
-    // "void <class>::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA,
-    // const vin_Image& fImgA, vin_Image& rImgA ) const:\n<problem>".
+    // "<the pass's signature>:\n<problem>".
     vin_AT_FORWARD_PASS,
 };
 
-// Raises the check's problem, if it has one, for the layer's class at the
-// point (inA is needed after reading only).
-void vin_refuseFields( const vin_FieldCheck& checkA, vin_CheckPoint pointA, const ebs_Object& layerA,
-                       esm_InStream* inA = nullptr );
+// The signature of the float networks' pass, the class name as "%s"; the
+// 8-bit networks name theirs.
+constexpr const char* vin_FLOAT_PASS =
+    "void %s::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Image& fImgA, vin_Image& rImgA ) const";
 
-// The checks of the forward passes: "void <class>::fwdMap( ... ) const:\n
-// <whatA> offset (x,y) and area (w,h) does not fit into image (w,h)" unless
-// the area of wA x hA values at offsetA lies inside imageA (offsets and sizes
-// at least 0).
+// Raises the check's problem, if it has one, for the layer's class at the
+// point (inA is needed after reading only, passA at a pass only).
+void vin_refuseFields( const vin_FieldCheck& checkA, vin_CheckPoint pointA, const ebs_Object& layerA,
+                       esm_InStream* inA = nullptr, const char* passA = vin_FLOAT_PASS );
+
+// The checks of the forward passes: "<passA for the layer's class>:\n<whatA>
+// offset (x,y) and area (w,h) does not fit into image (w,h)" unless the area
+// of wA x hA values at offsetA lies inside an image of imageWidthA x
+// imageHeightA (offsets and sizes at least 0).
 void vin_checkArea( const ebs_Object& layerA, const char* whatA, const vin_Offset& offsetA, int64 wA, int64 hA,
-                    const vin_Image& imageA );
+                    int32 imageWidthA, int32 imageHeightA, const char* passA = vin_FLOAT_PASS );
 
 // The stored form of a layer L: the class header, version 1.00 and its
 // fields (L::fields(), see vin_writeFields); after reading, its checks

@@ -10,11 +10,15 @@
 //   (the library adds its products in patch order, the peer in its own).
 // Every benchmark states its output values per call in "elements"; the table
 // after Google Benchmark's gives ns per element and the ratio.
+// BM_AlternatingRatios times every pair again in alternating bursts of about
+// a millisecond and shows our time over the peer's as counters.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchRatios.h"
@@ -221,6 +225,30 @@ const bool registeredS = [] {
     }
     return true;
 }();
+
+// Every pair again in alternating bursts (see benchAlternatingRatio), so that
+// both see the same load of the shared machine; the ratios as counters.
+void BM_AlternatingRatios( benchmark::State& stateA )
+{
+    std::vector< std::pair< std::string, double > > ratiosL;
+    vin_Int8Image imageL;
+    OpenCVQuantizePeer peerL( frameWidthS, frameHeightS, frame().data() );
+    ratiosL.emplace_back( "import", benchAlternatingRatio( [ & ] { imageL.import( frame(), -5 ); }, [ & ] { peerL.convert( 32.0 ); } ) );
+    ratiosL.emplace_back( "import auto", benchAlternatingRatio( [ & ] { imageL.import( frame() ); }, [ & ] { peerL.convertAuto(); } ) );
+    for( const ConvCase& caseL : convCasesS )
+    {
+        ConvSetup setupL = makeConv( caseL );
+        OpenCVConvPeer convPeerL( caseL.width, caseL.height, caseL.fBundle, setupL.input.data(), caseL.rBundle, caseL.kernelW,
+                                  caseL.kernelH, caseL.spacingX, caseL.spacingY, caseL.stepX, caseL.stepY,
+                                  setupL.kernels.data() );
+        ratiosL.emplace_back( std::string( "conv " ) + caseL.name,
+                              benchAlternatingRatio( [ & ] { setupL.layer.map( setupL.input, setupL.output ); },
+                                                     [ & ] { convPeerL.forward(); } ) );
+    }
+    for( auto _ : stateA ) benchmark::DoNotOptimize( ratiosL.data() );
+    for( const auto& [ nameL, ratioL ] : ratiosL ) stateA.counters[ nameL ] = ratioL;
+}
+BENCHMARK( BM_AlternatingRatios )->Iterations( 1 )->Unit( benchmark::kMillisecond );
 
 } // namespace
 

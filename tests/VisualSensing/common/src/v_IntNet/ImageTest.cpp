@@ -307,6 +307,9 @@ TEST_F( ImageTest, ArrayStoredForms )
         EXPECT_TRUE( backL[ 0 ] == arrL[ 0 ] );
         EXPECT_EQ( backL[ 1 ].size(), 0 );
     }
+    // Equality looks at the class only.
+    EXPECT_TRUE( vin_ImageArr() == arrL );
+    EXPECT_FALSE( static_cast< const ebs_Object& >( arrL ) == vin_ImageSize() );
 }
 
 TEST_F( ImageTest, ArrayTextTakesFloatImagesAndNull )
