@@ -7,14 +7,12 @@
 
 #include "Basic/InStream.h"
 #include "Basic/Object.h"
-#include "Basic/ObjectList.h"
 #include "Basic/OutStream.h"
-#include "Basic/StreamLimits.h"
 #include "Basic/TmplArr.h"
 #include "Image/FloatImage.h"
+#include "Image/Image.h"
 #include "Tensor/FloatVec.h"
 #include "Tensor/Points.h"
-#include "Tensor/VecArr.h"
 #include "v_IntNet/ClassRegistry.h"
 
 // The float images of the networks and what addresses their windows.
