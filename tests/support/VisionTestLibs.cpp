@@ -6,6 +6,7 @@
 #include "support/TestTracers.h"
 #include "v_Basic/ClassRegistry.h"
 #include "v_Detector/ClassRegistry.h"
+#include "v_IntNet/ClassRegistry.h"
 #include "v_LocalFeature/ClassRegistry.h"
 #include "v_Tracker/ClassRegistry.h"
 
@@ -30,7 +31,18 @@ constinit ebs_ClassId classifierRowsS[] = {
     row( 42, 3, "vcl_MultiClassifier", "ebs_Object" ),
 };
 
+// The landmark detection library (slot 47): row 9 is a base of the network
+// library's landmark detector.
+constinit ebs_ClassId landmarkRowsS[] = {
+    row( 47, 0, "vtp_NoClass", "vtp_NoClass" ), row( 47, 1, "vtp_NoClass", "vtp_NoClass" ),
+    row( 47, 2, "vtp_NoClass", "vtp_NoClass" ), row( 47, 3, "vtp_NoClass", "vtp_NoClass" ),
+    row( 47, 4, "vtp_NoClass", "vtp_NoClass" ), row( 47, 5, "vtp_NoClass", "vtp_NoClass" ),
+    row( 47, 6, "vtp_NoClass", "vtp_NoClass" ), row( 47, 7, "vtp_NoClass", "vtp_NoClass" ),
+    row( 47, 8, "vtp_NoClass", "vtp_NoClass" ), row( 47, 9, "vtp_Detector", "ebs_Object" ),
+};
+
 constinit ebs_Once initS;
+constinit ebs_Once networkInitS;
 
 template< int N >
 void registerUnlessPresent( const char* baseA, ebs_ClassId ( &rowsA )[ N ], uint32 libA )
@@ -50,5 +62,14 @@ void vlfTestInit()
         vtr_init();
         vlf_registerClasses();
         testTracersRegister();
+    } );
+}
+
+void vinTestInit()
+{
+    networkInitS.run( [] {
+        vlfTestInit();
+        registerUnlessPresent( "vtp_Detector", landmarkRowsS, 47 );
+        vin_registerClasses();
     } );
 }

@@ -9,4 +9,9 @@
 // registered keeps its own table.
 void vlfTestInit();
 
+// vlfTestInit, then the network library's table; the landmark detection
+// library, which holds a base of one of its rows and is not built yet, gets
+// a placeholder table of that name first (unless it is registered).
+void vinTestInit();
+
 #endif

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRatios.h"
 #include "Basic/Memory.h"
 #include "Basic/TmplPtr.h"
 #include "Image/ByteImage.h"
@@ -155,35 +156,6 @@ void BM_CvRotate( benchmark::State& stateA )
 }
 BENCHMARK( BM_CvRotate )->Arg( 1 )->Arg( 2 )->Arg( 3 );
 
-// The mean time per call of each of the calls, from 200 rounds of bursts of
-// about a millisecond of each in turn, so that all see the same load of the
-// shared machine.
-std::vector< double > alternatingSeconds( const std::vector< std::function< void() > >& callsA )
-{
-    const auto secondsL = []( const std::function< void() >& callA, int32 repsA ) {
-        const auto startL = std::chrono::steady_clock::now();
-        for( int32 iL = 0; iL < repsA; ++iL ) callA();
-        return std::chrono::duration< double >( std::chrono::steady_clock::now() - startL ).count();
-    };
-    std::vector< int32 > repsL;
-    for( const auto& callL : callsA )
-    {
-        callL();
-        const double onceL = secondsL( callL, 3 ) / 3;
-        repsL.push_back( onceL >= 1e-3 ? 1 : int32( 1e-3 / onceL ) );
-    }
-    std::vector< double > totalL( callsA.size(), 0.0 );
-    for( int32 roundL = 0; roundL < 200; ++roundL )
-        for( size_t iL = 0; iL < callsA.size(); ++iL ) totalL[ iL ] += secondsL( callsA[ iL ], repsL[ iL ] ) / repsL[ iL ];
-    return totalL;
-}
-
-double alternatingRatio( const std::function< void() >& oursA, const std::function< void() >& peerA )
-{
-    const std::vector< double > secondsL = alternatingSeconds( { oursA, peerA } );
-    return secondsL[ 0 ] / secondsL[ 1 ];
-}
-
 // The ratio of every pair from alternating bursts, as counters: "rescale
 // 137" is vlf_scaleByteImage by 1.37 over cv::resize, and so on.
 void BM_AlternatingRatios( benchmark::State& stateA )
@@ -199,7 +171,7 @@ void BM_AlternatingRatios( benchmark::State& stateA )
         vlf_scaleByteImage( srcL, factorL, dstL, scratchL );
         std::vector< uint8 > peerL( size_t( dstL.size() ) );
         ratiosL.emplace_back( "rescale " + std::to_string( percentL ),
-                              alternatingRatio( [ & ] { vlf_scaleByteImage( srcL, factorL, dstL, scratchL ); },
+                              benchAlternatingRatio( [ & ] { vlf_scaleByteImage( srcL, factorL, dstL, scratchL ); },
                                                 [ & ] {
                                                     scanPeerResize( srcL.data(), frameWidth, frameHeight, peerL.data(),
                                                                     dstL.width(), dstL.height(), false );
@@ -214,7 +186,7 @@ void BM_AlternatingRatios( benchmark::State& stateA )
             imageL.size( frameWidth, frameHeight );
             std::memcpy( imageL.data(), srcL.data(), size_t( srcL.size() ) );
         };
-        const std::vector< double > secondsL = alternatingSeconds( {
+        const std::vector< double > secondsL = benchAlternatingSeconds( {
             [ & ] {
                 restoreL();
                 vlf_halveInPlace( imageL );
@@ -231,7 +203,7 @@ void BM_AlternatingRatios( benchmark::State& stateA )
         eim_ByteImage dstL;
         std::vector< uint8 > peerL( size_t( srcL.size() ) );
         ratiosL.emplace_back( "turn " + std::to_string( quarterL ),
-                              alternatingRatio( [ & ] { vlf_turnQuarter( srcL, quarterL, dstL ); },
+                              benchAlternatingRatio( [ & ] { vlf_turnQuarter( srcL, quarterL, dstL ); },
                                                 [ & ] { scanPeerRotate( srcL.data(), frameWidth, frameHeight, quarterL, peerL.data() ); } ) );
     }
     for( auto _ : stateA ) benchmark::DoNotOptimize( ratiosL.data() );

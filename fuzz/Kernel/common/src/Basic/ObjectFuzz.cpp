@@ -25,7 +25,8 @@
 // revisors drive the recording detector on a small image. Cues are compared
 // with themselves; template cues export their records, which must import
 // again. Graphs are painted and take depth, object graphs are copied, cue
-// graphs and graph-image relators relate (GraphCueFuzz.cpp).
+// graphs and graph-image relators relate (GraphCueFuzz.cpp). Networks run on
+// images of their areas, network images are cut and quantised.
 
 #include <cerrno>
 #include <chrono>
@@ -36,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,6 +93,10 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "v_Tracker/PlainSim.h"
 #include "v_Tracker/Revisor.h"
 #include "v_Tracker/ScalarFilter.h"
+#include "v_IntNet/BundledConvLayer.h"
+#include "v_IntNet/Image.h"
+#include "v_IntNet/Int8Image.h"
+#include "v_IntNet/Net.h"
 
 namespace
 {
@@ -183,6 +189,8 @@ bool setUp()
     // The tracking library and the detection framework with the test
     // tracers, features and detector.
     vlfTestInit();
+    // The network library.
+    vinTestInit();
     ert_setWarningSink( []( const char* ) {} );
     // Lower floors than the standard ones refuse heavy inputs sooner, which
     // keeps the runs fast; work that the budget does not count still shows.
@@ -607,6 +615,90 @@ bool evaluateScan( const ebs_Object& objectA )
     return false;
 }
 
+// The products a network's pass computes, or -1 when its class does not
+// tell (element-wise layers compute one value per output).
+int64 networkWork( const vin_Net& netA )
+{
+    // The product of the non-negative factors, at most 2^40.
+    const auto productL = []( std::initializer_list< int64 > factorsA ) {
+        int64 resultL = 1;
+        for( int64 fL : factorsA )
+            resultL = fL <= 0 ? 0 : ( resultL > ( int64( 1 ) << 40 ) / fL ? int64( 1 ) << 40 : resultL * fL );
+        return resultL;
+    };
+    if( const vin_BundledConvLayer* convL = ebs_cast< vin_BundledConvLayer >( &netA ) )
+        return productL( { convL->rSizeE.wE, convL->rSizeE.hE, convL->rBundleE, convL->patchSize().area() } );
+    if( const vin_BundledConvPoolFwdLayer* poolL = ebs_cast< vin_BundledConvPoolFwdLayer >( &netA ) )
+        return productL( { poolL->poolStepsE.wE, poolL->poolStepsE.hE, poolL->poolSizeE.wE, poolL->poolSizeE.hE,
+                           poolL->rBundleE, poolL->patchSize().area() } );
+    return netA.rArea().area();
+}
+
+// Networks run on images of their areas and on a fixed pair at offsets, when
+// their fields keep the work small (a limit of the harness, not of the
+// layers): the checks of the readers and of the passes must make every
+// stored network safe to run. Network images are cut, quantised and
+// compared.
+bool evaluateNetwork( const ebs_Object& objectA )
+{
+    constexpr int64 largestL = 1 << 16;
+    if( const vin_Net* netL = ebs_cast< vin_Net >( &objectA ) )
+    {
+        mayRaise( [ & ] { netL->minWeight(); } );
+        mayRaise( [ & ] { netL->maxWeight(); } );
+        netL->hasNaN();
+        mayRaise( [ & ] { netL->convertToInt8(); } );
+        const vin_ImageSize fAreaL = netL->fArea(), rAreaL = netL->rArea();
+        const int64 workL = networkWork( *netL );
+        if( workL < 0 || workL > ( int64( 1 ) << 22 ) || fAreaL.area() > largestL || rAreaL.area() > largestL ) return true;
+        mayRaise( [ & ] {
+            const vin_Image inL( fAreaL, 0.5f );
+            vin_Image outL( rAreaL, 0.0f );
+            netL->map( inL, outL );
+            ets_FloatVec vecL;
+            inL.toVec( vecL );
+            netL->map( vecL );
+            netL->activity( inL );
+        } );
+        vin_Image inL( vin_ImageSize( 24, 9 ), -0.25f ), outL( vin_ImageSize( 40, 12 ), 0.0f );
+        mayRaise( [ & ] { netL->fwdMap( vin_Offset( 1, 2 ), vin_Offset( 3, 1 ), inL, outL ); } );
+        mayRaise( [ & ] { netL->fwdMap( vin_Offset(), vin_Offset(), outL, outL ); } );
+        return true;
+    }
+    if( const vin_Image* imageL = ebs_cast< vin_Image >( &objectA ) )
+    {
+        vin_Image windowL;
+        mayRaise( [ & ] { imageL->getSubImage( vin_Offset( 1, 1 ), vin_ImageSize( 2, 2 ), windowL ); } );
+        mayRaise( [ & ] { imageL->getSubImage( vin_Offset( 0, 1 ), ets_Int2DVec( 2, 1 ), vin_ImageSize( 2, 2 ), 2, windowL ); } );
+        imageL->dot( *imageL );
+        vin_Int8Image int8L;
+        mayRaise( [ & ] { int8L.import( *imageL ); } );
+        int8L.import( *imageL, -7 );
+        return true;
+    }
+    if( const vin_Int8Image* int8L = ebs_cast< vin_Int8Image >( &objectA ) )
+    {
+        ets_FloatVec vecL;
+        int8L->toFloat( vecL );
+        int8L->dot( *int8L );
+        vin_Int8Image windowL;
+        mayRaise( [ & ] { int8L->getSubImage( vin_Offset( 1, 0 ), ets_Int2DVec( 1, 2 ), vin_ImageSize( 2, 2 ), 1, windowL ); } );
+        int8 maximaL[ 1 ];
+        if( int8L->width() >= 3 && int8L->height() >= 3 ) int8L->maxAt3x3( vin_Offset(), 1, maximaL );
+        return true;
+    }
+    if( const vin_ImageArr* arrL = ebs_cast< vin_ImageArr >( &objectA ) )
+    {
+        arrL->min();
+        arrL->max();
+        arrL->hasNaN();
+        vin_Int8ImageArr int8L;
+        mayRaise( [ & ] { arrL->toInt8( int8L ); } );
+        return true;
+    }
+    return ebs_cast< vin_Int8ImageArr >( &objectA ) != nullptr || ebs_cast< vin_ImageSize >( &objectA ) != nullptr;
+}
+
 // A spatial graph that was read is moved by every group operation, copied
 // into a graph of the same layout and of another, and fitted onto a moved
 // copy of itself by every fit: its reader must make every stored graph safe
@@ -827,7 +919,7 @@ void evaluate( const ebs_Object& objectA )
     {
         if( fuzzEvaluateGraphsAndCues( objectA ) || evaluateGeometry( objectA ) || evaluateGraph( objectA ) ||
             evaluateDetection( objectA ) || evaluateScan( objectA ) || evaluateTracking( objectA ) ||
-            evaluateCue( objectA ) )
+            evaluateCue( objectA ) || evaluateNetwork( objectA ) )
             return;
         if( const ets_CompactVec* compactL = ebs_cast< ets_CompactVec >( &objectA ) )
         {
