@@ -369,6 +369,8 @@ void egr_Bitmap::import( const egr_Bitmap& srcA, egr_PixelType pixelTypeA, int32
         return;
     }
     size( pixelTypeA, srcA.widthE, srcA.heightE, alignmentExponentA );
+    // Rows without pixels hold no bytes: nothing to convert.
+    if( size() == 0 ) return;
     if( srcA.pixelTypeE == pixelTypeA )
     {
         // Only the row padding differs.
