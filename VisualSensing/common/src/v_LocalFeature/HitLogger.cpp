@@ -1,6 +1,7 @@
 #include "v_LocalFeature/HitLogger.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -153,18 +154,27 @@ esm_InStream& vlf_Hit::read( esm_InStream& inA )
 
 // ---------------------------------------------------------------- measures
 
-float vlf_hitDistance( const vlf_Hit& hit1A, const vlf_Hit& hit2A )
+namespace
 {
-    const int32 nL = hit1A.vecE.size() < hit2A.vecE.size() ? hit1A.vecE.size() : hit2A.vecE.size();
-    const float* aL = hit1A.vecE.data();
-    const float* bL = hit2A.vecE.data();
+
+// The default measure over raw vectors.
+float plainDistance( const float* aA, int32 aSizeA, const float* bA, int32 bSizeA )
+{
+    const int32 nL = aSizeA < bSizeA ? aSizeA : bSizeA;
     double sumL = 0;
     for( int32 iL = 0; iL < nL; ++iL )
     {
-        const float dL = aL[ iL ] - bL[ iL ];
+        const float dL = aA[ iL ] - bA[ iL ];
         sumL += double( dL * dL );
     }
     return float( sumL );
+}
+
+} // namespace
+
+float vlf_hitDistance( const vlf_Hit& hit1A, const vlf_Hit& hit2A )
+{
+    return plainDistance( hit1A.vecE.data(), hit1A.vecE.size(), hit2A.vecE.data(), hit2A.vecE.size() );
 }
 
 float vlf_globalDev( const vlf_Hit& hit1A, const vlf_Hit& hit2A )
@@ -281,14 +291,15 @@ void vlf_HitLogger::reserveFirst()
 
 void vlf_HitLogger::grow( int32 capacityA )
 {
-    hitsE.reserve( capacityA );
+    recordsE.reserve( capacityA );
     orderE.reserve( capacityA );
 }
 
 void vlf_HitLogger::clear()
 {
     reserveFirst();
-    hitsE.size( 0 );
+    recordsE.size( 0 );
+    valuesE.size( 0 );
     orderE.size( 0 );
     clusterSizesE.size( 0 );
     clusterStartsE.size( 0 );
@@ -296,44 +307,115 @@ void vlf_HitLogger::clear()
     clusterCountE = 0;
 }
 
+void vlf_HitLogger::reserve( int32 hitsA, int32 vectorSizeA )
+{
+    reserveFirst();
+    const int32 hitsL = hitsA < 0 ? 0 : hitsA < maxHits ? hitsA : maxHits;
+    const int32 sizeL = vectorSizeA < 0 ? 0 : vectorSizeA;
+    grow( hitsL );
+    valuesE.reserve( int64( hitsL ) * sizeL < INT32_MAX ? int32( int64( hitsL ) * sizeL ) : INT32_MAX );
+    clusterSizesE.reserve( hitsL );
+    clusterStartsE.reserve( hitsL );
+    membersE.reserve( hitsL );
+    termE.reserve( sizeL );
+    sumE.reserve( sizeL );
+}
+
 float vlf_HitLogger::distance( const vlf_Hit& hit1A, const vlf_Hit& hit2A ) const
 {
     return distanceE != nullptr ? distanceE( hit1A, hit2A ) : vlf_hitDistance( hit1A, hit2A );
 }
 
+const vlf_Hit& vlf_HitLogger::view( int32 indexA, vlf_Hit& viewA ) const
+{
+    const Record& recordL = recordsE[ indexA ];
+    viewA.vecE.wrap( const_cast< float* >( valuesE.data() ) + recordL.offsetE, recordL.sizeE );
+    viewA.weightE = recordL.weightE;
+    viewA.parentIdxE = recordL.parentIdxE;
+    viewA.parentDevE = recordL.parentDevE;
+    viewA.clusterIdE = recordL.clusterIdE;
+    return viewA;
+}
+
+float vlf_HitLogger::measure( int32 firstA, int32 secondA ) const
+{
+    if( distanceE != nullptr ) return distanceE( view( firstA, firstViewE ), view( secondA, secondViewE ) );
+    const Record& aL = recordsE[ firstA ];
+    const Record& bL = recordsE[ secondA ];
+    const float* valuesL = valuesE.data();
+    return plainDistance( valuesL + aL.offsetE, aL.sizeE, valuesL + bL.offsetE, bL.sizeE );
+}
+
+vlf_Hit vlf_HitLogger::hit( int32 indexA ) const
+{
+    vlf_Hit hitL;
+    const Record& recordL = recordsE[ indexA ];
+    hitL.vecE.size( recordL.sizeE );
+    for( int32 iL = 0; iL < recordL.sizeE; ++iL ) hitL.vecE[ iL ] = valuesE[ recordL.offsetE + iL ];
+    hitL.weightE = recordL.weightE;
+    hitL.parentIdxE = recordL.parentIdxE;
+    hitL.parentDevE = recordL.parentDevE;
+    hitL.clusterIdE = recordL.clusterIdE;
+    return hitL;
+}
+
 void vlf_HitLogger::add( const vlf_Hit& hitA )
 {
-    // One of this logger's own hits: a copy, since the array may move.
-    if( &hitA >= hitsE.data() && &hitA < hitsE.data() + hitsE.capacity() )
-    {
-        const vlf_Hit copyL( hitA );
-        add( copyL );
-        return;
-    }
+    static constexpr const char* signatureL = "void vlf_HitLogger::add( const vlf_Hit& hitA )";
     reserveFirst();
     if( clusterCountE > 0 ) clear();
     // A NaN min weight limits nothing, as no weight is below it.
     if( hitA.weightE < minWeightE || !finiteHit( hitA ) ) return;
-    const int32 kL = hitsE.size();
-    if( kL == orderE.capacity() || kL == hitsE.capacity() )
-        grow( ert_grownCapacity( orderE.capacity(), int64( kL ) + 1, 1, "void vlf_HitLogger::add( const vlf_Hit& hitA )" ) );
+    const int32 kL = recordsE.size();
+    if( kL >= maxHits ) return;
+    if( kL == orderE.capacity() || kL == recordsE.capacity() )
+    {
+        const int32 grownL = ert_grownCapacity( orderE.capacity(), int64( kL ) + 1, 1, signatureL );
+        grow( grownL < maxHits ? grownL : maxHits );
+    }
+    const int32 sizeL = hitA.vecE.size();
+    const int32 offsetL = valuesE.size();
+    if( int64( offsetL ) + sizeL > valuesE.capacity() )
+        valuesE.reserve( ert_grownCapacity( valuesE.capacity(), int64( offsetL ) + sizeL, 16, signatureL ) );
+    valuesE.size( offsetL + sizeL, true );
+    float* newValuesL = valuesE.data() + offsetL;
+    for( int32 iL = 0; iL < sizeL; ++iL ) newValuesL[ iL ] = hitA.vecE[ iL ];
 
-    hitsE.size( kL + 1, true );
-    vlf_Hit& newL = hitsE[ kL ];
-    newL = hitA;
-    newL.parentIdxE = kL;
-    newL.parentDevE = collectDistanceE * collectDistanceE;
+    recordsE.size( kL + 1, true );
+    Record& newL = recordsE[ kL ];
+    newL = Record{ offsetL, sizeL, hitA.weightE, kL, collectDistanceE * collectDistanceE, hitA.clusterIdE };
 
     // Under the default measure a hit is no closer than the square of its
     // first difference, which rules most of them out without reading them
     // (the float square is the one the measure adds, so nothing changes).
     const bool plainL = distanceE == nullptr;
-    const float firstL = newL.vecE.size() > 0 ? newL.vecE[ 0 ] : std::numeric_limits< float >::quiet_NaN();
+    const float firstL = sizeL > 0 ? newValuesL[ 0 ] : std::numeric_limits< float >::quiet_NaN();
+    Slot* orderL = orderE.data();
+    const int32 countL = orderE.size();
+
+    // Neither the default measure nor the second step's is ever below 0, so
+    // a collect distance of 0 (or NaN) links nothing: the hit only takes its
+    // place in the order, found by bisection.
+    if( !( newL.parentDevE > 0.0f ) && ( plainL || distanceE == vlf_globalDev ) )
+    {
+        int32 lowL = 0, highL = countL;
+        while( lowL < highL )
+        {
+            const int32 midL = lowL + ( highL - lowL ) / 2;
+            if( newL.weightE < orderL[ midL ].weightE )
+                lowL = midL + 1;
+            else
+                highL = midL;
+        }
+        orderE.size( countL + 1, true );
+        orderL = orderE.data();
+        std::memmove( static_cast< void* >( orderL + lowL + 1 ), orderL + lowL, size_t( countL - lowL ) * sizeof( Slot ) );
+        orderL[ lowL ] = Slot{ newL.weightE, firstL, newL.parentDevE, kL };
+        return;
+    }
 
     // The heavier hits: the closest one below the collect distance is the
     // parent (the first found among equals).
-    Slot* orderL = orderE.data();
-    const int32 countL = orderE.size();
     int32 atL = 0;
     for( ; atL < countL; ++atL )
     {
@@ -344,7 +426,7 @@ void vlf_HitLogger::add( const vlf_Hit& hitA )
             const float dL = firstL - heavierL.firstE;
             if( dL * dL >= newL.parentDevE ) continue;
         }
-        const float devL = distance( newL, hitsE[ heavierL.indexE ] );
+        const float devL = measure( kL, heavierL.indexE );
         if( devL < newL.parentDevE )
         {
             newL.parentIdxE = heavierL.indexE;
@@ -366,10 +448,10 @@ void vlf_HitLogger::add( const vlf_Hit& hitA )
             const float dL = firstL - lighterL.firstE;
             if( dL * dL >= lighterL.parentDevE ) continue;
         }
-        const float devL = distance( newL, hitsE[ lighterL.indexE ] );
+        const float devL = measure( kL, lighterL.indexE );
         if( lighterL.parentDevE > devL )
         {
-            vlf_Hit& hitL = hitsE[ lighterL.indexE ];
+            Record& hitL = recordsE[ lighterL.indexE ];
             hitL.parentIdxE = kL;
             hitL.parentDevE = devL;
             lighterL.parentDevE = devL;
@@ -388,7 +470,7 @@ int32 vlf_HitLogger::cluster()
     for( int32 iL = 0; iL < countL; ++iL )
     {
         const int32 kL = orderL[ iL ].indexE;
-        vlf_Hit& hitL = hitsE[ kL ];
+        Record& hitL = recordsE[ kL ];
         if( hitL.parentIdxE == kL )
         {
             hitL.clusterIdE = nL++;
@@ -398,11 +480,10 @@ int32 vlf_HitLogger::cluster()
             continue;
         }
         // Parents come first, so the parent already points at its root.
-        const int32 rootL = hitsE[ hitL.parentIdxE ].parentIdxE;
-        const vlf_Hit& rootHitL = hitsE[ rootL ];
+        const int32 rootL = recordsE[ hitL.parentIdxE ].parentIdxE;
         hitL.parentIdxE = rootL;
-        hitL.clusterIdE = rootHitL.clusterIdE;
-        hitL.parentDevE = distance( hitL, rootHitL );
+        hitL.clusterIdE = recordsE[ rootL ].clusterIdE;
+        hitL.parentDevE = measure( kL, rootL );
         if( pruneDistanceE < 0 || hitL.parentDevE <= pruneL )
             ++clusterSizesE[ hitL.clusterIdE ];
         else
@@ -426,7 +507,7 @@ int32 vlf_HitLogger::cluster()
     for( int32 iL = 0; iL < countL; ++iL )
     {
         const int32 kL = orderL[ iL ].indexE;
-        const int32 cL = hitsE[ kL ].clusterIdE;
+        const int32 cL = recordsE[ kL ].clusterIdE;
         if( cL < 0 ) continue;
         membersE[ clusterStartsE[ cL ] + clusterSizesE[ cL ]++ ] = kL;
     }
@@ -436,28 +517,39 @@ int32 vlf_HitLogger::cluster()
 
 vlf_Hit vlf_HitLogger::avgHit( int32 clusterIndexA ) const
 {
+    vlf_Hit averageL;
+    avgHit( clusterIndexA, averageL );
+    return averageL;
+}
+
+void vlf_HitLogger::avgHit( int32 clusterIndexA, vlf_Hit& averageA ) const
+{
     if( clusterIndexA < 0 || clusterIndexA >= clusterCountE )
         throw ert_Error( "%s:\nindex out of range", "vlf_Hit vlf_HitLogger::avgHit( int32 clusterIndexA ) const" );
     const int32* membersL = clusterMembers( clusterIndexA );
     const int32 sizeL = clusterSizesE[ clusterIndexA ];
-    const vlf_Hit& rootL = hitsE[ membersL[ 0 ] ];
+    // The vector arithmetic of the vectors themselves, on views of the
+    // block and working vectors that keep their room.
+    const vlf_Hit& rootL = view( membersL[ 0 ], firstViewE );
     float weightL = rootL.weightE;
-    ets_FloatVec sumL;
-    ets_FloatVec termL;
+    sumE.size( 0 );
     for( int32 iL = 1; iL < sizeL; ++iL )
     {
-        const vlf_Hit& memberL = hitsE[ membersL[ iL ] ];
-        termL = memberL.vecE;
-        termL -= rootL.vecE;
-        termL *= memberL.weightE;
-        sumL += termL;
+        const vlf_Hit& memberL = view( membersL[ iL ], secondViewE );
+        termE = memberL.vecE;
+        termE -= rootL.vecE;
+        termE *= memberL.weightE;
+        sumE += termE;
         weightL += memberL.weightE;
     }
     // A negative sum divides as a positive one does; only 0 leaves the
     // differences unscaled.
     if( weightL != 0 )
-        for( float& vL : sumL ) vL /= weightL;
-    vlf_Hit avgL( rootL.vecE, weightL );
-    avgL.vecE += sumL;
-    return avgL;
+        for( float& vL : sumE ) vL /= weightL;
+    averageA.vecE = rootL.vecE;
+    averageA.vecE += sumE;
+    averageA.weightE = weightL;
+    averageA.parentIdxE = 0;
+    averageA.parentDevE = 0;
+    averageA.clusterIdE = 0;
 }

@@ -66,6 +66,13 @@ float vlf_globalDev( const vlf_Hit& hit1A, const vlf_Hit& hit2A );
 // number of hits, cluster, then avgHit for 0 .. count - 1; an add after
 // cluster starts a new batch.
 //
+// The hits of a batch lie side by side (their vectors in one block), so a
+// repeated batch allocates nothing and a walk over them follows no pointer.
+// Each add walks the order once (the heavier hits for its parent, the
+// lighter ones to re-link), so it costs the hits held: a batch takes at
+// most maxHits of them, and hits beyond are not taken (as those below min
+// weight are not), which bounds a batch at maxHits^2 / 2 comparisons.
+//
 // Only the four parameters are stored (after the class header and version
 // 1.00: text a "{" block of "collect distance", "prune distance", "min
 // weight", "pre alloc" lines, read in any order, and "}" without a line
@@ -81,6 +88,9 @@ public:
     // The room reserved up front is at most this many hits, whatever pre
     // alloc asks for; more grow as they arrive.
     static constexpr int32 maxPreAlloc = 4096;
+    // The most hits one batch takes. A scan's hits are a few per face and
+    // image; beyond this a tracer accepts a large share of its grid.
+    static constexpr int32 maxHits = 8192;
 
     vlf_HitLogger() = default;
     vlf_HitLogger( const vlf_HitLogger& loggerA );
@@ -93,11 +103,16 @@ public:
     // Reserves room on first use and empties hits and clusters; the capacity
     // stays for the next batch.
     void clear();
+    // Room for hitsA hits (at most maxHits) of vectorSizeA elements, their
+    // clusters and averages, so that batches up to that size allocate
+    // nothing; room already there stays.
+    void reserve( int32 hitsA, int32 vectorSizeA );
 
     // Takes a copy of the hit and links it (see the class comment). After
     // cluster the previous batch is cleared first, even when this hit is not
-    // taken. Not taken: a hit below min weight, and a hit whose weight is
-    // NaN or infinite or whose vector holds a non-finite element.
+    // taken. Not taken: a hit below min weight, a hit whose weight is NaN or
+    // infinite or whose vector holds a non-finite element, and every hit
+    // once the batch holds maxHits.
     void add( const vlf_Hit& hitA );
 
     // Cuts the forest into clusters, each its root first and then its
@@ -108,8 +123,10 @@ public:
     // The weighted average of a cluster: the root's vector r plus
     // sum w_k (x_k - r) / W over the other members, W the sum of all the
     // members' weights (unscaled when W is 0), with weight W. An index
-    // outside 0 .. count - 1 raises "index out of range".
+    // outside 0 .. count - 1 raises "index out of range". The second form
+    // fills a caller's hit, whose vector keeps its block when it has room.
     vlf_Hit avgHit( int32 clusterIndexA ) const;
+    void avgHit( int32 clusterIndexA, vlf_Hit& averageA ) const;
 
     // The distance function, or vlf_hitDistance without one.
     float distance( const vlf_Hit& hit1A, const vlf_Hit& hit2A ) const;
@@ -117,8 +134,10 @@ public:
     vlf_HitDistanceFPtr distanceFunction() const { return distanceE; }
 
     // The working state.
-    int32 hitCount() const { return hitsE.size(); }
-    const vlf_Hit& hit( int32 indexA ) const { return hitsE[ indexA ]; }
+    int32 hitCount() const { return recordsE.size(); }
+    // A copy of a hit held, with its link (or, after cluster, its root and
+    // cluster id).
+    vlf_Hit hit( int32 indexA ) const;
     // The hit at a position of the order of falling weight (the newer first
     // among equals).
     int32 order( int32 positionA ) const { return orderE[ positionA ].indexE; }
@@ -130,7 +149,7 @@ public:
         return membersE.data() + clusterStartsE[ clusterIndexA ];
     }
     // The number of hits room is reserved for.
-    int32 capacity() const { return hitsE.capacity(); }
+    int32 capacity() const { return recordsE.capacity(); }
 
     // Parameters.
     float collectDistanceE = 0;
@@ -143,6 +162,22 @@ private:
     void reserveFirst();
     // Both arrays to capacityA, keeping their contents.
     void grow( int32 capacityA );
+    // The measure between two hits held (the first as the measure's first
+    // argument).
+    float measure( int32 firstA, int32 secondA ) const;
+    // A hit held as a vlf_Hit over its block (for a distance function).
+    const vlf_Hit& view( int32 indexA, vlf_Hit& viewA ) const;
+
+    // One hit held: its vector in the value block, its weight and links.
+    struct Record
+    {
+        int32 offsetE;
+        int32 sizeE;
+        float weightE;
+        int32 parentIdxE;
+        float parentDevE;
+        int32 clusterIdE;
+    };
 
     // One position of the order: the hit's index with copies of what the
     // linking walks compare, side by side for the walks over the order.
@@ -156,7 +191,8 @@ private:
         int32 indexE;
     };
 
-    ert_TmplArr< vlf_Hit > hitsE;
+    ert_TmplArr< Record > recordsE;
+    ert_TmplArr< float > valuesE;
     ert_TmplArr< Slot > orderE;
     ert_TmplArr< int32 > clusterSizesE;
     ert_TmplArr< int32 > clusterStartsE;
@@ -164,6 +200,11 @@ private:
     int32 clusterCountE = 0;
     bool reservedE = false;
     vlf_HitDistanceFPtr distanceE = nullptr;
+    // Views for a distance function and the averages' working vectors.
+    mutable vlf_Hit firstViewE;
+    mutable vlf_Hit secondViewE;
+    mutable ets_FloatVec termE;
+    mutable ets_FloatVec sumE;
 };
 
 #endif

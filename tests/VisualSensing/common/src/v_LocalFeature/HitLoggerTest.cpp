@@ -362,10 +362,14 @@ TEST_F( HitLoggerTest, RepeatedBatchesAllocateNothing )
     std::vector< vlf_Hit > hitsL;
     for( int32 iL = 0; iL < 100; ++iL )
         hitsL.emplace_back( ets_Float2DVec( float( iL % 10 ), float( iL / 10 ) ), float( ( iL * 7 ) % 13 ) );
+    vlf_Hit averageL;
     auto batchL = [ & ] {
         loggerL.clear();
         for( const vlf_Hit& hitL : hitsL ) loggerL.add( hitL );
-        return loggerL.cluster();
+        const int32 clustersL = loggerL.cluster();
+        // Averages into a hit of the caller's, whose vector keeps its room.
+        for( int32 cL = 0; cL < clustersL; ++cL ) loggerL.avgHit( cL, averageL );
+        return clustersL;
     };
     const int32 clustersL = batchL();
     const int64 beforeL = ert_blockAllocations();
@@ -468,3 +472,67 @@ TEST_F( HitLoggerTest, PreAllocIsOnlyAHint )
     for( int32 iL = 0; iL <= vlf_HitLogger::maxPreAlloc; ++iL ) loggerL.add( vlf_Hit( ets_Float2DVec( 0, 0 ), 1 ) );
     EXPECT_EQ( loggerL.capacity(), 2 * vlf_HitLogger::maxPreAlloc );
 }
+
+namespace
+{
+
+int64 measuresS = 0;
+
+float countedDistance( const vlf_Hit& aA, const vlf_Hit& bA )
+{
+    ++measuresS;
+    return vlf_hitDistance( aA, bA );
+}
+
+} // namespace
+
+TEST_F( HitLoggerTest, EachAddComparesOnceWithEveryHitHeld )
+{
+    // The measure is taken once per hit held (the walks over the heavier and
+    // the lighter ones), so a batch of n costs n ( n - 1 ) / 2 of them.
+    vlf_HitLogger loggerL = logger( 3 );
+    loggerL.distanceFunction( countedDistance );
+    measuresS = 0;
+    for( int32 iL = 0; iL < 100; ++iL )
+        loggerL.add( vlf_Hit( ets_Float2DVec( float( iL % 7 ), float( iL / 7 ) ), float( ( iL * 37 ) % 11 ) ) );
+    EXPECT_EQ( measuresS, 100 * 99 / 2 );
+}
+
+TEST_F( HitLoggerTest, ABatchTakesAtMostMaxHits )
+{
+    // A tracer that accepts its whole grid gives hundreds of thousands of
+    // hits; linking them would cost n^2 / 2. The batch takes maxHits, then
+    // nothing more, heavier or lighter, and measures nothing for them.
+    vlf_HitLogger loggerL = logger( 0 );
+    for( int32 iL = 0; iL < vlf_HitLogger::maxHits; ++iL )
+        loggerL.add( vlf_Hit( ets_Float2DVec( float( iL % 640 ), float( iL / 640 ) ), 1 ) );
+    ASSERT_EQ( loggerL.hitCount(), vlf_HitLogger::maxHits );
+    EXPECT_EQ( loggerL.capacity(), vlf_HitLogger::maxHits );
+    loggerL.distanceFunction( countedDistance );
+    measuresS = 0;
+    for( float weightL : { 0.5f, 1.0f, 7.0f } ) loggerL.add( vlf_Hit( ets_Float2DVec( 1, 1 ), weightL ) );
+    EXPECT_EQ( measuresS, 0 );
+    EXPECT_EQ( loggerL.hitCount(), vlf_HitLogger::maxHits );
+    loggerL.distanceFunction( nullptr );
+    // Every hit its own cluster, the newest first among the equal weights.
+    ASSERT_EQ( loggerL.cluster(), vlf_HitLogger::maxHits );
+    EXPECT_EQ( loggerL.order( 0 ), vlf_HitLogger::maxHits - 1 );
+    EXPECT_EQ( loggerL.avgHit( 0 ).vecE[ 1 ], float( ( vlf_HitLogger::maxHits - 1 ) / 640 ) );
+}
+
+TEST_F( HitLoggerTest, HitsLieSideBySide )
+{
+    // A batch grows a few blocks, none per hit (each hit's vector had a block
+    // of its own).
+    std::vector< vlf_Hit > hitsL;
+    for( int32 iL = 0; iL < 4096; ++iL )
+        hitsL.emplace_back( vec( { float( iL % 64 ), float( iL / 64 ), 0.5f } ), float( iL % 5 ) );
+    vlf_HitLogger loggerL = logger( 4, 6 );
+    loggerL.preAllocE = 0;
+    const int64 beforeL = ert_blockAllocations();
+    for( const vlf_Hit& hitL : hitsL ) loggerL.add( hitL );
+    loggerL.cluster();
+    EXPECT_EQ( loggerL.hitCount(), 4096 );
+    EXPECT_LT( ert_blockAllocations() - beforeL, 64 );
+}
+
