@@ -1,5 +1,7 @@
 #include "v_LocalFeature/HitLogger.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -170,6 +172,15 @@ float plainDistance( const float* aA, int32 aSizeA, const float* bA, int32 bSize
     return float( sumL );
 }
 
+// The grid's cells per unit of the first two elements: cells a little wider
+// than the collect distance, so that hits two cells apart differ by more
+// than it in one element, and their float square (monotone in the
+// difference) and the measure reach its float square.
+double cellsPerUnit( float collectDistanceA )
+{
+    return 1.0 / ( double( std::fabs( collectDistanceA ) ) * ( 1.0 + 1.0 / 1048576.0 ) );
+}
+
 } // namespace
 
 float vlf_hitDistance( const vlf_Hit& hit1A, const vlf_Hit& hit2A )
@@ -293,6 +304,22 @@ void vlf_HitLogger::grow( int32 capacityA )
 {
     recordsE.reserve( capacityA );
     orderE.reserve( capacityA );
+    // The grid at most half full; a larger one takes the hits of the batch.
+    int32 cellsL = 16;
+    while( cellsL < 2 * int64( capacityA ) ) cellsL *= 2;
+    if( cellsL <= cellsE.size() ) return;
+    cellsE.size( cellsL );
+    for( Cell& cellL : cellsE ) cellL = Cell{ 0, 0, -1, 0 };
+    if( batchE == 0 ) batchE = 1;
+    if( !griddedE ) return;
+    for( int32 kL = 0; kL < recordsE.size(); ++kL )
+    {
+        int32 xL = 0, yL = 0;
+        cellOf( kL, xL, yL );
+        Cell& cellL = cellsE[ cellEntry( xL, yL, true ) ];
+        recordsE[ kL ].nextInCellE = cellL.headE;
+        cellL.headE = kL;
+    }
 }
 
 void vlf_HitLogger::clear()
@@ -301,10 +328,18 @@ void vlf_HitLogger::clear()
     recordsE.size( 0 );
     valuesE.size( 0 );
     orderE.size( 0 );
+    sortedE = true;
     clusterSizesE.size( 0 );
     clusterStartsE.size( 0 );
     membersE.size( 0 );
     clusterCountE = 0;
+    // The cells of earlier batches count as empty.
+    if( ++batchE == 0 )
+    {
+        for( Cell& cellL : cellsE ) cellL.batchE = 0;
+        batchE = 1;
+    }
+    griddedE = false;
 }
 
 void vlf_HitLogger::reserve( int32 hitsA, int32 vectorSizeA )
@@ -359,6 +394,70 @@ vlf_Hit vlf_HitLogger::hit( int32 indexA ) const
     return hitL;
 }
 
+void vlf_HitLogger::cellOf( int32 kA, int32& xA, int32& yA ) const
+{
+    // Saturated far out: hits there share cells, which only costs time.
+    const float* vL = valuesE.data() + recordsE[ kA ].offsetE;
+    const double limitL = double( 1 << 30 );
+    xA = int32( std::fmin( std::fmax( std::floor( double( vL[ 0 ] ) * cellsPerUnitE ), -limitL ), limitL ) );
+    yA = int32( std::fmin( std::fmax( std::floor( double( vL[ 1 ] ) * cellsPerUnitE ), -limitL ), limitL ) );
+}
+
+int32 vlf_HitLogger::cellEntry( int32 xA, int32 yA, bool makeA )
+{
+    const uint32 maskL = uint32( cellsE.size() - 1 );
+    for( uint32 iL = ( ( uint32( xA ) * 0x9E3779B1u ) ^ ( uint32( yA ) * 0x85EBCA77u ) ) & maskL;; iL = ( iL + 1 ) & maskL )
+    {
+        Cell& cellL = cellsE[ int32( iL ) ];
+        if( cellL.batchE != batchE )
+        {
+            if( !makeA ) return -1;
+            cellL = Cell{ xA, yA, -1, batchE };
+            return int32( iL );
+        }
+        if( cellL.xE == xA && cellL.yE == yA ) return int32( iL );
+    }
+}
+
+void vlf_HitLogger::link( int32 kA, int32 jA )
+{
+    Record& newL = recordsE[ kA ];
+    Record& otherL = recordsE[ jA ];
+    const bool plainL = distanceE == nullptr;
+    // Under the default measure a hit is no closer than the square of its
+    // first difference, which rules most of them out without reading them
+    // (the float square is the one the measure adds, so nothing changes).
+    const float firstL = newL.firstE - otherL.firstE;
+    const float squareL = firstL * firstL;
+    if( newL.weightE < otherL.weightE )
+    {
+        // A heavier hit: the closest one below the collect distance is the
+        // parent, among equals the first in the order (the heavier, then
+        // the newer).
+        if( plainL && ( squareL > newL.parentDevE || ( squareL == newL.parentDevE && newL.parentIdxE == kA ) ) ) return;
+        const float devL = measure( kA, jA );
+        bool takeL = devL < newL.parentDevE;
+        if( !takeL && devL == newL.parentDevE && newL.parentIdxE != kA )
+        {
+            const Record& bestL = recordsE[ newL.parentIdxE ];
+            takeL = otherL.weightE > bestL.weightE || ( otherL.weightE == bestL.weightE && jA > newL.parentIdxE );
+        }
+        if( !takeL ) return;
+        newL.parentIdxE = jA;
+        newL.parentDevE = devL;
+        return;
+    }
+    // A lighter one, or an older one of the same weight (it follows the new
+    // hit in the order): the new hit is its parent when closer than its own.
+    if( plainL && squareL >= otherL.parentDevE ) return;
+    const float devL = measure( kA, jA );
+    if( otherL.parentDevE > devL )
+    {
+        otherL.parentIdxE = kA;
+        otherL.parentDevE = devL;
+    }
+}
+
 void vlf_HitLogger::add( const vlf_Hit& hitA )
 {
     static constexpr const char* signatureL = "void vlf_HitLogger::add( const vlf_Hit& hitA )";
@@ -368,9 +467,22 @@ void vlf_HitLogger::add( const vlf_Hit& hitA )
     if( hitA.weightE < minWeightE || !finiteHit( hitA ) ) return;
     const int32 kL = recordsE.size();
     if( kL >= maxHits ) return;
-    if( kL == orderE.capacity() || kL == recordsE.capacity() )
+    const float thresholdL = collectDistanceE * collectDistanceE;
+    // The first hit of a batch decides whether the batch is gridded: the
+    // default measure with a collect distance whose square is a positive
+    // float (see cellsPerUnit).
+    if( kL == 0 )
     {
-        const int32 grownL = ert_grownCapacity( orderE.capacity(), int64( kL ) + 1, 1, signatureL );
+        griddedE = distanceE == nullptr && thresholdL > 0.0f && thresholdL <= FLT_MAX;
+        cellsPerUnitE = griddedE ? cellsPerUnit( collectDistanceE ) : 0.0;
+    }
+    // Another measure, distance or a hit of fewer than two elements
+    // midway: every hit is compared from now on.
+    if( griddedE && ( distanceE != nullptr || hitA.vecE.size() < 2 || cellsPerUnitE != cellsPerUnit( collectDistanceE ) ) )
+        griddedE = false;
+    if( kL == recordsE.capacity() )
+    {
+        const int32 grownL = ert_grownCapacity( recordsE.capacity(), int64( kL ) + 1, 1, signatureL );
         grow( grownL < maxHits ? grownL : maxHits );
     }
     const int32 sizeL = hitA.vecE.size();
@@ -380,96 +492,62 @@ void vlf_HitLogger::add( const vlf_Hit& hitA )
     valuesE.size( offsetL + sizeL, true );
     float* newValuesL = valuesE.data() + offsetL;
     for( int32 iL = 0; iL < sizeL; ++iL ) newValuesL[ iL ] = hitA.vecE[ iL ];
-
     recordsE.size( kL + 1, true );
-    Record& newL = recordsE[ kL ];
-    newL = Record{ offsetL, sizeL, hitA.weightE, kL, collectDistanceE * collectDistanceE, hitA.clusterIdE };
-
-    // Under the default measure a hit is no closer than the square of its
-    // first difference, which rules most of them out without reading them
-    // (the float square is the one the measure adds, so nothing changes).
-    const bool plainL = distanceE == nullptr;
-    const float firstL = sizeL > 0 ? newValuesL[ 0 ] : std::numeric_limits< float >::quiet_NaN();
-    Slot* orderL = orderE.data();
-    const int32 countL = orderE.size();
+    recordsE[ kL ] = Record{ offsetL, sizeL, hitA.weightE, kL, thresholdL, hitA.clusterIdE,
+                             sizeL > 0 ? newValuesL[ 0 ] : std::numeric_limits< float >::quiet_NaN(), -1 };
+    sortedE = false;
 
     // Neither the default measure nor the second step's is ever below 0, so
-    // a collect distance of 0 (or NaN) links nothing: the hit only takes its
-    // place in the order, found by bisection.
-    if( !( newL.parentDevE > 0.0f ) && ( plainL || distanceE == vlf_globalDev ) )
+    // a collect distance of 0 (or NaN) links nothing.
+    if( !( thresholdL > 0.0f ) && ( distanceE == nullptr || distanceE == vlf_globalDev ) ) return;
+    if( !griddedE )
     {
-        int32 lowL = 0, highL = countL;
-        while( lowL < highL )
-        {
-            const int32 midL = lowL + ( highL - lowL ) / 2;
-            if( newL.weightE < orderL[ midL ].weightE )
-                lowL = midL + 1;
-            else
-                highL = midL;
-        }
-        orderE.size( countL + 1, true );
-        orderL = orderE.data();
-        std::memmove( static_cast< void* >( orderL + lowL + 1 ), orderL + lowL, size_t( countL - lowL ) * sizeof( Slot ) );
-        orderL[ lowL ] = Slot{ newL.weightE, firstL, newL.parentDevE, kL };
+        for( int32 jL = 0; jL < kL; ++jL ) link( kL, jL );
         return;
     }
+    // Only the hits of the neighbouring cells can lie within the distance.
+    int32 xL = 0, yL = 0;
+    cellOf( kL, xL, yL );
+    for( int32 dyL = -1; dyL <= 1; ++dyL )
+        for( int32 dxL = -1; dxL <= 1; ++dxL )
+        {
+            const int32 entryL = cellEntry( xL + dxL, yL + dyL, false );
+            if( entryL < 0 ) continue;
+            for( int32 jL = cellsE[ entryL ].headE; jL >= 0; jL = recordsE[ jL ].nextInCellE ) link( kL, jL );
+        }
+    Cell& cellL = cellsE[ cellEntry( xL, yL, true ) ];
+    recordsE[ kL ].nextInCellE = cellL.headE;
+    cellL.headE = kL;
+}
 
-    // The heavier hits: the closest one below the collect distance is the
-    // parent (the first found among equals).
-    int32 atL = 0;
-    for( ; atL < countL; ++atL )
-    {
-        const Slot& heavierL = orderL[ atL ];
-        if( !( newL.weightE < heavierL.weightE ) ) break;
-        if( plainL )
-        {
-            const float dL = firstL - heavierL.firstE;
-            if( dL * dL >= newL.parentDevE ) continue;
-        }
-        const float devL = measure( kL, heavierL.indexE );
-        if( devL < newL.parentDevE )
-        {
-            newL.parentIdxE = heavierL.indexE;
-            newL.parentDevE = devL;
-        }
-    }
-
-    // In before the hits of its weight and the lighter ones, each of which
-    // it becomes the parent of when it is closer than their own.
-    orderE.size( countL + 1, true );
-    orderL = orderE.data();
-    std::memmove( static_cast< void* >( orderL + atL + 1 ), orderL + atL, size_t( countL - atL ) * sizeof( Slot ) );
-    orderL[ atL ] = Slot{ newL.weightE, firstL, newL.parentDevE, kL };
-    for( int32 iL = atL + 1; iL <= countL; ++iL )
-    {
-        Slot& lighterL = orderL[ iL ];
-        if( plainL )
-        {
-            const float dL = firstL - lighterL.firstE;
-            if( dL * dL >= lighterL.parentDevE ) continue;
-        }
-        const float devL = measure( kL, lighterL.indexE );
-        if( lighterL.parentDevE > devL )
-        {
-            Record& hitL = recordsE[ lighterL.indexE ];
-            hitL.parentIdxE = kL;
-            hitL.parentDevE = devL;
-            lighterL.parentDevE = devL;
-        }
-    }
+void vlf_HitLogger::sortOrder() const
+{
+    if( sortedE ) return;
+    const int32 countL = recordsE.size();
+    orderE.size( countL );
+    int32* orderL = orderE.data();
+    for( int32 iL = 0; iL < countL; ++iL ) orderL[ iL ] = iL;
+    const Record* recordsL = recordsE.data();
+    // Falling weight, the newer first among equals.
+    std::sort( orderL, orderL + countL, [ recordsL ]( int32 aA, int32 bA ) {
+        if( recordsL[ aA ].weightE != recordsL[ bA ].weightE ) return recordsL[ aA ].weightE > recordsL[ bA ].weightE;
+        return aA > bA;
+    } );
+    sortedE = true;
 }
 
 int32 vlf_HitLogger::cluster()
 {
     static constexpr const char* signatureL = "int32 vlf_HitLogger::cluster()";
+    sortOrder();
     const int32 countL = orderE.size();
-    const Slot* orderL = orderE.data();
+    const int32* orderL = orderE.data();
     const float pruneL = pruneDistanceE * pruneDistanceE;
     clusterSizesE.size( 0 );
     int32 nL = 0;
     for( int32 iL = 0; iL < countL; ++iL )
     {
-        const int32 kL = orderL[ iL ].indexE;
+        const int32 kL = orderL[ iL ];
         Record& hitL = recordsE[ kL ];
         if( hitL.parentIdxE == kL )
         {
@@ -506,7 +584,7 @@ int32 vlf_HitLogger::cluster()
     for( int32 cL = 0; cL < nL; ++cL ) clusterSizesE[ cL ] = 0;
     for( int32 iL = 0; iL < countL; ++iL )
     {
-        const int32 kL = orderL[ iL ].indexE;
+        const int32 kL = orderL[ iL ];
         const int32 cL = recordsE[ kL ].clusterIdE;
         if( cL < 0 ) continue;
         membersE[ clusterStartsE[ cL ] + clusterSizesE[ cL ]++ ] = kL;

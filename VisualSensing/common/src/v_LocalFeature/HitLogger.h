@@ -68,10 +68,13 @@ float vlf_globalDev( const vlf_Hit& hit1A, const vlf_Hit& hit2A );
 //
 // The hits of a batch lie side by side (their vectors in one block), so a
 // repeated batch allocates nothing and a walk over them follows no pointer.
-// Each add walks the order once (the heavier hits for its parent, the
-// lighter ones to re-link), so it costs the hits held: a batch takes at
-// most maxHits of them, and hits beyond are not taken (as those below min
-// weight are not), which bounds a batch at maxHits^2 / 2 comparisons.
+// Each add compares the new hit with the hits that may lie within the
+// collect distance: under the default measure those of the neighbouring
+// cells of a grid of that size over the first two elements, otherwise all
+// hits held. A batch takes at most maxHits hits, and hits beyond are not
+// taken (as those below min weight are not), which bounds a batch at
+// maxHits^2 / 2 comparisons; the order of falling weight is sorted when it
+// is asked for.
 //
 // Only the four parameters are stored (after the class header and version
 // 1.00: text a "{" block of "collect distance", "prune distance", "min
@@ -140,7 +143,11 @@ public:
     vlf_Hit hit( int32 indexA ) const;
     // The hit at a position of the order of falling weight (the newer first
     // among equals).
-    int32 order( int32 positionA ) const { return orderE[ positionA ].indexE; }
+    int32 order( int32 positionA ) const
+    {
+        sortOrder();
+        return orderE[ positionA ];
+    }
     int32 clusterCount() const { return clusterCountE; }
     int32 clusterSize( int32 clusterIndexA ) const { return clusterSizesE[ clusterIndexA ]; }
     // The hit indices of a cluster, its root first.
@@ -160,15 +167,25 @@ public:
 
 private:
     void reserveFirst();
-    // Both arrays to capacityA, keeping their contents.
+    // The hit arrays and the grid to capacityA hits, keeping their contents.
     void grow( int32 capacityA );
     // The measure between two hits held (the first as the measure's first
     // argument).
     float measure( int32 firstA, int32 secondA ) const;
     // A hit held as a vlf_Hit over its block (for a distance function).
     const vlf_Hit& view( int32 indexA, vlf_Hit& viewA ) const;
+    // Links hit kA to the hits before it: candidateA( kA, jA ) for every hit
+    // jA that may lie within the collect distance.
+    void link( int32 kA, int32 jA );
+    // The grid cell of a hit, and the cell entry of a cell (found or made).
+    void cellOf( int32 kA, int32& xA, int32& yA ) const;
+    int32 cellEntry( int32 xA, int32 yA, bool makeA );
+    // The order of falling weight (the newer first among equals), sorted
+    // when it is out of date.
+    void sortOrder() const;
 
-    // One hit held: its vector in the value block, its weight and links.
+    // One hit held: its vector in the value block, its weight and links,
+    // and the next hit of its grid cell.
     struct Record
     {
         int32 offsetE;
@@ -177,28 +194,37 @@ private:
         int32 parentIdxE;
         float parentDevE;
         int32 clusterIdE;
-    };
-
-    // One position of the order: the hit's index with copies of what the
-    // linking walks compare, side by side for the walks over the order.
-    struct Slot
-    {
-        float weightE;
         // The first element (NaN for an empty vector): its square alone can
         // rule a hit out under the default measure.
         float firstE;
-        float parentDevE;
-        int32 indexE;
+        int32 nextInCellE;
+    };
+
+    // One cell of the grid: its coordinates, its newest hit, and the batch
+    // it belongs to (older entries count as empty).
+    struct Cell
+    {
+        int32 xE;
+        int32 yE;
+        int32 headE;
+        uint32 batchE;
     };
 
     ert_TmplArr< Record > recordsE;
     ert_TmplArr< float > valuesE;
-    ert_TmplArr< Slot > orderE;
+    mutable ert_TmplArr< int32 > orderE;
+    mutable bool sortedE = true;
     ert_TmplArr< int32 > clusterSizesE;
     ert_TmplArr< int32 > clusterStartsE;
     ert_TmplArr< int32 > membersE;
     int32 clusterCountE = 0;
     bool reservedE = false;
+    // The grid of this batch: whether every hit is in it, the reciprocal of
+    // its cell size, its cells (a power of two of them) and the batch count.
+    bool griddedE = false;
+    double cellsPerUnitE = 0;
+    ert_TmplArr< Cell > cellsE;
+    uint32 batchE = 0;
     vlf_HitDistanceFPtr distanceE = nullptr;
     // Views for a distance function and the averages' working vectors.
     mutable vlf_Hit firstViewE;

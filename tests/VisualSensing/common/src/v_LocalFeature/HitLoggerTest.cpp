@@ -355,6 +355,52 @@ TEST_F( HitLoggerTest, AgreesWithTheRulesOnRandomHits )
     }
 }
 
+TEST_F( HitLoggerTest, TheGridAgreesWithTheRules )
+{
+    // Under the default measure only the hits of neighbouring cells are
+    // compared: hits on a fine lattice of both signs (ties of distance and
+    // weight, hits on cell borders), collect distances from tiny to larger
+    // than the spread, vectors of three elements, and batches that fall back
+    // to comparing every hit when a hit of one element or a new collect
+    // distance comes midway.
+    std::mt19937 randomL( 31 );
+    for( int32 roundL = 0; roundL < 160; ++roundL )
+    {
+        const int32 countL = 1 + int32( randomL() % 300 );
+        // Some just above a distance of the lattice, so that hits just
+        // within them lie in cells apart.
+        const float collectsL[] = { 0.25f, 1, 1.75f, 4, 50, 1e-3f, 1.01f, 2.6f, 5.1f };
+        const float collectL = collectsL[ randomL() % 9 ];
+        const int32 switchL = roundL % 4 == 3 ? int32( randomL() % uint32( countL ) ) : -1;
+        vlf_HitLogger loggerL = logger( collectL, randomL() % 2 == 0 ? -1.0f : collectL * 1.5f );
+        // The same measure as a function: no grid, every hit compared.
+        vlf_HitLogger everyL = logger( collectL, loggerL.pruneDistanceE );
+        everyL.distanceFunction( plainDistance );
+        std::vector< vlf_Hit > hitsL;
+        for( int32 iL = 0; iL < countL; ++iL )
+        {
+            const int32 sizeL = iL == switchL && roundL % 8 == 3 ? 1 : 3;
+            ets_FloatVec vL;
+            vL.size( sizeL );
+            for( int32 jL = 0; jL < sizeL; ++jL ) vL[ jL ] = float( int32( randomL() % 81 ) - 40 ) * 0.25f;
+            hitsL.emplace_back( vL, float( randomL() % 6 ) );
+            if( iL == switchL && roundL % 8 == 7 ) loggerL.collectDistanceE = everyL.collectDistanceE = collectL * 2;
+            loggerL.add( hitsL.back() );
+            everyL.add( hitsL.back() );
+        }
+        SCOPED_TRACE( roundL );
+        for( int32 iL = 0; iL < countL; ++iL ) ASSERT_EQ( loggerL.hit( iL ).parentIdxE, everyL.hit( iL ).parentIdxE ) << iL;
+        // A collect distance changed midway links the later hits by it; the
+        // rules are checked where it stayed.
+        if( roundL % 8 == 7 && switchL >= 0 ) continue;
+        const Reference refL = reference( hitsL, loggerL.collectDistanceE, loggerL.pruneDistanceE, plainDistance );
+        ASSERT_EQ( orderOf( loggerL ), refL.order );
+        for( int32 iL = 0; iL < countL; ++iL ) ASSERT_EQ( loggerL.hit( iL ).parentIdxE, refL.parent[ size_t( iL ) ] ) << iL;
+        ASSERT_EQ( loggerL.cluster(), int32( refL.clusters.size() ) );
+        for( int32 cL = 0; cL < loggerL.clusterCount(); ++cL ) ASSERT_EQ( members( loggerL, cL ), refL.clusters[ size_t( cL ) ] );
+    }
+}
+
 TEST_F( HitLoggerTest, RepeatedBatchesAllocateNothing )
 {
     vlf_HitLogger loggerL = logger( 2, 3 );
