@@ -160,7 +160,7 @@ namespace
 {
 
 // The default measure over raw vectors.
-float plainDistance( const float* aA, int32 aSizeA, const float* bA, int32 bSizeA )
+inline float plainDistance( const float* aA, int32 aSizeA, const float* bA, int32 bSizeA )
 {
     const int32 nL = aSizeA < bSizeA ? aSizeA : bSizeA;
     double sumL = 0;
@@ -309,7 +309,7 @@ void vlf_HitLogger::grow( int32 capacityA )
     while( cellsL < 2 * int64( capacityA ) ) cellsL *= 2;
     if( cellsL <= cellsE.size() ) return;
     cellsE.size( cellsL );
-    for( Cell& cellL : cellsE ) cellL = Cell{ 0, 0, -1, 0 };
+    for( Cell& cellL : cellsE ) cellL = Cell{ 0, 0, -1, 0, 0 };
     if( batchE == 0 ) batchE = 1;
     if( !griddedE ) return;
     for( int32 kL = 0; kL < recordsE.size(); ++kL )
@@ -319,6 +319,7 @@ void vlf_HitLogger::grow( int32 capacityA )
         Cell& cellL = cellsE[ cellEntry( xL, yL, true ) ];
         recordsE[ kL ].nextInCellE = cellL.headE;
         cellL.headE = kL;
+        ++cellL.countE;
     }
 }
 
@@ -412,30 +413,51 @@ int32 vlf_HitLogger::cellEntry( int32 xA, int32 yA, bool makeA )
         if( cellL.batchE != batchE )
         {
             if( !makeA ) return -1;
-            cellL = Cell{ xA, yA, -1, batchE };
+            cellL = Cell{ xA, yA, -1, 0, batchE };
             return int32( iL );
         }
         if( cellL.xE == xA && cellL.yE == yA ) return int32( iL );
     }
 }
 
-void vlf_HitLogger::link( int32 kA, int32 jA )
+// The links between a new hit and one held, under the default measure
+// (inline, for the walks) or under the distance function.
+template< bool PlainA >
+inline void vlf_HitLogger::link( int32 kA, int32 jA )
 {
     Record& newL = recordsE[ kA ];
     Record& otherL = recordsE[ jA ];
-    const bool plainL = distanceE == nullptr;
     // Under the default measure a hit is no closer than the square of its
     // first difference, which rules most of them out without reading them
     // (the float square is the one the measure adds, so nothing changes).
     const float firstL = newL.firstE - otherL.firstE;
     const float squareL = firstL * firstL;
+    const auto devOfL = [ & ] {
+        if constexpr( PlainA )
+        {
+            const float* valuesL = valuesE.data();
+            // Points, as the first step's hits are: the same sum, unrolled.
+            if( newL.sizeE == 2 && otherL.sizeE == 2 )
+            {
+                const float* aL = valuesL + newL.offsetE;
+                const float* bL = valuesL + otherL.offsetE;
+                const float dyL = aL[ 1 ] - bL[ 1 ];
+                return float( double( squareL ) + double( dyL * dyL ) );
+            }
+            return plainDistance( valuesL + newL.offsetE, newL.sizeE, valuesL + otherL.offsetE, otherL.sizeE );
+        }
+        else
+        {
+            return measure( kA, jA );
+        }
+    };
     if( newL.weightE < otherL.weightE )
     {
         // A heavier hit: the closest one below the collect distance is the
         // parent, among equals the first in the order (the heavier, then
         // the newer).
-        if( plainL && ( squareL > newL.parentDevE || ( squareL == newL.parentDevE && newL.parentIdxE == kA ) ) ) return;
-        const float devL = measure( kA, jA );
+        if( PlainA && ( squareL > newL.parentDevE || ( squareL == newL.parentDevE && newL.parentIdxE == kA ) ) ) return;
+        const float devL = devOfL();
         bool takeL = devL < newL.parentDevE;
         if( !takeL && devL == newL.parentDevE && newL.parentIdxE != kA )
         {
@@ -449,8 +471,8 @@ void vlf_HitLogger::link( int32 kA, int32 jA )
     }
     // A lighter one, or an older one of the same weight (it follows the new
     // hit in the order): the new hit is its parent when closer than its own.
-    if( plainL && squareL >= otherL.parentDevE ) return;
-    const float devL = measure( kA, jA );
+    if( PlainA && squareL >= otherL.parentDevE ) return;
+    const float devL = devOfL();
     if( otherL.parentDevE > devL )
     {
         otherL.parentIdxE = kA;
@@ -502,22 +524,34 @@ void vlf_HitLogger::add( const vlf_Hit& hitA )
     if( !( thresholdL > 0.0f ) && ( distanceE == nullptr || distanceE == vlf_globalDev ) ) return;
     if( !griddedE )
     {
-        for( int32 jL = 0; jL < kL; ++jL ) link( kL, jL );
+        if( distanceE == nullptr )
+            for( int32 jL = 0; jL < kL; ++jL ) link< true >( kL, jL );
+        else
+            for( int32 jL = 0; jL < kL; ++jL ) link< false >( kL, jL );
         return;
     }
-    // Only the hits of the neighbouring cells can lie within the distance.
+    // Only the hits of the neighbouring cells can lie within the distance;
+    // when they are most of the hits, a walk over all is the faster (the
+    // same links).
     int32 xL = 0, yL = 0;
     cellOf( kL, xL, yL );
-    for( int32 dyL = -1; dyL <= 1; ++dyL )
-        for( int32 dxL = -1; dxL <= 1; ++dxL )
-        {
-            const int32 entryL = cellEntry( xL + dxL, yL + dyL, false );
-            if( entryL < 0 ) continue;
-            for( int32 jL = cellsE[ entryL ].headE; jL >= 0; jL = recordsE[ jL ].nextInCellE ) link( kL, jL );
-        }
+    int32 entriesL[ 9 ];
+    int32 nearL = 0;
+    for( int32 iL = 0; iL < 9; ++iL )
+    {
+        entriesL[ iL ] = cellEntry( xL + iL % 3 - 1, yL + iL / 3 - 1, false );
+        if( entriesL[ iL ] >= 0 ) nearL += cellsE[ entriesL[ iL ] ].countE;
+    }
+    if( nearL > kL / 2 )
+        for( int32 jL = 0; jL < kL; ++jL ) link< true >( kL, jL );
+    else
+        for( const int32 entryL : entriesL )
+            if( entryL >= 0 )
+                for( int32 jL = cellsE[ entryL ].headE; jL >= 0; jL = recordsE[ jL ].nextInCellE ) link< true >( kL, jL );
     Cell& cellL = cellsE[ cellEntry( xL, yL, true ) ];
     recordsE[ kL ].nextInCellE = cellL.headE;
     cellL.headE = kL;
+    ++cellL.countE;
 }
 
 void vlf_HitLogger::sortOrder() const

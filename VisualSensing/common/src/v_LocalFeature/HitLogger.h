@@ -174,8 +174,9 @@ private:
     float measure( int32 firstA, int32 secondA ) const;
     // A hit held as a vlf_Hit over its block (for a distance function).
     const vlf_Hit& view( int32 indexA, vlf_Hit& viewA ) const;
-    // Links hit kA to the hits before it: candidateA( kA, jA ) for every hit
-    // jA that may lie within the collect distance.
+    // The links between the new hit kA and the hit jA held, under the
+    // default measure or under the distance function.
+    template< bool PlainA >
     void link( int32 kA, int32 jA );
     // The grid cell of a hit, and the cell entry of a cell (found or made).
     void cellOf( int32 kA, int32& xA, int32& yA ) const;
@@ -207,6 +208,7 @@ private:
         int32 xE;
         int32 yE;
         int32 headE;
+        int32 countE;
         uint32 batchE;
     };
 
