@@ -85,6 +85,16 @@ T& shareTracer( vlf_TiledDetector& detectorA )
     return tracerL;
 }
 
+// A detector of notched squares: the confident blob tracer of the radius as
+// both tracers, 16 x 16 patches, the loggers' collect distances 10 and 3.
+void squareDetector( vlf_TiledDetector& detectorA, int32 radiusA )
+{
+    shareTracer< ConfidentBlob >( detectorA ).searchRadiusE = radiusA;
+    detectorA.patchWidthE = detectorA.patchHeightE = 16;
+    detectorA.localLoggerE.collectDistanceE = 10;
+    detectorA.globalLoggerE.collectDistanceE = 3;
+}
+
 vlf_TiledDetector gridDetector( float minA, float maxA, int32 scalesA = 2 )
 {
     vlf_TiledDetector detectorL;
@@ -668,11 +678,7 @@ TEST_F( TiledDetectorTest, SquaresAtFourRollsGiveOneDetectionEach )
                 imageL.row( yL )[ xL ] = notchL ? 0 : 255;
             }
         vlf_TiledDetector detectorL = gridDetector( 16, 32 );
-        ConfidentBlob& blobL = shareTracer< ConfidentBlob >( detectorL );
-        blobL.searchRadiusE = 20;
-        detectorL.patchWidthE = detectorL.patchHeightE = 16;
-        detectorL.localLoggerE.collectDistanceE = 10;
-        detectorL.globalLoggerE.collectDistanceE = 3;
+        squareDetector( detectorL, 20 );
         detectorL.setRollRange( -180, 360 );
         vde_DetInfoArr infoL;
         ASSERT_EQ( detectorL.process( imageL, infoL ), 1 ) << caseL.roll;
@@ -1011,11 +1017,7 @@ TEST_F( TiledDetectorTest, AWarmScanAllocatesNothingWithAnyNumberOfFaces )
     // and 5 faces: once warm on one frame, nothing is allocated, also when
     // more faces appear.
     vlf_TiledDetector detectorL = gridDetector( 16, 40 );
-    ConfidentBlob& blobL = shareTracer< ConfidentBlob >( detectorL );
-    blobL.searchRadiusE = 5;
-    detectorL.patchWidthE = detectorL.patchHeightE = 16;
-    detectorL.localLoggerE.collectDistanceE = 10;
-    detectorL.globalLoggerE.collectDistanceE = 3;
+    squareDetector( detectorL, 5 );
     // The list is the caller's: room for every detection.
     vde_DetInfoArr infoL;
     infoL.reserve( 256 );
