@@ -371,6 +371,7 @@ eim_Image& eim_ByteImage::warp( const eim_Image& imageA, const ets_Float2DAlt& a
         srcL = &ownL;
     }
     size( widthA, heightA );
+    if( size() == 0 ) return *this;
     if( srcL->width() == 0 || srcL->height() == 0 )
     {
         fill( 0 );

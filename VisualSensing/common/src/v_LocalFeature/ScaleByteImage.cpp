@@ -283,6 +283,12 @@ void vlf_scaleByteImage( const eim_ByteImage& srcA, double factorA, eim_ByteImag
     eim_checkSize( int64( outWidthL ), int64( outHeightL ), scaleSignatureS );
     const int32 dstWidthL = int32( outWidthL );
     const int32 dstHeightL = int32( outHeightL );
+    // No pixels in or out: no tables either, whatever the other side's size.
+    if( int64( widthL ) * heightL == 0 || int64( dstWidthL ) * dstHeightL == 0 )
+    {
+        dstA.size( dstWidthL, dstHeightL );
+        return;
+    }
 
     // The column positions in 64 bits: step x x leaves 32 bits from outputs
     // 65536 wide.

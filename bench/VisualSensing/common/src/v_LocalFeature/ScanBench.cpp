@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -249,5 +250,78 @@ void BM_Process( benchmark::State& stateA )
     stateA.counters[ "allocs" ] = double( ert_blockAllocations() - beforeL ) / double( stateA.iterations() );
 }
 BENCHMARK( BM_Process )->Arg( 1 )->Arg( 4 )->Unit( benchmark::kMicrosecond );
+
+// Accepts positions on bright pixels (the faces of the frames below) and
+// moves them to the centre of the bright pixels around, as a network would
+// centre a face; rejects the rest at once.
+class SquareTracer : public RejectingTracer
+{
+public:
+    int32 evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPointA ) const override
+    {
+        const int32 xL = int32( wayPointA.posE.xE ), yL = int32( wayPointA.posE.yE );
+        if( xL < 0 || yL < 0 || xL >= imageA.width() || yL >= imageA.height() || imageA.row( yL )[ xL ] < 128 )
+            return RejectingTracer::evaluate( imageA, wayPointA );
+        int32 countL = 0, sxL = 0, syL = 0;
+        for( int32 vL = std::max( yL - 4, 0 ); vL <= std::min( yL + 4, imageA.height() - 1 ); ++vL )
+            for( int32 uL = std::max( xL - 4, 0 ); uL <= std::min( xL + 4, imageA.width() - 1 ); ++uL )
+                if( imageA.row( vL )[ uL ] >= 128 )
+                {
+                    ++countL;
+                    sxL += uL;
+                    syL += vL;
+                }
+        wayPointA.posE = ets_Float2DVec( float( sxL ) / float( countL ), float( syL ) / float( countL ) );
+        wayPointA.statusE = 0;
+        wayPointA.stageE = 1;
+        wayPointA.confidenceE = 2;
+        return 0;
+    }
+};
+
+// A frame with faces: bright squares of 40 pixels on the textured frame.
+eim_ByteImage faceFrame( int32 facesA )
+{
+    eim_ByteImage imageL( frame() );
+    for( int32 fL = 0; fL < facesA; ++fL )
+    {
+        const int32 x0L = 40 + 110 * fL, y0L = 60 + 90 * ( fL % 3 );
+        for( int32 yL = y0L; yL < y0L + 40; ++yL )
+            for( int32 xL = x0L; xL < x0L + 40; ++xL ) imageL.row( yL )[ xL ] = 240;
+    }
+    for( int32 iL = 0; iL < imageL.size(); ++iL )
+        if( imageL.data()[ iL ] >= 128 && imageL.data()[ iL ] != 240 ) imageL.data()[ iL ] = 127;
+    return imageL;
+}
+
+// The whole scan of a frame with 0, 1 and 5 faces in all four quarters:
+// rescale, halvings, turns, the grid, both loggers, the refinement and the
+// detections (8 x 8 tiles, faces from 20 pixels up). "allocs" counts the
+// kernel's allocations per call once warm.
+void BM_ProcessFaces( benchmark::State& stateA )
+{
+    const eim_ByteImage imageL = faceFrame( int32( stateA.range( 0 ) ) );
+    vlf_TiledDetector detectorL;
+    detectorL.tileSizeE = vlf_PatchSize( 8, 8 );
+    detectorL.setDistanceRange( 20.0f, -1.0f );
+    detectorL.localLoggerE.collectDistanceE = 6;
+    detectorL.globalLoggerE.collectDistanceE = 3;
+    ert_holdNew< SquareTracer >( detectorL.scanTracerE.ptr() );
+    detectorL.localTracerE.ptr() = detectorL.scanTracerE.ptr();
+    vde_DetInfoArr infoL;
+    detectorL.setRollRange( -180.0f, 360.0f );
+    detectorL.process( imageL, infoL );
+    const int64 beforeL = ert_blockAllocations();
+    for( auto _ : stateA )
+    {
+        detectorL.setRollRange( -180.0f, 360.0f );
+        detectorL.process( imageL, infoL );
+        benchmark::DoNotOptimize( infoL.data() );
+    }
+    stateA.counters[ "allocs" ] = double( ert_blockAllocations() - beforeL ) / double( stateA.iterations() );
+    stateA.counters[ "detections" ] = double( infoL[ 0 ].actE >= 0 ? infoL.size() : 0 );
+    stateA.counters[ "evaluations" ] = double( detectorL.plan( imageL.width(), imageL.height() ).evaluations );
+}
+BENCHMARK( BM_ProcessFaces )->Arg( 0 )->Arg( 1 )->Arg( 5 )->Unit( benchmark::kMicrosecond );
 
 } // namespace

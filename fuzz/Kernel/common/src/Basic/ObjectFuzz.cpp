@@ -20,13 +20,15 @@
 // applied to graphs.
 // Hit loggers cluster hits with the parameters they were read with, hits are
 // clustered and measured, way points reset, and tracers and features (the
-// test ones stand in for the networks) run on a small image. Scalar filters
-// take a few measurements, graph filters smooth a small moving graph, and
-// revisors drive the recording detector on a small image. Cues are compared
-// with themselves; template cues export their records, which must import
-// again. Graphs are painted and take depth, object graphs are copied, cue
-// graphs and graph-image relators relate (GraphCueFuzz.cpp). Networks run on
-// images of their areas, network images are cut and quantised.
+// test ones stand in for the networks) run on a small image; tiled
+// detectors scan it under lowered scan limits. Scalar filters take a few
+// measurements, graph filters smooth a small moving graph, and revisors drive
+// the recording detector on a small image. Cues are compared with
+// themselves; template cues export their records, which must import again.
+// Graphs are painted and take depth, object graphs are copied, cue graphs
+// and graph-image relators relate (GraphCueFuzz.cpp). Networks run on images
+// of their areas, network images are cut and quantised. Images and bitmaps
+// that were read become every image kind and are rescaled, warped and halved.
 
 #include <cerrno>
 #include <chrono>
@@ -67,8 +69,13 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "Geometry/ClassRegistry.h"
 #include "Geometry/ClusterFit.h"
 #include "Geometry/RBFMap.h"
+#include "Graphics/Bitmap.h"
 #include "Graphics/ClassRegistry.h"
+#include "Image/ByteImage.h"
 #include "Image/ClassRegistry.h"
+#include "Image/PyramidalImage.h"
+#include "Image/RGBByteImage.h"
+#include "Image/SegmLCByteImage.h"
 #include "GraphPoints/ClassRegistry.h"
 #include "GraphPoints/GraphFit.h"
 #include "GraphPoints/GraphMetric.h"
@@ -200,6 +207,9 @@ bool setUp()
     limitsL.fileFloor = 256;
     limitsL.fileByteFloor = 4 << 20;
     ebs_setReadLimits( limitsL );
+    // Likewise scans: a detector whose plan on the small image goes beyond
+    // these is refused before it evaluates anything.
+    vlf_setScanLimits( { 4096, 1 << 16 } );
     return true;
 }
 
@@ -466,7 +476,8 @@ void fitEveryKind( const C& clusterA, const Alt& moveA )
 
 // Clusters are fitted (a ball cluster also mirrored), and a warp maps a
 // point, fitting itself first; its kernel system grows as the cube of its
-// points, so only small warps are run.
+// points, so only small warps are run, and those beyond the warp's limit
+// (which refuses them at once).
 bool evaluateGeometry( const ebs_Object& objectA )
 {
     constexpr int32 largestFitL = 1 << 16;
@@ -496,12 +507,14 @@ bool evaluateGeometry( const ebs_Object& objectA )
     }
     if( const ege_RBFMap2D* warpL = ebs_cast< ege_RBFMap2D >( &objectA ) )
     {
-        if( warpL->srcClusterE.size() <= largestWarpL ) warpL->map( ets_Float2DVec( 0.5f, -2 ) );
+        if( warpL->srcClusterE.size() <= largestWarpL || warpL->srcClusterE.size() > ege_RBF_MAX_POINTS )
+            warpL->map( ets_Float2DVec( 0.5f, -2 ) );
         return true;
     }
     if( const ege_RBFMap3D* warpL = ebs_cast< ege_RBFMap3D >( &objectA ) )
     {
-        if( warpL->srcClusterE.size() <= largestWarpL ) warpL->map( ets_Float3DVec( 0.5f, -2, 1 ) );
+        if( warpL->srcClusterE.size() <= largestWarpL || warpL->srcClusterE.size() > ege_RBF_MAX_POINTS )
+            warpL->map( ets_Float3DVec( 0.5f, -2, 1 ) );
         return true;
     }
     return false;
@@ -589,10 +602,9 @@ bool evaluateScan( const ebs_Object& objectA )
     if( const vlf_TiledDetector* detectorL = ebs_cast< vlf_TiledDetector >( &objectA ) )
     {
         // A copy scans the small image in every quarter, whole, in a section
-        // and in a region outside it, when its model keeps the work small (a
-        // limit of the harness, not of the detector).
+        // and in a region outside it; the scan limits refuse what is too
+        // much work.
         vlf_TiledDetector copyL( *detectorL );
-        if( copyL.scalesPerOctaveE > 4 || copyL.tileSizeE.widthE < 2 || copyL.tileSizeE.heightE < 2 ) return true;
         copyL.setRollRange( -180, 360 );
         vde_DetInfoArr infoL;
         egp_SpatialGraph graphL;
@@ -699,6 +711,44 @@ bool evaluateNetwork( const ebs_Object& objectA )
     return ebs_cast< vin_Int8ImageArr >( &objectA ) != nullptr || ebs_cast< vin_ImageSize >( &objectA ) != nullptr;
 }
 
+// An image that was read (or a bitmap, as images take it) becomes each of
+// the kinds the system works in, a pyramid of two levels, a rescaled and a
+// warped copy and a mirror, and goes back into a bitmap: every such
+// operation must cost what its pixels cost (an image without pixels
+// nothing, whatever its other side).
+bool evaluateImage( const ebs_Object& objectA )
+{
+    const eim_Image* imageL = ebs_cast< eim_Image >( &objectA );
+    const egr_BitmapObj* bitmapL = ebs_cast< egr_BitmapObj >( &objectA );
+    if( imageL == nullptr && bitmapL == nullptr ) return false;
+    eim_ImagePtr kindsL[ 4 ];
+    const eim_ImageType typesL[ 4 ] = { eim_BYTE_IMAGE, eim_FLOAT_IMAGE, eim_RGB_BYTE_IMAGE, eim_SEGM_LC_BYTE_IMAGE };
+    for( int32 kL = 0; kL < 4; ++kL )
+    {
+        kindsL[ kL ].create( typesL[ kL ] );
+        mayRaise( [ & ] { *kindsL[ kL ] = objectA; } );
+    }
+    ets_Float2DAlt altL;
+    altL.setIdentity();
+    altL.matE = ets_Float2DMat( 0.5f, 0.25f, -0.25f, 0.5f );
+    for( const eim_ImagePtr& kindL : kindsL )
+    {
+        eim_ImagePtr outL;
+        outL.create( kindL->classId() );
+        mayRaise( [ & ] { outL->rescale( *kindL, 8, 8 ); } );
+        mayRaise( [ & ] { outL->warp( *kindL, altL, 8, 8 ); } );
+        mayRaise( [ & ] { outL->copy( *kindL, ets_IntRect( -2, -2, 6, 6 ) ); } );
+        mayRaise( [ & ] { kindL->mirrorX(); } );
+        eim_PyramidalImage pyramidL;
+        pyramidL.depth( 2 );
+        mayRaise( [ & ] { pyramidL = *kindL; } );
+        egr_Bitmap backL;
+        backL.size( egr_LONG_RGB, 0, 0, 2 );
+        mayRaise( [ & ] { kindL->convertTo( backL ); } );
+    }
+    return true;
+}
+
 // A spatial graph that was read is moved by every group operation, copied
 // into a graph of the same layout and of another, and fitted onto a moved
 // copy of itself by every fit: its reader must make every stored graph safe
@@ -737,6 +787,13 @@ bool evaluateGraph( const ebs_Object& objectA )
         }
     }
     egp_graphSim( *graphL, movedL );
+    // The warp over the common nodes: small ones fit, those beyond the
+    // warp's limit are refused at once.
+    if( graphL->nodeCount() <= 64 || graphL->nodeCount() > ege_RBF_MAX_POINTS )
+    {
+        ege_RBFMap3D warpL;
+        mayRaise( [ & ] { egp_commonNodeRBFMap( *graphL, movedL, warpL, ets_RIGID, ege_RBF_THIN_PLATE_SPLINE ); } );
+    }
     egp_StdRigidFit rigidL;
     for( bool dstL : { false, true } )
     {
@@ -919,7 +976,7 @@ void evaluate( const ebs_Object& objectA )
     {
         if( fuzzEvaluateGraphsAndCues( objectA ) || evaluateGeometry( objectA ) || evaluateGraph( objectA ) ||
             evaluateDetection( objectA ) || evaluateScan( objectA ) || evaluateTracking( objectA ) ||
-            evaluateCue( objectA ) || evaluateNetwork( objectA ) )
+            evaluateCue( objectA ) || evaluateNetwork( objectA ) || evaluateImage( objectA ) )
             return;
         if( const ets_CompactVec* compactL = ebs_cast< ets_CompactVec >( &objectA ) )
         {

@@ -230,6 +230,25 @@ TEST( ScaleByteImageTest, AnEmptySourceGivesAnEmptyResult )
     }
 }
 
+TEST( ScaleByteImageTest, AHugeSideWithoutPixelsTakesNoTables )
+{
+    // 2e9 x 0 by 1.37: the 1.46e9 column taps and the row of 2e9 values were
+    // made for no output row (seconds, and gigabytes); now nothing is
+    // allocated and the result keeps the other side.
+    for( const auto& caseL : { std::pair< int32, int32 >{ 2000000000, 0 }, { 0, 2000000000 } } )
+    {
+        eim_ByteImage srcL;
+        srcL.size( caseL.first, caseL.second );
+        eim_ByteImage dstL;
+        vlf_ScaleScratch scratchL;
+        const int64 beforeL = ert_blockAllocations();
+        vlf_scaleByteImage( srcL, 1.37, dstL, scratchL );
+        EXPECT_EQ( ert_blockAllocations(), beforeL );
+        EXPECT_EQ( dstL.width(), int32( ( uint64( caseL.first ) << 16 ) / uint64( 1.37 * 65536 ) ) );
+        EXPECT_EQ( dstL.height(), int32( ( uint64( caseL.second ) << 16 ) / uint64( 1.37 * 65536 ) ) );
+    }
+}
+
 TEST( ScaleByteImageTest, RepeatedCallsWithScratchAllocateNothing )
 {
     const eim_ByteImage srcL = randomImage( 64, 48, 6 );
