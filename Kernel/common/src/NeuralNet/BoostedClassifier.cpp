@@ -112,7 +112,8 @@ float enn_BoostedClassifier::batchLearn( const ebs_Object& inObjA, const ebs_Flo
     const enn_Net* seedL = ebs_cast< enn_Net >( paramL.seedNetworkE.objectPtr() );
     if( seedL == nullptr )
         throw ert_Error( "%s:\nthe parameters hold no seed network (an enn_Net)", weightedLearnSignatureS );
-    const enn_LearnParam* seedParamL = ebs_cast< enn_LearnParam >( paramL.seedLearnParamE.objectPtr() );
+    // By its C++ class: boosting parameters are learn parameters too.
+    const enn_LearnParam* seedParamL = dynamic_cast< const enn_LearnParam* >( paramL.seedLearnParamE.objectPtr() );
     if( seedParamL == nullptr )
         throw ert_Error( "%s:\nthe parameters hold no seed learn param (an enn_LearnParam)", weightedLearnSignatureS );
 

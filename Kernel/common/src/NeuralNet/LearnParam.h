@@ -73,7 +73,11 @@ public:
 // 1.00" and a line feed, then "max classifiers =  ", "min weight =       ",
 // "seed network =     " and "seed learn param = " (the references in their
 // own form); binary int32 100, int32, float and the two references.
-class enn_AdaBoostParam : public ebs_Class< enn_AdaBoostParam, enn_ID_ADA_BOOST_PARAM >
+// Training takes it where every learn call takes its parameters, as an
+// enn_LearnParam: in C++ it derives from that class, while its class table
+// row keeps the base ebs_Object (its stored form has no enn_LearnParam
+// part, and lookups by class see a record of its own).
+class enn_AdaBoostParam : public ebs_Class< enn_AdaBoostParam, enn_ID_ADA_BOOST_PARAM, enn_LearnParam >
 {
 public:
     static constexpr const char* assignSignature =
