@@ -284,7 +284,7 @@ TEST_F( BoostedClassifierTest, StoredFormsCarryNoMembers )
 {
     enn_BoostedClassifier boostL;
     boostL.batchLearn( points( 20 ), fromBits( fixtures::boostLabels, 20 ),
-                       boostParam( unit( 6, 0, 3.3f ), 2, 0, enn_MlpLearnParam( 0.5f, 0, 0 ) ) );
+                       boostParam( unit( 6, 0, 3.3f ), 2, 0, enn_MlpLearnParam( 4, 0.01f, 0.5f ) ) );
     ASSERT_GT( boostL.members().size(), 0 );
     const std::string textL = writeToString( boostL, esm_IO_ASCII );
     EXPECT_EQ( textL, "enn_BoostedClassifier 1.01\nenn_BoostedClassifier version = 1.00\n" );
