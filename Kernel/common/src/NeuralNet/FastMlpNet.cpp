@@ -2,6 +2,10 @@
 
 #include <climits>
 
+#if defined( __x86_64__ )
+#include <immintrin.h>
+#endif
+
 #include "Basic/Dot.h"
 #include "Basic/InStream.h"
 #include "Basic/OutStream.h"
@@ -41,44 +45,105 @@ int64 recallSize( int32 inA, int32 hiddenA, int32 outA )
 
 } // namespace
 
-void enn_fastHiddenSums( const float* blocksA, const float* xA, int32 inCountA, int32 blockCountA, float* sumsA )
+void enn_fastHiddenSumsPortable( const float* blocksA, const float* xA, int32 inCountA, int32 blockCountA,
+                                 float* sumsA )
 {
     constexpr int32 lanesL = enn_FAST_LANES;
     const int64 strideL = int64( inCountA ) * lanesL;
-    int32 bL = 0;
-    // Two blocks side by side: sixteen independent chains.
-    for( ; bL + 2 <= blockCountA; bL += 2 )
-    {
-        const float* aL = blocksA + bL * strideL;
-        const float* cL = aL + strideL;
-        float s0L[ lanesL ] = {};
-        float s1L[ lanesL ] = {};
-        for( int32 iL = 0; iL < inCountA; ++iL )
-        {
-            const float xL = xA[ iL ];
-            const float* a0L = aL + int64( iL ) * lanesL;
-            const float* c0L = cL + int64( iL ) * lanesL;
-            for( int32 jL = 0; jL < lanesL; ++jL ) s0L[ jL ] = s0L[ jL ] + a0L[ jL ] * xL;
-            for( int32 jL = 0; jL < lanesL; ++jL ) s1L[ jL ] = s1L[ jL ] + c0L[ jL ] * xL;
-        }
-        for( int32 jL = 0; jL < lanesL; ++jL )
-        {
-            sumsA[ bL * lanesL + jL ] = s0L[ jL ];
-            sumsA[ ( bL + 1 ) * lanesL + jL ] = s1L[ jL ];
-        }
-    }
-    for( ; bL < blockCountA; ++bL )
+    for( int32 bL = 0; bL < blockCountA; ++bL )
     {
         const float* aL = blocksA + bL * strideL;
         float sL[ lanesL ] = {};
         for( int32 iL = 0; iL < inCountA; ++iL )
         {
             const float xL = xA[ iL ];
-            const float* a0L = aL + int64( iL ) * lanesL;
-            for( int32 jL = 0; jL < lanesL; ++jL ) sL[ jL ] = sL[ jL ] + a0L[ jL ] * xL;
+            const float* rowL = aL + int64( iL ) * lanesL;
+            for( int32 jL = 0; jL < lanesL; ++jL ) sL[ jL ] = sL[ jL ] + rowL[ jL ] * xL;
         }
         for( int32 jL = 0; jL < lanesL; ++jL ) sumsA[ bL * lanesL + jL ] = sL[ jL ];
     }
+}
+
+#if defined( __x86_64__ )
+
+// Two blocks side by side where there are two (four and two independent
+// chains); every lane adds its rounded product in input order, as the
+// portable body does.
+__attribute__( ( target( "avx" ) ) ) void enn_fastHiddenSumsAvx( const float* blocksA, const float* xA, int32 inCountA,
+                                                                 int32 blockCountA, float* sumsA )
+{
+    const int64 strideL = int64( inCountA ) * enn_FAST_LANES;
+    int32 bL = 0;
+    for( ; bL + 2 <= blockCountA; bL += 2 )
+    {
+        const float* aL = blocksA + bL * strideL;
+        const float* cL = aL + strideL;
+        __m256 s0L = _mm256_setzero_ps();
+        __m256 s1L = _mm256_setzero_ps();
+        for( int32 iL = 0; iL < inCountA; ++iL )
+        {
+            const __m256 xL = _mm256_set1_ps( xA[ iL ] );
+            s0L = _mm256_add_ps( s0L, _mm256_mul_ps( _mm256_loadu_ps( aL + int64( iL ) * 8 ), xL ) );
+            s1L = _mm256_add_ps( s1L, _mm256_mul_ps( _mm256_loadu_ps( cL + int64( iL ) * 8 ), xL ) );
+        }
+        _mm256_storeu_ps( sumsA + bL * 8, s0L );
+        _mm256_storeu_ps( sumsA + bL * 8 + 8, s1L );
+    }
+    for( ; bL < blockCountA; ++bL )
+    {
+        const float* aL = blocksA + bL * strideL;
+        __m256 sL = _mm256_setzero_ps();
+        for( int32 iL = 0; iL < inCountA; ++iL )
+            sL = _mm256_add_ps( sL, _mm256_mul_ps( _mm256_loadu_ps( aL + int64( iL ) * 8 ), _mm256_set1_ps( xA[ iL ] ) ) );
+        _mm256_storeu_ps( sumsA + bL * 8, sL );
+    }
+    _mm256_zeroupper();
+}
+
+// The same with the 4-lane vectors every x86-64 has.
+void enn_fastHiddenSumsSse2( const float* blocksA, const float* xA, int32 inCountA, int32 blockCountA, float* sumsA )
+{
+    const int64 strideL = int64( inCountA ) * enn_FAST_LANES;
+    for( int32 bL = 0; bL < blockCountA; ++bL )
+    {
+        const float* aL = blocksA + bL * strideL;
+        __m128 s0L = _mm_setzero_ps();
+        __m128 s1L = _mm_setzero_ps();
+        for( int32 iL = 0; iL < inCountA; ++iL )
+        {
+            const __m128 xL = _mm_set1_ps( xA[ iL ] );
+            s0L = _mm_add_ps( s0L, _mm_mul_ps( _mm_loadu_ps( aL + int64( iL ) * 8 ), xL ) );
+            s1L = _mm_add_ps( s1L, _mm_mul_ps( _mm_loadu_ps( aL + int64( iL ) * 8 + 4 ), xL ) );
+        }
+        _mm_storeu_ps( sumsA + bL * 8, s0L );
+        _mm_storeu_ps( sumsA + bL * 8 + 4, s1L );
+    }
+}
+
+namespace
+{
+
+bool haveAvx()
+{
+    static const bool haveS = __builtin_cpu_supports( "avx" );
+    return haveS;
+}
+
+} // namespace
+
+#endif
+
+void enn_fastHiddenSums( const float* blocksA, const float* xA, int32 inCountA, int32 blockCountA, float* sumsA )
+{
+#if defined( __x86_64__ )
+    if( haveAvx() )
+        enn_fastHiddenSumsAvx( blocksA, xA, inCountA, blockCountA, sumsA );
+    else
+        enn_fastHiddenSumsSse2( blocksA, xA, inCountA, blockCountA, sumsA );
+#else
+    // IEEE float lanes only: ARMv7 NEON would flush subnormal products.
+    enn_fastHiddenSumsPortable( blocksA, xA, inCountA, blockCountA, sumsA );
+#endif
 }
 
 // ================================================================ enn_FastMlpNet

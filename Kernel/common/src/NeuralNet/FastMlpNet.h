@@ -104,7 +104,16 @@ constexpr int32 enn_FAST_LANES = 8;
 // enn_FAST_LANES units, sums[b lanes + j] = the sequential float sum over
 // i < inCountA of block[i lanes + j] * x[i], each lane its own chain in
 // input order (so every lane equals a plain dot product). Blocks are laid
-// out one after another, inCountA * lanes floats each.
+// out one after another, inCountA * lanes floats each. On x86-64 the lanes
+// run in AVX (chosen at run time) or SSE2 vectors, elsewhere in the
+// portable body; all give the same bits.
 void enn_fastHiddenSums( const float* blocksA, const float* xA, int32 inCountA, int32 blockCountA, float* sumsA );
+void enn_fastHiddenSumsPortable( const float* blocksA, const float* xA, int32 inCountA, int32 blockCountA,
+                                 float* sumsA );
+#if defined( __x86_64__ )
+// The vector bodies (the AVX one only where the processor has AVX).
+void enn_fastHiddenSumsAvx( const float* blocksA, const float* xA, int32 inCountA, int32 blockCountA, float* sumsA );
+void enn_fastHiddenSumsSse2( const float* blocksA, const float* xA, int32 inCountA, int32 blockCountA, float* sumsA );
+#endif
 
 #endif

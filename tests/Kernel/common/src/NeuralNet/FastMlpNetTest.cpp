@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "Basic/Dot.h"
@@ -93,23 +94,47 @@ TEST_F( FastMlpNetTest, FlatLayoutAndKernel )
     EXPECT_EQ( fastL.weights()[ 11 ], netL.layer( 1 ).node( 0 ).weightArrE[ 2 ] );
     EXPECT_EQ( fastL.weights()[ 12 ], netL.layer( 1 ).node( 0 ).thresholdE );
 
-    // Every lane of the kernel is the plain sequential dot product.
+    // Every lane of the kernel is the plain sequential dot product, in the
+    // vector bodies and the portable one alike, subnormal products
+    // included; three blocks take the pair loop and the single block.
     constexpr int32 inL = 37;
     constexpr int32 blocksL = 3;
     float blocksA[ blocksL * inL * enn_FAST_LANES ];
     float xL[ inL ];
-    for( int32 iL = 0; iL < inL; ++iL ) xL[ iL ] = float( ( iL * 13 ) % 17 ) * 0.37f - 2.0f;
-    for( int32 kL = 0; kL < blocksL * inL * enn_FAST_LANES; ++kL ) blocksA[ kL ] = float( ( kL * 29 ) % 31 ) * 0.11f - 1.6f;
+    for( int32 iL = 0; iL < inL; ++iL ) xL[ iL ] = iL % 5 == 0 ? 3e-20f : float( ( iL * 13 ) % 17 ) * 0.37f - 2.0f;
+    for( int32 kL = 0; kL < blocksL * inL * enn_FAST_LANES; ++kL )
+        blocksA[ kL ] = kL % 7 == 0 ? -2e-19f : float( ( kL * 29 ) % 31 ) * 0.11f - 1.6f;
     float sumsL[ blocksL * enn_FAST_LANES ];
+    float portableL[ blocksL * enn_FAST_LANES ];
     enn_fastHiddenSums( blocksA, xL, inL, blocksL, sumsL );
+    enn_fastHiddenSumsPortable( blocksA, xL, inL, blocksL, portableL );
+#if defined( __x86_64__ )
+    float sse2L[ blocksL * enn_FAST_LANES ];
+    enn_fastHiddenSumsSse2( blocksA, xL, inL, blocksL, sse2L );
+    EXPECT_EQ( std::memcmp( sse2L, portableL, sizeof( sse2L ) ), 0 );
+    if( __builtin_cpu_supports( "avx" ) )
+    {
+        float avxL[ blocksL * enn_FAST_LANES ];
+        enn_fastHiddenSumsAvx( blocksA, xL, inL, blocksL, avxL );
+        EXPECT_EQ( std::memcmp( avxL, portableL, sizeof( avxL ) ), 0 );
+    }
+#endif
     for( int32 bL = 0; bL < blocksL; ++bL )
         for( int32 jL = 0; jL < enn_FAST_LANES; ++jL )
         {
             float rowL[ inL ];
             for( int32 iL = 0; iL < inL; ++iL ) rowL[ iL ] = blocksA[ ( bL * inL + iL ) * enn_FAST_LANES + jL ];
-            EXPECT_EQ( std::bit_cast< uint32 >( sumsL[ bL * enn_FAST_LANES + jL ] ),
-                       std::bit_cast< uint32 >( ebs_dotFloat( xL, rowL, inL ) ) );
+            const uint32 plainL = std::bit_cast< uint32 >( ebs_dotFloat( xL, rowL, inL ) );
+            EXPECT_EQ( std::bit_cast< uint32 >( sumsL[ bL * enn_FAST_LANES + jL ] ), plainL );
+            EXPECT_EQ( std::bit_cast< uint32 >( portableL[ bL * enn_FAST_LANES + jL ] ), plainL );
         }
+    // A subnormal sum survives.
+    float tinyRowL[ enn_FAST_LANES ] = { 1e-20f, 0, 0, 0, 0, 0, 0, 0 };
+    const float tinyXL = 1e-20f;
+    float tinySumL[ enn_FAST_LANES ];
+    enn_fastHiddenSums( tinyRowL, &tinyXL, 1, 1, tinySumL );
+    EXPECT_EQ( tinySumL[ 0 ], 1e-20f * 1e-20f );
+    EXPECT_NE( tinySumL[ 0 ], 0.0f );
 }
 
 TEST_F( FastMlpNetTest, RecallChecksItsInputAndAllocatesNothing )
