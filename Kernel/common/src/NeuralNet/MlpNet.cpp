@@ -137,14 +137,9 @@ float enn_MlpNode::learn( const ebs_Object& inObjA, float refActivityA, const en
 float enn_MlpNode::batchLearn( const ebs_Object& inObjA, const ebs_FloatArr& refActivityArrA,
                                const ebs_FloatArr& weightArrA, const enn_LearnParam& learnParamA )
 {
-    enn_checkBatch( inObjA, refActivityArrA.size(), weightArrA.size(),
-                    "float enn_MlpNode::batchLearn( const ebs_Object& inObjA, const ebs_FloatArr& refActivityArrA, const "
-                    "ebs_FloatArr& weightArrA, const enn_LearnParam& learnParamA )" );
-    return enn_trainBatch( weightArrA, learnParamA, [ & ]( int32 iA, const enn_LearnParam& paramA ) {
-        const float differenceL = learn( enn_getElement( inObjA, iA ), refActivityArrA[ iA ], paramA ) -
-                                  refActivityArrA[ iA ];
-        return differenceL * differenceL;
-    } );
+    return enn_trainActivities( *this, inObjA, refActivityArrA, weightArrA, learnParamA,
+                                "float enn_MlpNode::batchLearn( const ebs_Object& inObjA, const ebs_FloatArr& "
+                                "refActivityArrA, const ebs_FloatArr& weightArrA, const enn_LearnParam& learnParamA )" );
 }
 
 void enn_MlpNode::adapt( const ebs_FloatArr& inArrA, float errorA, float learnFactorA, float decayFactorA,
@@ -575,14 +570,9 @@ float enn_MlpNet::batchLearn( const ebs_Object& inObjA, const ebs_FloatArrArr& r
 float enn_MlpNet::batchLearn( const ebs_Object& inObjA, const ebs_FloatArr& refActivityArrA,
                               const ebs_FloatArr& weightArrA, const enn_LearnParam& learnParamA )
 {
-    enn_checkBatch( inObjA, refActivityArrA.size(), weightArrA.size(),
-                    "float enn_MlpNet::batchLearn( const ebs_Object& inObjA, const ebs_FloatArr& refActivityArrA, const "
-                    "ebs_FloatArr& weightArrA, const enn_LearnParam& learnParamA )" );
-    return enn_trainBatch( weightArrA, learnParamA, [ & ]( int32 iA, const enn_LearnParam& paramA ) {
-        const float differenceL = learn( enn_getElement( inObjA, iA ), refActivityArrA[ iA ], paramA ) -
-                                  refActivityArrA[ iA ];
-        return differenceL * differenceL;
-    } );
+    return enn_trainActivities( *this, inObjA, refActivityArrA, weightArrA, learnParamA,
+                                "float enn_MlpNet::batchLearn( const ebs_Object& inObjA, const ebs_FloatArr& "
+                                "refActivityArrA, const ebs_FloatArr& weightArrA, const enn_LearnParam& learnParamA )" );
 }
 
 uint32 enn_MlpNet::randomize( uint32 seedA )

@@ -244,3 +244,14 @@ uint32 enn_nextRandom( uint32 seedA )
     }
     return xL;
 }
+
+float enn_trainActivities( enn_Net& netA, const ebs_Object& inObjA, const ebs_FloatArr& refActivityArrA,
+                           const ebs_FloatArr& weightArrA, const enn_LearnParam& learnParamA, const char* signatureA )
+{
+    enn_checkBatch( inObjA, refActivityArrA.size(), weightArrA.size(), signatureA );
+    return enn_trainBatch( weightArrA, learnParamA, [ & ]( int32 iA, const enn_LearnParam& paramA ) {
+        const float differenceL = netA.learn( enn_getElement( inObjA, iA ), refActivityArrA[ iA ], paramA ) -
+                                  refActivityArrA[ iA ];
+        return differenceL * differenceL;
+    } );
+}

@@ -175,4 +175,10 @@ float enn_trainBatch( const ebs_FloatArr& weightArrA, const enn_LearnParam& lear
     }
 }
 
+// The weighted batch training of a network toward one activity per sample
+// (enn_trainBatch over its float learn), after enn_checkBatch with
+// signatureA.
+float enn_trainActivities( enn_Net& netA, const ebs_Object& inObjA, const ebs_FloatArr& refActivityArrA,
+                           const ebs_FloatArr& weightArrA, const enn_LearnParam& learnParamA, const char* signatureA );
+
 #endif

@@ -64,27 +64,27 @@ const Setup& setup()
     return *setupS;
 }
 
-void BM_FastMlpRecall( benchmark::State& stateA )
+template< class Net >
+void recallBench( benchmark::State& stateA, const Net& netA )
 {
-    const Setup& setupL = setup();
-    setupL.fast.recall( setupL.input );
+    const ebs_FloatArr& inL = setup().input;
+    netA.recall( inL );
     const int64 beforeL = ert_blockAllocations();
-    for( auto _ : stateA ) benchmark::DoNotOptimize( setupL.fast.recall( setupL.input )[ 0 ] );
+    for( auto _ : stateA ) benchmark::DoNotOptimize( netA.recall( inL )[ 0 ] );
     stateA.counters[ "allocs" ] =
         benchmark::Counter( double( ert_blockAllocations() - beforeL ) / double( stateA.iterations() ) );
     stateA.counters[ "elements" ] = 1;
+}
+
+void BM_FastMlpRecall( benchmark::State& stateA )
+{
+    recallBench( stateA, setup().fast );
 }
 BENCHMARK( BM_FastMlpRecall );
 
 void BM_MlpNetRecall( benchmark::State& stateA )
 {
-    const Setup& setupL = setup();
-    setupL.net.recall( setupL.input );
-    const int64 beforeL = ert_blockAllocations();
-    for( auto _ : stateA ) benchmark::DoNotOptimize( setupL.net.recall( setupL.input )[ 0 ] );
-    stateA.counters[ "allocs" ] =
-        benchmark::Counter( double( ert_blockAllocations() - beforeL ) / double( stateA.iterations() ) );
-    stateA.counters[ "elements" ] = 1;
+    recallBench( stateA, setup().net );
 }
 BENCHMARK( BM_MlpNetRecall );
 

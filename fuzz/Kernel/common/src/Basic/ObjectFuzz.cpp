@@ -760,7 +760,9 @@ bool evaluateNet( const ebs_Object& objectA )
     }
     if( const enn_MlpLayer* layerL = ebs_cast< enn_MlpLayer >( &objectA ) )
     {
-        if( int64( layerL->inNodes() ) * layerL->outNodes() > largestL ) return true;
+        if( int64( layerL->inNodes() ) * layerL->outNodes() > largestL || layerL->inNodes() > largestL ||
+            layerL->outNodes() > largestL )
+            return true;
         enn_MlpLayer copyL( *layerL );
         const ebs_FloatArr inL = halves( copyL.inNodes() );
         mayRaise( [ & ] { copyL.recall( inL ); } );
