@@ -29,6 +29,8 @@
 // and graph-image relators relate (GraphCueFuzz.cpp). Networks run on images
 // of their areas, network images are cut and quantised. Images and bitmaps
 // that were read become every image kind and are rescaled, warped and halved.
+// Perceptrons recall an input of their width, take a training step and
+// paint; a layered network is also read back as a compact one.
 
 #include <cerrno>
 #include <chrono>
@@ -79,6 +81,11 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "GraphPoints/ClassRegistry.h"
 #include "GraphPoints/GraphFit.h"
 #include "GraphPoints/GraphMetric.h"
+#include "Graphics/Graphics.h"
+#include "NeuralNet/BoostedClassifier.h"
+#include "NeuralNet/FastMlpNet.h"
+#include "NeuralNet/LearnParam.h"
+#include "NeuralNet/MlpNet.h"
 #include "GaborConv/ClassRegistry.h"
 #include "VisualCue/CompactCue.h"
 #include "VisualCue/CueArr.h"
@@ -930,6 +937,107 @@ bool evaluateTracking( const ebs_Object& objectA )
     return false;
 }
 
+// A painting target of 64 x 64 pixels that draws nothing.
+class NullGraphics : public egr_Graphics
+{
+public:
+    ebs_ObjectPtr clone() const override
+    {
+        ebs_ObjectPtr ptrL;
+        ptrL.adopt( new NullGraphics() );
+        return ptrL;
+    }
+    void drawBitmap( int32, int32, int32, int32, const egr_Bitmap&, int32, int32, int32, int32 ) const override {}
+    void setColor( uint8, uint8, uint8 ) override {}
+    void markPoint( int32, int32, int32 ) const override {}
+    void drawCircle( int32, int32, int32 ) const override {}
+    int32 width() const override { return 64; }
+    int32 height() const override { return 64; }
+};
+
+ebs_FloatArr halves( int64 sizeA )
+{
+    ebs_FloatArr arrL;
+    arrL.size( int32( sizeA ) );
+    arrL.fill( 0.5f );
+    return arrL;
+}
+
+// The weights a network's recall may create: those of the layers without
+// their nodes.
+int64 createdWeights( const enn_MlpNet& netA )
+{
+    int64 countL = 0;
+    for( int32 lL = 0; lL < netA.layerCount(); ++lL )
+        if( netA.layer( lL ).nodeCount() != netA.layer( lL ).outNodes() )
+            countL += int64( netA.layer( lL ).inNodes() ) * netA.layer( lL ).outNodes();
+    return countL;
+}
+
+// Perceptrons that were read recall an input of their width, take one
+// training step and paint (when the weights their recall creates keep the
+// work small: a limit of the harness); a layered network is also read back
+// as a compact one, the boosted classifier votes.
+bool evaluateNet( const ebs_Object& objectA )
+{
+    constexpr int64 largestL = 1 << 18;
+    const enn_MlpLearnParam stepL( 0.5f, 0.01f, 0.5f );
+    const NullGraphics graphicsL;
+    if( const enn_MlpNode* nodeL = ebs_cast< enn_MlpNode >( &objectA ) )
+    {
+        enn_MlpNode copyL( *nodeL );
+        const ebs_FloatArr inL = halves( copyL.inNodes() );
+        mayRaise( [ & ] { copyL.learn( inL, 0.9f, stepL ); } );
+        mayRaise( [ & ] { copyL.paint( graphicsL, 0, 0 ); } );
+        return true;
+    }
+    if( const enn_MlpLayer* layerL = ebs_cast< enn_MlpLayer >( &objectA ) )
+    {
+        if( int64( layerL->inNodes() ) * layerL->outNodes() > largestL || layerL->inNodes() > largestL ||
+            layerL->outNodes() > largestL )
+            return true;
+        enn_MlpLayer copyL( *layerL );
+        const ebs_FloatArr inL = halves( copyL.inNodes() );
+        mayRaise( [ & ] { copyL.recall( inL ); } );
+        mayRaise( [ & ] { copyL.adapt( inL, halves( copyL.outNodes() ), 0.5f, 0.01f, 0.5f ); } );
+        mayRaise( [ & ] { copyL.paint( graphicsL, 0, 0 ); } );
+        return true;
+    }
+    if( const enn_MlpNet* netL = ebs_cast< enn_MlpNet >( &objectA ) )
+    {
+        if( createdWeights( *netL ) > largestL || netL->inNodes() > largestL || netL->outNodes() > largestL ) return true;
+        enn_MlpNet copyL( *netL );
+        const ebs_FloatArr inL = halves( copyL.inNodes() );
+        mayRaise( [ & ] { copyL.recall( inL ); } );
+        if( copyL.outNodes() == 1 )
+            mayRaise( [ & ] { copyL.learn( inL, 0.9f, stepL ); } );
+        else
+            mayRaise( [ & ] { copyL.learn( inL, halves( copyL.outNodes() ), stepL ); } );
+        mayRaise( [ & ] { copyL.paint( graphicsL, 0, 0 ); } );
+        mayRaise( [ & ] {
+            const std::string bytesL = written( *netL, esm_IO_BINARY );
+            esm_InMemStream inL2( bytesL.data(), int64( bytesL.size() ), esm_IO_BINARY );
+            enn_FastMlpNet fastL;
+            inL2 >> fastL;
+            fastL.recall( halves( fastL.inNodes() ) );
+        } );
+        return true;
+    }
+    if( const enn_FastMlpNet* fastL = ebs_cast< enn_FastMlpNet >( &objectA ) )
+    {
+        if( fastL->inNodes() > largestL ) return true;
+        mayRaise( [ & ] { fastL->recall( halves( fastL->inNodes() ) ); } );
+        mayRaise( [ & ] { fastL->paint( graphicsL, 0, 0 ); } );
+        return true;
+    }
+    if( const enn_BoostedClassifier* boostL = ebs_cast< enn_BoostedClassifier >( &objectA ) )
+    {
+        mayRaise( [ & ] { boostL->floatRecall( halves( 4 ) ); } );
+        return true;
+    }
+    return false;
+}
+
 // A cue that was read is compared with itself (directly and through the
 // compact cue relator); a compact cue or cue array also exports its record,
 // which must import again and compare with itself.
@@ -976,7 +1084,7 @@ void evaluate( const ebs_Object& objectA )
     {
         if( fuzzEvaluateGraphsAndCues( objectA ) || evaluateGeometry( objectA ) || evaluateGraph( objectA ) ||
             evaluateDetection( objectA ) || evaluateScan( objectA ) || evaluateTracking( objectA ) ||
-            evaluateCue( objectA ) || evaluateNetwork( objectA ) || evaluateImage( objectA ) )
+            evaluateCue( objectA ) || evaluateNetwork( objectA ) || evaluateImage( objectA ) || evaluateNet( objectA ) )
             return;
         if( const ets_CompactVec* compactL = ebs_cast< ets_CompactVec >( &objectA ) )
         {
