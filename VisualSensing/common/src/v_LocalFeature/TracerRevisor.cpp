@@ -26,6 +26,12 @@ const vlf_Tracer& tracerOf( const ebs_ObjectRef& refA )
     return *ebs_cast< vlf_Tracer >( &refA.object( vlf_Tracer::staticClassId() ) );
 }
 
+// The same for handing over shared data, which prepares the tracer.
+vlf_Tracer& tracerOf( ebs_ObjectRef& refA )
+{
+    return *ebs_cast< vlf_Tracer >( &refA.object( vlf_Tracer::staticClassId() ) );
+}
+
 void writeRef( esm_OutStream& outA, const char* labelA, const ebs_ObjectRef& refA )
 {
     if( outA.ascii() ) outA.write( labelA );
@@ -92,14 +98,14 @@ vlf_TracerRevisor& vlf_TracerRevisor::operator=( const vlf_TracerRevisor& reviso
 
 void vlf_TracerRevisor::attachSharedData( const ebs_Object& sharedA )
 {
-    for( const ebs_ObjectRef* refL : { &mainTracerRefE, &postTracerRefE } )
-        if( !refL->isNull() ) const_cast< vlf_Tracer& >( tracerOf( *refL ) ).attachSharedData( sharedA );
+    for( ebs_ObjectRef* refL : { &mainTracerRefE, &postTracerRefE } )
+        if( !refL->isNull() ) tracerOf( *refL ).attachSharedData( sharedA );
 }
 
 void vlf_TracerRevisor::detachSharedData( const ebs_Object& sharedA )
 {
-    for( const ebs_ObjectRef* refL : { &mainTracerRefE, &postTracerRefE } )
-        if( !refL->isNull() ) const_cast< vlf_Tracer& >( tracerOf( *refL ) ).detachSharedData( sharedA );
+    for( ebs_ObjectRef* refL : { &mainTracerRefE, &postTracerRefE } )
+        if( !refL->isNull() ) tracerOf( *refL ).detachSharedData( sharedA );
 }
 
 // ================================================================ stored form

@@ -18,6 +18,7 @@
 #include "BenchRatios.h"
 #include "Basic/Memory.h"
 #include "Basic/TmplPtr.h"
+#include "BenchFrame.h"
 #include "GraphPoints/GraphFit.h"
 #include "Image/ByteImage.h"
 #include "RevisorPeer.h"
@@ -32,23 +33,6 @@ namespace
 constexpr int32 frameWidth = 640;
 constexpr int32 frameHeight = 480;
 constexpr int32 sampleSide = 64;
-
-// A smooth frame with some texture, the same in every run.
-const eim_ByteImage& frame()
-{
-    static const eim_ByteImage frameS = [] {
-        eim_ByteImage imageL( frameWidth, frameHeight );
-        uint32 stateL = 12345;
-        for( int32 yL = 0; yL < frameHeight; ++yL )
-            for( int32 xL = 0; xL < frameWidth; ++xL )
-            {
-                stateL = stateL * 1664525u + 1013904223u;
-                imageL.row( yL )[ xL ] = uint8( ( xL / 3 + yL / 2 ) % 200 + ( stateL >> 27 ) );
-            }
-        return imageL;
-    }();
-    return frameS;
-}
 
 // Seven face nodes about the sample's centre: eyes, nose, mouth corners,
 // chin and brow. Graphs create their nodes by class id: the tracking
@@ -109,11 +93,11 @@ void BM_TracerRevisor( benchmark::State& stateA )
     ert_holdNew< MeanTracer >( revisorL.mainTracerRefE.ptr() );
     const egp_SpatialGraph inL = trackedGraph( float( stateA.range( 0 ) ) / 10 );
     egp_SpatialGraph outL;
-    float resultL = revisorL.process( frame(), inL, outL );
+    float resultL = revisorL.process( benchFrame(), inL, outL );
     const int64 beforeL = ert_blockAllocations();
     for( auto _ : stateA )
     {
-        resultL = revisorL.process( frame(), inL, outL );
+        resultL = revisorL.process( benchFrame(), inL, outL );
         benchmark::DoNotOptimize( resultL );
         benchmark::DoNotOptimize( outL.position( 0 ) );
     }
@@ -141,7 +125,7 @@ void BM_CvWarpAffine( benchmark::State& stateA )
     std::vector< uint8 > sampleL( size_t( sampleSide * sampleSide ) );
     for( auto _ : stateA )
     {
-        revisorPeerWarp( frame().data(), frameWidth, frameHeight, mapL, sampleL.data(), sampleSide, sampleSide );
+        revisorPeerWarp( benchFrame().data(), frameWidth, frameHeight, mapL, sampleL.data(), sampleSide, sampleSide );
         benchmark::DoNotOptimize( sampleL.data() );
     }
     stateA.counters[ "elements" ] = double( sampleSide * sampleSide );

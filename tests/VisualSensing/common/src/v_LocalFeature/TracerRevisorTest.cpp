@@ -88,18 +88,9 @@ eim_ByteImage scene( const Similarity& placeA )
 
 // The reference graph: four nodes around the shape's centroid and one in
 // front of it.
-const NodeAt referenceNodes[] = { { 0, -8, -6, 0 }, { 1, 8, -6, 0 }, { 2, -8, 6, 0 }, { 3, 8, 6, 0 }, { 4, 0, 0, 5 } };
-
 egp_SpatialGraph referenceGraph()
 {
-    egp_SpatialGraph graphL;
-    for( const NodeAt& nodeL : referenceNodes )
-    {
-        egp_SpatialNode& newL = graphL.newNode();
-        newL.idE = nodeL.id;
-        newL.positionE = ets_Float3DVec( nodeL.x, nodeL.y, nodeL.z );
-    }
-    return graphL;
+    return graphOf( { { 0, -8, -6, 0 }, { 1, 8, -6, 0 }, { 2, -8, 6, 0 }, { 3, 8, 6, 0 }, { 4, 0, 0, 5 } } );
 }
 
 // The tracked graph: the xy of the reference turned by the pose's tilt and
@@ -214,16 +205,17 @@ bool isUntouched( const egp_SpatialGraph& graphA )
 // pixel (z within 5 % of its scale).
 void expectOnTheSquare( const egp_SpatialGraph& graphA, const Similarity& trueA, const char* whatA )
 {
-    ASSERT_EQ( graphA.nodeCount(), 5 ) << whatA;
-    for( int32 iL = 0; iL < 5; ++iL )
+    const egp_SpatialGraph referenceL = referenceGraph();
+    ASSERT_EQ( graphA.nodeCount(), referenceL.nodeCount() ) << whatA;
+    for( int32 iL = 0; iL < referenceL.nodeCount(); ++iL )
     {
-        const NodeAt& nodeL = referenceNodes[ iL ];
+        const ets_Float3DVec& pL = referenceL.position( iL );
         double uL, vL;
-        trueA.map( nodeL.x, nodeL.y, uL, vL );
-        EXPECT_EQ( graphA.node( iL ).idE, nodeL.id ) << whatA;
+        trueA.map( pL.xE, pL.yE, uL, vL );
+        EXPECT_EQ( graphA.node( iL ).idE, referenceL.node( iL ).idE ) << whatA;
         EXPECT_NEAR( graphA.position( iL ).xE, uL, 1.0 ) << whatA << ", node " << iL;
         EXPECT_NEAR( graphA.position( iL ).yE, vL, 1.0 ) << whatA << ", node " << iL;
-        EXPECT_NEAR( graphA.position( iL ).zE, trueA.k * nodeL.z, 0.05 * trueA.k * 5 ) << whatA << ", node " << iL;
+        EXPECT_NEAR( graphA.position( iL ).zE, trueA.k * pL.zE, 0.05 * trueA.k * 5 ) << whatA << ", node " << iL;
     }
 }
 
@@ -430,17 +422,18 @@ TEST_F( TracerRevisorTest, ThePostTracerPlacesTheMainTracerScores )
     // graph is a similarity of the reference), z by its scale.
     const double sL = std::pow( 10.0, double( postL.arrivedE.lScaleE ) + 0.1 );
     const double rollL = ( double( postL.arrivedE.rollE ) + 10 ) * pi / 180;
-    ASSERT_EQ( outL.nodeCount(), 5 );
-    for( int32 iL = 0; iL < 5; ++iL )
+    const egp_SpatialGraph referenceL = referenceGraph();
+    ASSERT_EQ( outL.nodeCount(), referenceL.nodeCount() );
+    for( int32 iL = 0; iL < referenceL.nodeCount(); ++iL )
     {
-        const NodeAt& nodeL = referenceNodes[ iL ];
-        const double xL = sL * ( std::cos( rollL ) * nodeL.x - std::sin( rollL ) * nodeL.y ) + postL.arrivedE.posE.xE + 2;
-        const double yL = sL * ( std::sin( rollL ) * nodeL.x + std::cos( rollL ) * nodeL.y ) + postL.arrivedE.posE.yE - 1.5;
+        const ets_Float3DVec& pL = referenceL.position( iL );
+        const double xL = sL * ( std::cos( rollL ) * pL.xE - std::sin( rollL ) * pL.yE ) + postL.arrivedE.posE.xE + 2;
+        const double yL = sL * ( std::sin( rollL ) * pL.xE + std::cos( rollL ) * pL.yE ) + postL.arrivedE.posE.yE - 1.5;
         double uL, vL;
         trackedL.map( xL - 24, yL - 24, uL, vL );
         EXPECT_NEAR( outL.position( iL ).xE, uL, 2e-3 ) << iL;
         EXPECT_NEAR( outL.position( iL ).yE, vL, 2e-3 ) << iL;
-        EXPECT_NEAR( outL.position( iL ).zE, trackedL.k * sL * nodeL.z, 1e-4 ) << iL;
+        EXPECT_NEAR( outL.position( iL ).zE, trackedL.k * sL * pL.zE, 1e-4 ) << iL;
     }
     EXPECT_NEAR( vde_poseVec( outL.principalMatE, vde_EULER_ROLL_TILT_PAN ).zE, postL.arrivedE.rollE + 10, 1e-3 );
     expectedL = outL;
