@@ -180,6 +180,21 @@ public:
     mutable vlf_WayPoint arrivedE;
 };
 
+// The scene tracer that, when told to, takes a slot of the way point's pool
+// and raises without giving it back.
+class FailingTracer : public SceneTracer
+{
+public:
+    int32 evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPointA ) const override
+    {
+        if( !failE ) return SceneTracer::evaluate( imageA, wayPointA );
+        wayPointA.objectStack().push( ebs_classRow( vlf_ID_HIT ) );
+        throw ert_Error( "int32 FailingTracer::evaluate( ... ) const:\nfailed" );
+    }
+
+    bool failE = true;
+};
+
 // Counts the shared data handed to it.
 class Sharing : public vyp_RecordingTracer
 {
@@ -523,6 +538,14 @@ TEST_F( TracerRevisorTest, RefusesBeforeTouchingTheGraph )
                        std::to_string( sizeL.widthE ) + " x " + std::to_string( sizeL.heightE ) + " is not positive" );
     }
     EXPECT_EQ( tracerL.evaluationsE, 0 );
+    // An error of the tracer passes through; the slot it left taken does
+    // not stop the next run.
+    FailingTracer& failingL = ert_holdNew< FailingTracer >( revisorL.mainTracerRefE.ptr() );
+    EXPECT_EQ( refusalL( imageL ), "ert_Error int32 FailingTracer::evaluate( ... ) const:\nfailed" );
+    EXPECT_TRUE( isUntouched( outL ) );
+    failingL.failE = false;
+    EXPECT_EQ( revisorL.process( imageL, inL, outL ), 0.0f );
+    outL = untouched();
     // A tracer without a reference graph: its error passes through.
     ert_holdNew< vyp_RecordingTracer >( revisorL.mainTracerRefE.ptr() );
     EXPECT_EQ( refusalL( imageL ), "ert_Error void vlf_Tracer::getRefGraph( egp_SpatialGraph& graphA ) const:\nFunction "
