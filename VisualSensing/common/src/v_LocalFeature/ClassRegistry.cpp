@@ -8,6 +8,7 @@
 #include "v_LocalFeature/HitLogger.h"
 #include "v_LocalFeature/Specs.h"
 #include "v_LocalFeature/TiledDetector.h"
+#include "v_LocalFeature/TracerRevisor.h"
 #include "v_LocalFeature/WayPoint.h"
 
 EBS_DEFINE_CLASS_TABLE( VLF_CLASSES, vlf_ClassNumber, vlf_create, vlf_CLASS_COUNT );

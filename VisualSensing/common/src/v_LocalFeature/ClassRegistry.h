@@ -42,7 +42,7 @@
     X( 32, vlf_ID_WAY_POINT, "vlf_WayPoint", "ebs_Object", vlf_WayPoint ) \
     X( 33, vlf_ID_TRACER, "vlf_Tracer", "ebs_Object", ebs_NotCreatable ) \
     X( 34, vlf_ID_TILED_DETECTOR, "vlf_TiledDetector", "vde_Detector", vlf_TiledDetector ) \
-    X( 35, vlf_ID_TRACER_REVISOR, "vlf_TracerRevisor", "vtr_Revisor", ebs_NotCreatable )
+    X( 35, vlf_ID_TRACER_REVISOR, "vlf_TracerRevisor", "vtr_Revisor", vlf_TracerRevisor )
 
 // The library's slot among the vision branch's libraries.
 constexpr uint32 vlf_LIB = 37;

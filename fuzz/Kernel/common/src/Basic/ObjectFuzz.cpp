@@ -101,6 +101,7 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "v_LocalFeature/Specs.h"
 #include "v_LocalFeature/TiledDetector.h"
 #include "v_LocalFeature/Tracer.h"
+#include "v_LocalFeature/TracerRevisor.h"
 #include "v_LocalFeature/WayPoint.h"
 #include "support/TestDetectors.h"
 #include "v_Tracker/Filter.h"
@@ -1038,6 +1039,50 @@ bool evaluateNet( const ebs_Object& objectA )
     return false;
 }
 
+// A tracer revisor that was read re-checks a notched square with the
+// tracers it was read with: tracked where it is, off by a few pixels and
+// turned, and collapsed to one point; it hands shared data to its tracers.
+// Samples beyond 256 x 256 pixels are skipped (a limit of the harness, not
+// of the revisor).
+bool evaluateTracerRevisor( const ebs_Object& objectA )
+{
+    const vlf_TracerRevisor* readL = ebs_cast< vlf_TracerRevisor >( &objectA );
+    if( readL == nullptr ) return false;
+    const vlf_TracerRevisor revisorL( *readL );
+    if( const vlf_Tracer* mainL = ebs_cast< vlf_Tracer >( revisorL.mainTracerRefE.objectPtr() ) )
+    {
+        vlf_PatchSize sizeL;
+        mayRaise( [ & ] { sizeL = mainL->sampleSize(); } );
+        if( int64( sizeL.widthE ) * sizeL.heightE > 256 * 256 ) return true;
+    }
+    eim_ByteImage imageL( 48, 40 );
+    for( int32 yL = 12; yL < 28; ++yL )
+        for( int32 xL = 16; xL < 32; ++xL ) imageL.row( yL )[ xL ] = yL < 16 && xL >= 22 && xL < 26 ? 0 : 220;
+    egp_SpatialGraph inL;
+    for( int32 iL = 0; iL < 3; ++iL )
+    {
+        egp_SpatialNode& nodeL = inL.newNode();
+        nodeL.idE = iL;
+        nodeL.positionE = ets_Float3DVec( float( 20 + 8 * iL ), 20, float( iL ) );
+    }
+    egp_SpatialGraph outL;
+    mayRaise( [ & ] { revisorL.process( imageL, inL, outL ); } );
+    ets_Float3DAlt moveL;
+    moveL.matE = ets_Float3DMat( 0.9f, -0.3f, 0, 0.3f, 0.9f, 0, 0, 0, 1 );
+    moveL.vecE = ets_Float3DVec( 3, -2, 0 );
+    egp_SpatialGraph movedL;
+    movedL.transform( moveL, inL );
+    movedL.principalMatE = vde_poseMat( ets_Float3DVec( 10, -20, 30 ), vde_EULER_ROLL_TILT_PAN );
+    mayRaise( [ & ] { revisorL.process( imageL, movedL, movedL ); } );
+    for( int32 iL = 0; iL < inL.nodeCount(); ++iL ) inL.position( iL ) = ets_Float3DVec( 24, 20, 0 );
+    mayRaise( [ & ] { revisorL.process( imageL, inL, outL ); } );
+    vlf_TracerRevisor sharingL( revisorL );
+    const vlf_HitLogger sharedL;
+    mayRaise( [ & ] { sharingL.attachSharedData( sharedL ); } );
+    mayRaise( [ & ] { sharingL.detachSharedData( sharedL ); } );
+    return true;
+}
+
 // A cue that was read is compared with itself (directly and through the
 // compact cue relator); a compact cue or cue array also exports its record,
 // which must import again and compare with itself.
@@ -1082,6 +1127,7 @@ void evaluate( const ebs_Object& objectA )
     constexpr int32 largestL = 1 << 16; // input vectors the harness is willing to build
     try
     {
+        if( evaluateTracerRevisor( objectA ) ) return;
         if( fuzzEvaluateGraphsAndCues( objectA ) || evaluateGeometry( objectA ) || evaluateGraph( objectA ) ||
             evaluateDetection( objectA ) || evaluateScan( objectA ) || evaluateTracking( objectA ) ||
             evaluateCue( objectA ) || evaluateNetwork( objectA ) || evaluateImage( objectA ) || evaluateNet( objectA ) )

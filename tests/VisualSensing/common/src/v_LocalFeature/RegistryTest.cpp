@@ -17,7 +17,7 @@ using RegistryTest = LocalFeatureTest;
 // The rows that model data can create.
 bool creatable( uint32 numberA )
 {
-    return numberA == 12 || numberA == 30 || numberA == 31 || numberA == 32 || numberA == 34;
+    return numberA == 12 || numberA == 30 || numberA == 31 || numberA == 32 || numberA == 34 || numberA == 35;
 }
 
 } // namespace
