@@ -98,10 +98,12 @@ ebs_Object& epi_CommonDCR::copy( const ebs_Object& objectA )
     storedStatus() = otherL->storedStatus();
     if( sourceL.ptr() == itemsE.ptr() ) itemsE = ebs_ObjectSetPtr();
     const ebs_ObjectSet& fromL = *sourceL;
+    // Old ids say nothing of temporaries.
+    const bool currentL = ( otherL->storedStatus().word() & CURRENT_FORMAT ) != 0;
     for( int32 iL = 0; iL < fromL.count(); ++iL )
     {
         const uint32 idL = uint32( fromL.idArr()[ iL ] );
-        if( epi_isTemporary( idL ) ) continue;
+        if( currentL && epi_isTemporary( idL ) ) continue;
         const ebs_Object* itemL = fromL[ iL ].objectPtr();
         if( itemL == nullptr )
         {

@@ -132,6 +132,17 @@ typedef int32 epi_ObjectClassId;
 // words: the total size (body + 12), the identifier 0xCDC0CDC1 and the sum
 // of the body's bytes modulo 2^32.
 //
+// Carriers stored by older versions lack the current-format bit and number
+// their items by epi_OldDCRID (Processing/OldDCRID.h). Reading one re-keys
+// its items to the current ids (the same objects) and sets the bit; then
+// 45073 and 45070 are filled from the image information (45059) when there
+// is one, and 45599 (a copy) and 45600 (the rectangle of the nodes' x and
+// y) from the main graph (45061). In binary an old id without a current one
+// raises epi_dcrId's message; a text carrier whose ids do not all convert
+// keeps them and stays without the bit. A carrier without the bit is
+// written whole (its numbers say nothing of temporaries), in binary only
+// when every id converts.
+//
 // Threads: a carrier and the carriers sharing its set serve one thread at a
 // time.
 class epi_CommonDCR : public ebs_Class< epi_CommonDCR, epi_ID_COMMON_DCR, ebs_DataCarrier >
@@ -164,7 +175,8 @@ public:
     // raise "... ) : cannot convert class".
     ebs_Object& operator=( const ebs_Object& objectA ) override;
     // Takes the status word; a carrier sharing this one's set first gets a
-    // new empty set; then every non-temporary item of the other becomes an
+    // new empty set; then every non-temporary item of the other (every item
+    // when the other lacks the current-format bit) becomes an
     // object of the same class under the same id (reused when this carrier
     // holds one of exactly that class) copied from it. Items the other lacks
     // stay. Other objects raise "ebs_Object& epi_CommonDCR::copy( const
@@ -174,7 +186,8 @@ public:
     void free() override;
     esm_OutStream& write( esm_OutStream& outA ) const override;
     // The header, the status word and the item set, which replaces the
-    // carrier's (a new set). A failed read leaves the carrier as it was.
+    // carrier's (a new set), converted when the carrier is older. A failed
+    // read leaves the carrier as it was.
     esm_InStream& read( esm_InStream& inA ) override;
 
     bool approved() const override;
@@ -315,6 +328,9 @@ private:
     eim_ImageInfo& info();
     // The body of the memory image (binary mode 4).
     void writeBody( esm_OutStream& outA ) const;
+    // After an older carrier was read: 45073 and 45070 from the image
+    // information when there is one, 45599 and 45600 from the main graph.
+    void completeOldItems();
 
     ebs_ObjectSetPtr itemsE;
 };

@@ -6,7 +6,9 @@
 #include "Basic/InStream.h"
 #include "Basic/MemStream.h"
 #include "Basic/OutStream.h"
+#include "GraphPoints/SpatialGraph.h"
 #include "Processing/CommonDCR.h"
+#include "Processing/OldDCRID.h"
 
 namespace
 {
@@ -43,10 +45,21 @@ int32 imageSize( int64 bodyA, const char* signatureA )
 
 esm_OutStream& epi_CommonDCR::write( esm_OutStream& outA ) const
 {
-    ebs_DataCarrier::write( outA );
     const ebs_ObjectSet& setL = *itemsE;
+    // A carrier without the current-format bit holds old ids, whose numbers
+    // say nothing of temporaries: it is written whole. Read back in binary
+    // its ids must convert, so one that cannot has no binary form.
+    const bool currentL = ( storedStatus().word() & CURRENT_FORMAT ) != 0;
+    if( !currentL && !outA.ascii() )
+        for( int32 iL = 0; iL < setL.count(); ++iL )
+            if( !epi_hasDcrId( setL.idArr()[ iL ] ) )
+                throw ert_Error( "%s:\nthe carrier has no current-format bit, and its item id %i is no old id of a current "
+                                 "one: it has no binary form",
+                                 "esm_OutStream& epi_CommonDCR::write( esm_OutStream& outA ) const", setL.idArr()[ iL ] );
+    ebs_DataCarrier::write( outA );
     bool temporaryL = false;
-    for( int32 iL = 0; iL < setL.count() && !temporaryL; ++iL ) temporaryL = epi_isTemporary( uint32( setL.idArr()[ iL ] ) );
+    for( int32 iL = 0; iL < setL.count() && currentL && !temporaryL; ++iL )
+        temporaryL = epi_isTemporary( uint32( setL.idArr()[ iL ] ) );
     if( !temporaryL )
     {
         outA << setL;
@@ -69,12 +82,25 @@ esm_InStream& epi_CommonDCR::read( esm_InStream& inA )
     try
     {
         ebs_DataCarrier::read( inA );
-        if( ( storedStatus().word() & CURRENT_FORMAT ) == 0 )
-            inA.parseError( "%s:\nthe carrier's status 0X%X has no current-format bit: older carriers are not read",
-                            "esm_InStream& epi_CommonDCR::read( esm_InStream& inA )", storedStatus().word() );
         ebs_ObjectSetPtr readL;
         inA >> *readL;
-        itemsE = readL;
+        if( ( storedStatus().word() & CURRENT_FORMAT ) != 0 )
+        {
+            itemsE = readL;
+            return inA;
+        }
+        // An older carrier: its items under their current ids (the same
+        // objects), in a carrier of its own until everything has worked. In
+        // binary an id that does not convert raises; a text carrier whose
+        // ids do not all convert keeps them and stays without the bit.
+        epi_CommonDCR convertedL;
+        convertedL.storedStatus() = storedStatus();
+        if( epi_rekeyOldItems( *readL, convertedL.items(), !inA.ascii() ) )
+            convertedL.storedStatus().set( CURRENT_FORMAT, true );
+        else
+            convertedL.items( readL );
+        convertedL.completeOldItems();
+        *this = convertedL;
     }
     catch( ... )
     {
@@ -82,6 +108,23 @@ esm_InStream& epi_CommonDCR::read( esm_InStream& inA )
         throw;
     }
     return inA;
+}
+
+void epi_CommonDCR::completeOldItems()
+{
+    if( infoPtr() != nullptr )
+    {
+        imageID( imageID() );
+        putImageTag( imageTag() );
+    }
+    const int32 positionL = itemsE->position( int32( epi_MAIN_SPATIAL_GRAPH ) );
+    if( positionL == itemsE->count() ) return;
+    const ebs_ObjectPtr graphPtrL = ( *itemsE )[ positionL ].ptr();
+    if( const egp_SpatialGraph* graphL = ebs_cast< egp_SpatialGraph >( graphPtrL.ptr() ) )
+    {
+        set( epi_TOOLKIT_GRAPH, *graphL );
+        set( epi_TOOLKIT_BOUNDING_BOX, graphL->boundingBoxXY() );
+    }
 }
 
 // ================================================================ memory image

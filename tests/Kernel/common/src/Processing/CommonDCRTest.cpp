@@ -495,8 +495,8 @@ TEST_F( CommonDCRTest, TextFormLeavesTemporariesOut )
 TEST_F( CommonDCRTest, AFailedReadLeavesTheCarrierAsItWas )
 {
     const char* inputsL[] = {
-        // No current-format bit: older carriers are refused (for now).
-        "epi_CommonDCR status = 0X80000000\nebs_ObjectSet end_of_list\n",
+        // Another object where the set stands.
+        "epi_CommonDCR status = 0X81000000\nebs_IntObj 3 \n",
         // The set breaks off.
         "epi_CommonDCR status = 0X81000000\nebs_ObjectSet id = 45073\nebs_ObjectRef to ebs_IntObj x",
     };
