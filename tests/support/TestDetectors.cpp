@@ -1,7 +1,10 @@
 #include "support/TestDetectors.h"
 
+#include <algorithm>
+
 #include "Basic/InStream.h"
 #include "Basic/OutStream.h"
+#include "Basic/StreamLimits.h"
 #include "v_Detector/Pose.h"
 
 namespace
@@ -203,4 +206,180 @@ float vyp_RecordingScalarFilter::predict( double timeA ) const
 {
     log().push_back( { tagE, "predict", timeA, lastE, 0 } );
     return lastE + offsetE;
+}
+
+// ---------------------------------------------------------------- vyp_RecordingTracker
+
+vyp_RecordingTracker::vyp_RecordingTracker( const vyp_RecordingTracker& trackerA ) : ert_RefCounter(), ebs_Class()
+{
+    operator=( trackerA );
+}
+
+vyp_RecordingTracker& vyp_RecordingTracker::operator=( const vyp_RecordingTracker& trackerA )
+{
+    scriptsE = trackerA.scriptsE;
+    return *this;
+}
+
+esm_OutStream& vyp_RecordingTracker::write( esm_OutStream& outA ) const
+{
+    ebs_Object::write( outA );
+    ebs_writeVersion( outA, classId(), detectorVersion );
+    const bool textL = outA.ascii();
+    if( textL ) outA.write( "frames = " );
+    outA.write( int32( scriptsE.size() ) );
+    if( textL ) outA.write( "\n" );
+    for( const std::vector< Track >& scriptL : scriptsE )
+    {
+        if( textL ) outA.write( "tracks = " );
+        outA.write( int32( scriptL.size() ) );
+        if( textL ) outA.write( "\n" );
+        for( const Track& trackL : scriptL )
+        {
+            if( textL ) outA.write( "track = " );
+            outA.write( trackL.id );
+            for( float valueL : { trackL.conf, trackL.x, trackL.y, trackL.roll } )
+            {
+                if( textL ) outA.write( " " );
+                outA.write( valueL );
+            }
+            if( textL ) outA.write( "\n" );
+        }
+    }
+    return outA;
+}
+
+esm_InStream& vyp_RecordingTracker::read( esm_InStream& inA )
+{
+    const char* signatureL = "esm_InStream& vyp_RecordingTracker::read( esm_InStream& inA )";
+    ebs_Object::read( inA );
+    ebs_version( inA, classId(), detectorVersion );
+    scriptsE.clear();
+    if( inA.ascii() ) inA.expect( "frames =" );
+    const int32 framesL = esm_readCount( inA, 4, signatureL );
+    for( int32 fL = 0; fL < framesL; ++fL )
+    {
+        if( inA.ascii() ) inA.expect( "tracks =" );
+        const int32 tracksL = esm_readCount( inA, 16, signatureL );
+        std::vector< Track > scriptL;
+        for( int32 tL = 0; tL < tracksL; ++tL )
+        {
+            Track trackL{};
+            if( inA.ascii() ) inA.expect( "track =" );
+            inA.read( trackL.id );
+            for( float* valueL : { &trackL.conf, &trackL.x, &trackL.y, &trackL.roll } ) inA.read( *valueL );
+            scriptL.push_back( trackL );
+        }
+        scriptsE.push_back( scriptL );
+    }
+    return inA;
+}
+
+void vyp_RecordingTracker::reset()
+{
+    callsE.push_back( { "reset", {} } );
+    framesE = 0;
+}
+
+int32 vyp_RecordingTracker::process( const eim_Image& imageA, double timeStampA, vde_TrackInfoArr& infoArrA ) const
+{
+    callsE.push_back( { "process",
+                        { double( imageA.width() ), double( imageA.height() ), double( imageA.imageType() ), timeStampA } } );
+    const int32 frameL = framesE++;
+    if( scriptsE.empty() ) return infoArrA.size();
+    for( const Track& trackL : scriptsE[ size_t( frameL ) % scriptsE.size() ] )
+    {
+        vde_TrackInfo infoL;
+        infoL.idE = trackL.id;
+        infoL.confE = trackL.conf;
+        for( int32 iL = 0; iL < 2; ++iL )
+        {
+            egp_SpatialNode& nodeL = infoL.graphE.newNode();
+            nodeL.idE = iL;
+            nodeL.positionE = ets_Float3DVec( trackL.x + float( 16 * iL - 8 ), trackL.y, 0 );
+        }
+        infoL.graphE.principalMatE = vde_poseMat( ets_Float3DVec( 0, 0, trackL.roll ), vde_EULER_ROLL_TILT_PAN );
+        infoArrA.append( infoL );
+    }
+    return infoArrA.size();
+}
+
+bool vyp_RecordingTracker::setRegion( const ets_IntRect& regionA )
+{
+    callsE.push_back( { "setRegion",
+                        { double( regionA.vecMinE.xE ), double( regionA.vecMinE.yE ), double( regionA.vecMaxE.xE ),
+                          double( regionA.vecMaxE.yE ) } } );
+    return true;
+}
+
+bool vyp_RecordingTracker::setDistanceRange( float minA, float maxA )
+{
+    callsE.push_back( { "setDistanceRange", { minA, maxA } } );
+    return true;
+}
+
+bool vyp_RecordingTracker::setRollRange( float startA, float widthA )
+{
+    callsE.push_back( { "setRollRange", { startA, widthA } } );
+    return true;
+}
+
+bool vyp_RecordingTracker::setPanRange( float startA, float widthA )
+{
+    callsE.push_back( { "setPanRange", { startA, widthA } } );
+    return true;
+}
+
+bool vyp_RecordingTracker::setTiltRange( float startA, float widthA )
+{
+    callsE.push_back( { "setTiltRange", { startA, widthA } } );
+    return true;
+}
+
+bool vyp_RecordingTracker::setSensitivity( float sensitivityA )
+{
+    callsE.push_back( { "setSensitivity", { sensitivityA } } );
+    return true;
+}
+
+bool vyp_RecordingTracker::setConfThresh( float threshA )
+{
+    callsE.push_back( { "setConfThresh", { threshA } } );
+    return true;
+}
+
+bool vyp_RecordingTracker::setHwResult( const float* blockA )
+{
+    Call callL{ "setHwResult", {} };
+    if( blockA != nullptr )
+    {
+        const float countL = blockA[ 1 ];
+        const int32 valuesL = countL > 0 ? int32( std::min( countL, 800.0f ) ) : 0;
+        callL.args.push_back( countL );
+        for( int32 iL = 0; iL < valuesL; ++iL ) callL.args.push_back( blockA[ 2 + iL ] );
+    }
+    callsE.push_back( callL );
+    return true;
+}
+
+bool vyp_RecordingTracker::setSmoothness( float smoothnessA )
+{
+    callsE.push_back( { "setSmoothness", { smoothnessA } } );
+    return true;
+}
+
+bool vyp_RecordingTracker::setQuality( float qualityA )
+{
+    callsE.push_back( { "setQuality", { qualityA } } );
+    return true;
+}
+
+void vyp_RecordingTracker::attachSharedData( const ebs_Object& sharedA )
+{
+    callsE.push_back( { "attachSharedData", { double( sharedA.classId().id() ) } } );
+}
+
+void vyp_RecordingTracker::detachSharedData( const ebs_Object& sharedA )
+{
+    callsE.push_back( { "detachSharedData", { double( sharedA.classId().id() ) } } );
 }

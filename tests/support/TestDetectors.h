@@ -6,6 +6,7 @@
 
 #include "support/TestTracers.h"
 #include "v_Detector/Detector.h"
+#include "v_Detector/Tracker.h"
 #include "v_Tracker/ScalarFilter.h"
 
 // A detector that records every call made to it, in order, with its
@@ -105,6 +106,63 @@ public:
     int32 tagE = 0;
     float offsetE = 0;
     float lastE = 0;
+};
+
+// A tracker that answers scripted track lists and records how it is
+// driven: the k-th call of process (counted from 0, reset starts again)
+// answers script k modulo the number of scripts (no tracks without
+// scripts). A scripted track is an id, a confidence, a centre (x, y) and a
+// roll in degrees; its graph holds nodes 0 and 1 at (x - 8, y) and (x + 8,
+// y), with the pose (0, 0, roll) of convention 1 as its principal matrix.
+// Every call is logged in order with its arguments: process with the
+// image's width, height and image type and the time stamp; each setter with
+// its numbers (a region as xMin, yMin, xMax, yMax); setHwResult with the
+// block's count and the values it announces, at most 800 (no numbers for a
+// null block); attachSharedData and detachSharedData with the object's class
+// id. Every setter answers true. Stored after the class header and version
+// 1.00: text "frames = " and the count, then per script "tracks = " and the
+// count and per track "track = id conf x y roll", one line each; binary
+// the same numbers (int32 counts and ids, floats). The log and the frame
+// count are neither stored nor copied.
+class vyp_RecordingTracker : public ebs_Class< vyp_RecordingTracker, vyp_ID_RECORDING_TRACKER, vde_Tracker >
+{
+public:
+    static constexpr const char* assignSignature =
+        "ebs_Object& vyp_RecordingTracker::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+    using Call = vyp_RecordingDetector::Call;
+
+    struct Track
+    {
+        int32 id;
+        float conf, x, y, roll;
+    };
+
+    vyp_RecordingTracker() = default;
+    vyp_RecordingTracker( const vyp_RecordingTracker& trackerA );
+    vyp_RecordingTracker& operator=( const vyp_RecordingTracker& trackerA );
+
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    esm_InStream& read( esm_InStream& inA ) override;
+
+    void reset() override;
+    int32 process( const eim_Image& imageA, double timeStampA, vde_TrackInfoArr& infoArrA ) const override;
+    bool setRegion( const ets_IntRect& regionA ) override;
+    bool setDistanceRange( float minA, float maxA ) override;
+    bool setRollRange( float startA, float widthA ) override;
+    bool setPanRange( float startA, float widthA ) override;
+    bool setTiltRange( float startA, float widthA ) override;
+    bool setSensitivity( float sensitivityA ) override;
+    bool setConfThresh( float threshA ) override;
+    bool setHwResult( const float* blockA ) override;
+    bool setSmoothness( float smoothnessA ) override;
+    bool setQuality( float qualityA ) override;
+    void attachSharedData( const ebs_Object& sharedA ) override;
+    void detachSharedData( const ebs_Object& sharedA ) override;
+
+    std::vector< std::vector< Track > > scriptsE;
+    mutable int32 framesE = 0;
+    mutable std::vector< Call > callsE;
 };
 
 #endif

@@ -10,7 +10,7 @@
 #include "v_LocalFeature/Tracer.h"
 
 // Tracers and features that stand in for the networks in tests, and a
-// detector and a scalar filter that record how they are driven
+// detector, a scalar filter and a tracker that record how they are driven
 // (support/TestDetectors.h), in the
 // vision branch's test slot (vbs_TEST_LIB, tag "yp"); vlfTestInit registers
 // them, so model data can name them.
@@ -21,7 +21,8 @@
     X( 3, vyp_ID_MEAN_FEATURE, "vyp_MeanFeature", "vlf_Feature", vyp_MeanFeature ) \
     X( 4, vyp_ID_SPECS_FEATURE, "vyp_SpecsFeature", "vyp_MeanFeature", vyp_SpecsFeature ) \
     X( 5, vyp_ID_RECORDING_DETECTOR, "vyp_RecordingDetector", "vde_Detector", vyp_RecordingDetector ) \
-    X( 6, vyp_ID_RECORDING_SCALAR_FILTER, "vyp_RecordingScalarFilter", "vtr_ScalarFilter", vyp_RecordingScalarFilter )
+    X( 6, vyp_ID_RECORDING_SCALAR_FILTER, "vyp_RecordingScalarFilter", "vtr_ScalarFilter", vyp_RecordingScalarFilter ) \
+    X( 7, vyp_ID_RECORDING_TRACKER, "vyp_RecordingTracker", "vde_Tracker", vyp_RecordingTracker )
 
 EBS_DECLARE_CLASS_TABLE( VYP_CLASSES, vyp_ClassNumber, 1, vbs_TEST_LIB, vyp_create, vyp_CLASS_COUNT );
 

@@ -112,6 +112,8 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "v_IntNet/Image.h"
 #include "v_IntNet/Int8Image.h"
 #include "v_IntNet/Net.h"
+#include "Processing/CommonDCR.h"
+#include "Processing/Module.h"
 
 namespace
 {
@@ -1120,6 +1122,77 @@ bool evaluateCue( const ebs_Object& objectA )
     return true;
 }
 
+// The module framework: a carrier that was read goes through its memory
+// image, which must read back and write the same bytes, is copied and asked
+// for its values; a module that was read (a clone) takes every command it
+// accepts with argument blocks of the commands' layouts, then a small grey
+// and a small colour carrier, and hands out results until one is not
+// approved (at most 64).
+bool evaluateModule( const ebs_Object& objectA )
+{
+    if( const epi_CommonDCR* carrierL = ebs_cast< epi_CommonDCR >( &objectA ) )
+    {
+        std::vector< uint8 > memL;
+        try
+        {
+            memL.resize( size_t( carrierL->writeMemSize() ) );
+            carrierL->writeToMem( memL.data(), int32( memL.size() ) );
+        }
+        catch( const ert_Error& errorL )
+        {
+            fuzzExpectBadInput( errorL );
+            return true;
+        }
+        epi_CommonDCR backL;
+        try
+        {
+            backL.readFromMem( memL.data(), int32( memL.size() ) );
+        }
+        catch( const ert_Error& errorL )
+        {
+            fuzzExpectBadInput( errorL );
+            finding( "a carrier's memory image does not read back", "epi_CommonDCR", errorL.message(), "" );
+        }
+        std::vector< uint8 > againL( size_t( backL.writeMemSize() ) );
+        backL.writeToMem( againL.data(), int32( againL.size() ) );
+        if( againL != memL ) finding( "a carrier's memory image is no fixed point", "epi_CommonDCR", "", "" );
+        epi_CommonDCR copyL;
+        mayRaise( [ & ] { copyL.copy( backL ); } );
+        mayRaise( [ & ] { backL.imageID(); } );
+        mayRaise( [ & ] { backL.imageTag(); } );
+        mayRaise( [ & ] { backL.classConfidence( 1 ); } );
+        return true;
+    }
+    const epi_Module* moduleL = ebs_cast< epi_Module >( &objectA );
+    if( moduleL == nullptr ) return false;
+    const ebs_ObjectPtr copyL = moduleL->clone();
+    epi_Module& runL = *ebs_cast< epi_Module >( &*copyL );
+    const float floatsL[] = { 0, 8, 2, 3, 14, 7, 10, 0, 0, 0 };
+    const int32 regionL[] = { 1, 1, 12, 6 };
+    for( const char* commandL : { "set range", "set scale range", "set roll", "set roll range", "set pan range",
+                                  "set tilt range", "set region", "set sensitivity", "set conf thresh", "set hw result",
+                                  "set smoothness", "set quality" } )
+        if( runL.canExecute( commandL ) )
+            mayRaise( [ & ] {
+                runL.execute( commandL, commandL == std::string( "set region" ) ? static_cast< const void* >( regionL )
+                                                                               : floatsL );
+            } );
+    static const std::vector< uint8 > frameS( 16 * 8 * 3 / 2, 100 );
+    for( epi_ImageFormatType formatL : { epi_GRAY_BYTE, epi_YUV_420_888_NV21 } )
+    {
+        epi_CommonDCR carrierL;
+        const uint8* vuL = frameS.data() + 16 * 8;
+        carrierL.putImage( 16, 8, frameS.data(), 1, 16, vuL + 1, 2, 16, vuL, 2, 16, formatL );
+        carrierL.setAcquisitionTime( 0.5 );
+        carrierL.approved( true );
+        mayRaise( [ & ] {
+            runL.in( carrierL );
+            for( int32 iL = 0; iL < 64 && runL.out().approved(); ++iL ) {}
+        } );
+    }
+    return true;
+}
+
 // Maps and compact vectors read from the input are evaluated as well: the
 // checks of their readers must make every stored one safe to run.
 void evaluate( const ebs_Object& objectA )
@@ -1130,7 +1203,8 @@ void evaluate( const ebs_Object& objectA )
         if( evaluateTracerRevisor( objectA ) ) return;
         if( fuzzEvaluateGraphsAndCues( objectA ) || evaluateGeometry( objectA ) || evaluateGraph( objectA ) ||
             evaluateDetection( objectA ) || evaluateScan( objectA ) || evaluateTracking( objectA ) ||
-            evaluateCue( objectA ) || evaluateNetwork( objectA ) || evaluateImage( objectA ) || evaluateNet( objectA ) )
+            evaluateCue( objectA ) || evaluateNetwork( objectA ) || evaluateImage( objectA ) || evaluateNet( objectA ) ||
+            evaluateModule( objectA ) )
             return;
         if( const ets_CompactVec* compactL = ebs_cast< ets_CompactVec >( &objectA ) )
         {
