@@ -1200,12 +1200,24 @@ void evaluate( const ebs_Object& objectA )
     constexpr int32 largestL = 1 << 16; // input vectors the harness is willing to build
     try
     {
-        if( evaluateTracerRevisor( objectA ) ) return;
-        if( fuzzEvaluateGraphsAndCues( objectA ) || evaluateGeometry( objectA ) || evaluateGraph( objectA ) ||
-            evaluateDetection( objectA ) || evaluateScan( objectA ) || evaluateTracking( objectA ) ||
-            evaluateCue( objectA ) || evaluateNetwork( objectA ) || evaluateImage( objectA ) || evaluateNet( objectA ) ||
-            evaluateModule( objectA ) )
-            return;
+        // One row per family of classes, the first that takes the object
+        // works on it; a new family is one more row.
+        static bool ( *const evaluatorsL[] )( const ebs_Object& ) = {
+            evaluateTracerRevisor,
+            fuzzEvaluateGraphsAndCues,
+            evaluateGeometry,
+            evaluateGraph,
+            evaluateDetection,
+            evaluateScan,
+            evaluateTracking,
+            evaluateCue,
+            evaluateNetwork,
+            evaluateImage,
+            evaluateNet,
+            evaluateModule,
+        };
+        for( bool ( *evaluatorL )( const ebs_Object& ) : evaluatorsL )
+            if( evaluatorL( objectA ) ) return;
         if( const ets_CompactVec* compactL = ebs_cast< ets_CompactVec >( &objectA ) )
         {
             if( compactL->size() > largestL ) return;
