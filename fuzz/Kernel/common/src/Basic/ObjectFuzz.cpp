@@ -82,9 +82,12 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "v_LocalFeature/WayPoint.h"
 #include "support/TestDetectors.h"
 #include "v_Tracker/Filter.h"
+#include "v_Tracker/Flow.h"
 #include "v_Tracker/PlainSim.h"
+#include "v_Tracker/Range.h"
 #include "v_Tracker/Revisor.h"
 #include "v_Tracker/ScalarFilter.h"
+#include "v_Tracker/Track.h"
 
 namespace
 {
@@ -709,8 +712,40 @@ bool evaluateDetection( const ebs_Object& objectA )
 // measurements (a repeated time, a step back, a reset), a graph filter over
 // a small graph that moves, collapses and turns over (its reference graph,
 // when it has one of at most 4096 nodes, also against itself by plain
-// similarity), a revisor with the recording detector on a small image. The
-// recording scalar filters' log is emptied after each input.
+// similarity), a revisor with the recording detector on a small image, a
+// flow started on a small textured frame and stepped on a moved one, a
+// track started, stepped, injected and stepped again with the recording
+// detector. Flows beyond a 128-pixel patch, 8 steps per point, 64 points or
+// 4096 reference nodes are only read. The recording scalar filters' log and
+// the scripted parts' log are emptied after each input.
+bool lightFlow( const ebs_Object* objectA )
+{
+    const vtr_GaborFlow* flowL = ebs_cast< vtr_GaborFlow >( objectA );
+    if( flowL == nullptr ) return true;
+    const egp_SpatialGraph* refL = ebs_cast< egp_SpatialGraph >( flowL->refGraphE.objectPtr() );
+    return flowL->workWidthE <= 128 && flowL->dispIterationsE <= 8 && flowL->initClusterE.size() <= 64 &&
+           ( refL == nullptr || refL->nodeCount() <= 1 << 12 );
+}
+
+// A 96 x 72 frame of texture, the second one moved by 2 pixels.
+eim_ByteImage texture( int32 shiftA )
+{
+    eim_ByteImage imageL( 96, 72 );
+    for( int32 yL = 0; yL < 72; ++yL )
+        for( int32 xL = 0; xL < 96; ++xL )
+        {
+            const int32 uL = xL + shiftA;
+            imageL.row( yL )[ xL ] = uint8( ( uL * 37 + yL * 91 + uL * yL ) % 251 );
+        }
+    return imageL;
+}
+
+const eim_ByteImage& texturedFrame( int32 indexA )
+{
+    static const eim_ByteImage framesS[ 2 ] = { texture( 0 ), texture( 2 ) };
+    return framesS[ indexA ];
+}
+
 bool evaluateTracking( const ebs_Object& objectA )
 {
     static const egp_SpatialGraph graphS = []
@@ -762,6 +797,40 @@ bool evaluateTracking( const ebs_Object& objectA )
         vyp_RecordingScalarFilter::log().clear();
         return true;
     }
+    if( const vtr_Flow* flowL = ebs_cast< vtr_Flow >( &objectA ) )
+    {
+        if( !lightFlow( flowL ) ) return true;
+        const ebs_ObjectPtr copyL = flowL->clone();
+        const vtr_Flow& runL = *ebs_cast< vtr_Flow >( &*copyL );
+        egp_SpatialGraph outL;
+        mayRaise( [ & ] { runL.process( texturedFrame( 0 ), outL ); } );
+        mayRaise( [ & ] { runL.init( texturedFrame( 0 ), graphS ); } );
+        mayRaise( [ & ] { runL.process( texturedFrame( 1 ), outL ); } );
+        mayRaise( [ & ] { runL.process( texturedFrame( 1 ), outL ); } );
+        return true;
+    }
+    if( const vtr_Track* trackL = ebs_cast< vtr_Track >( &objectA ) )
+    {
+        if( const vtr_StdTrack* stdL = ebs_cast< vtr_StdTrack >( &objectA ) )
+            if( !lightFlow( stdL->flowE.objectPtr() ) ) return true;
+        const ebs_ObjectPtr copyL = trackL->clone();
+        vtr_Track& runL = *ebs_cast< vtr_Track >( &*copyL );
+        vyp_RecordingDetector detectorL;
+        detectorL.answersE.append( vde_DetInfo( ets_Float3DVec( 20, 16, 2 ), 0.5f, 0, 0, 10, 0, 1 ) );
+        const vtr_Range sharedL;
+        runL.attachSharedData( sharedL );
+        mayRaise( [ & ] { runL.init( &detectorL, texturedFrame( 0 ), graphS, 0.8f, 0, 1 ); } );
+        mayRaise( [ & ] { runL.process( texturedFrame( 1 ), 1 ); } );
+        mayRaise( [ & ] { runL.process( texturedFrame( 1 ), 4 ); } );
+        mayRaise( [ & ] { runL.inject( texturedFrame( 0 ), graphS, -0.5f, 5 ); } );
+        mayRaise( [ & ] { runL.process( texturedFrame( 0 ), 6 ); } );
+        vde_TrackInfo infoL;
+        mayRaise( [ & ] { runL.trackInfo( infoL ); } );
+        runL.detachSharedData( sharedL );
+        vyp_partLog().clear();
+        vyp_RecordingScalarFilter::log().clear();
+        return true;
+    }
     if( const vtr_Revisor* revisorL = ebs_cast< vtr_Revisor >( &objectA ) )
     {
         const ebs_ObjectPtr copyL = revisorL->clone();
@@ -777,6 +846,7 @@ bool evaluateTracking( const ebs_Object& objectA )
         mayRaise( [ & ] { runL.process( imageL, graphS, outL ); } );
         detectorL.answersE[ 0 ].actE = -1;
         mayRaise( [ & ] { runL.process( imageL, graphS, outL ); } );
+        vyp_partLog().clear();
         return true;
     }
     return false;
