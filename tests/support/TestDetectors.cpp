@@ -1,6 +1,7 @@
 #include "support/TestDetectors.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Basic/InStream.h"
 #include "Basic/OutStream.h"
@@ -307,6 +308,7 @@ vyp_ScriptedRevisor& vyp_ScriptedRevisor::operator=( const vyp_ScriptedRevisor& 
 {
     resultsE = revisorA.resultsE;
     shiftE = revisorA.shiftE;
+    needsDetectorE = revisorA.needsDetectorE;
     return *this;
 }
 
@@ -382,4 +384,113 @@ float vyp_ScriptedFilter::predict( double, egp_SpatialGraph& ) const
 void vyp_ScriptedFilter::smoothness( float smoothnessA )
 {
     vyp_partLog().push_back( { "filter.smoothness", { double( smoothnessA ) } } );
+}
+
+// ---------------------------------------------------------------- vyp_RecordingTrack
+
+std::vector< vyp_RecordingTrack::Entry >& vyp_RecordingTrack::log()
+{
+    static std::vector< Entry > logS;
+    return logS;
+}
+
+std::vector< std::pair< int32, float > >& vyp_RecordingTrack::script()
+{
+    static std::vector< std::pair< int32, float > > scriptS;
+    return scriptS;
+}
+
+vyp_RecordingTrack::vyp_RecordingTrack( const vyp_RecordingTrack& trackA ) : ert_RefCounter(), ebs_Class()
+{
+    operator=( trackA );
+}
+
+vyp_RecordingTrack& vyp_RecordingTrack::operator=( const vyp_RecordingTrack& trackA )
+{
+    shiftE = trackA.shiftE;
+    return *this;
+}
+
+esm_OutStream& vyp_RecordingTrack::write( esm_OutStream& outA ) const
+{
+    return writeBare( *this, outA );
+}
+
+esm_InStream& vyp_RecordingTrack::read( esm_InStream& inA )
+{
+    return readBare( *this, inA );
+}
+
+void vyp_RecordingTrack::note( const char* callA, double timeA ) const
+{
+    log().push_back( { callA, idE, timeA, confidenceE, float( firstX( graphE ) ) } );
+}
+
+vde_TrackInfo vyp_RecordingTrack::trackInfo() const
+{
+    vde_TrackInfo infoL;
+    trackInfo( infoL );
+    return infoL;
+}
+
+void vyp_RecordingTrack::trackInfo( vde_TrackInfo& infoA ) const
+{
+    infoA.graphE.copySpatial( graphE );
+    infoA.idE = idE;
+    infoA.confE = confidenceE;
+}
+
+void vyp_RecordingTrack::quality( float qualityA )
+{
+    log().push_back( { "quality", idE, 0, qualityA, 0 } );
+}
+
+void vyp_RecordingTrack::smoothness( float smoothnessA )
+{
+    log().push_back( { "smoothness", idE, 0, smoothnessA, 0 } );
+}
+
+void vyp_RecordingTrack::init( vde_Detector* detectorPtrA, const eim_Image&, const egp_SpatialGraph& graphA,
+                               float confidenceA, double timeA, int32 idA )
+{
+    detectorE = detectorPtrA;
+    graphE.copySpatial( graphA );
+    confidenceE = confidenceA;
+    timeE = timeA;
+    idE = idA;
+    note( "init", timeA );
+}
+
+void vyp_RecordingTrack::initDormant( vde_Detector* detectorPtrA, const eim_Image& imageA,
+                                      const egp_SpatialGraph& graphA, float confidenceA, double timeA, int32 idA )
+{
+    init( detectorPtrA, imageA, graphA, confidenceA, timeA, idA );
+    log().back().call = "initDormant";
+}
+
+float vyp_RecordingTrack::process( const eim_Image&, double timeA )
+{
+    shiftX( graphE, shiftE );
+    for( const auto& [ idL, confidenceL ] : script() )
+        if( idL == idE ) confidenceE = confidenceL;
+    note( "process", timeA );
+    return confidenceE;
+}
+
+void vyp_RecordingTrack::inject( const eim_Image&, const egp_SpatialGraph& graphA, float confidenceA, double timeA )
+{
+    graphE.copySpatial( graphA );
+    confidenceE = confidenceA;
+    timeE = timeA;
+    note( "inject", timeA );
+}
+
+void vyp_RecordingTrack::attachSharedData( const ebs_Object& )
+{
+    note( "attachSharedData", 0 );
+}
+
+void vyp_RecordingTrack::detachSharedData( const ebs_Object& )
+{
+    note( "detachSharedData", 0 );
 }

@@ -24,7 +24,8 @@
     X( 6, vyp_ID_RECORDING_SCALAR_FILTER, "vyp_RecordingScalarFilter", "vtr_ScalarFilter", vyp_RecordingScalarFilter ) \
     X( 7, vyp_ID_SCRIPTED_FLOW, "vyp_ScriptedFlow", "vtr_Flow", vyp_ScriptedFlow ) \
     X( 8, vyp_ID_SCRIPTED_REVISOR, "vyp_ScriptedRevisor", "vtr_Revisor", vyp_ScriptedRevisor ) \
-    X( 9, vyp_ID_SCRIPTED_FILTER, "vyp_ScriptedFilter", "vtr_Filter", vyp_ScriptedFilter )
+    X( 9, vyp_ID_SCRIPTED_FILTER, "vyp_ScriptedFilter", "vtr_Filter", vyp_ScriptedFilter ) \
+    X( 10, vyp_ID_RECORDING_TRACK, "vyp_RecordingTrack", "vtr_Track", vyp_RecordingTrack )
 
 EBS_DECLARE_CLASS_TABLE( VYP_CLASSES, vyp_ClassNumber, 1, vbs_TEST_LIB, vyp_create, vyp_CLASS_COUNT );
 

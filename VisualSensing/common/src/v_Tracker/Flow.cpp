@@ -6,6 +6,7 @@
 #include "Image/SegmLCByteImage.h"
 #include "Image/Warp.h"
 #include "v_Detector/Pose.h"
+#include "v_Tracker/Fields.h"
 
 namespace
 {
@@ -16,21 +17,6 @@ constexpr float warpScaleThreshold = 2.0f;
 
 const char* const readSignatureS = "esm_InStream& vtr_GaborFlow::read( esm_InStream& inA )";
 const char* const assignSignatureS = "vtr_GaborFlow& vtr_GaborFlow::operator=( const vtr_GaborFlow& flowA )";
-
-void writeLabel( esm_OutStream& outA, const char* labelA )
-{
-    if( outA.ascii() ) outA.write( labelA );
-}
-
-void endField( esm_OutStream& outA )
-{
-    if( outA.ascii() ) outA.write( "\n" );
-}
-
-void expectLabel( esm_InStream& inA, const char* labelA )
-{
-    if( inA.ascii() ) inA.expect( labelA );
-}
 
 } // namespace
 
@@ -75,40 +61,21 @@ esm_OutStream& vtr_GaborFlow::write( esm_OutStream& outA ) const
 {
     ebs_Object::write( outA );
     ebs_writeVersion( outA, classId(), gaborFlowVersion );
-    writeLabel( outA, "gabor param =     " );
-    outA << gaborParamE;
-    endField( outA );
-    writeLabel( outA, "ref graph =       " );
-    refGraphE.write( outA );
-    endField( outA );
-    writeLabel( outA, "ref distance =    " );
-    outA << refDistanceE;
-    endField( outA );
-    writeLabel( outA, "work width =      " );
-    outA.write( workWidthE );
-    endField( outA );
-    writeLabel( outA, "y offs =          " );
-    outA.write( yOffsE );
-    endField( outA );
-    writeLabel( outA, "init cluster =    " );
-    outA << initClusterE;
-    endField( outA );
-    writeLabel( outA, "disp iterations = " );
-    outA.write( dispIterationsE );
-    endField( outA );
-    writeLabel( outA, "sim thr =         " );
-    outA.write( simThrE );
-    endField( outA );
-    writeLabel( outA, "conf offset =     " );
-    outA.write( confOffsetE );
-    endField( outA );
-    writeLabel( outA, "track type =      " );
+    vtr_writeObject( outA, "gabor param =     ", gaborParamE );
+    vtr_writeRef( outA, "ref graph =       ", refGraphE );
+    vtr_writeObject( outA, "ref distance =    ", refDistanceE );
+    vtr_writeField( outA, "work width =      ", workWidthE );
+    vtr_writeField( outA, "y offs =          ", yOffsE );
+    vtr_writeObject( outA, "init cluster =    ", initClusterE );
+    vtr_writeField( outA, "disp iterations = ", dispIterationsE );
+    vtr_writeField( outA, "sim thr =         ", simThrE );
+    vtr_writeField( outA, "conf offset =     ", confOffsetE );
+    // The kind by name in text, as int32 in binary.
+    vtr_writeLabel( outA, "track type =      " );
     if( outA.ascii() ) outA << trackTypeE;
     else outA.write( int32( trackTypeE ) );
-    endField( outA );
-    writeLabel( outA, "filter warp coord adjust = " );
-    outA.write( filterWarpCoordAdjustE );
-    endField( outA );
+    vtr_endField( outA );
+    vtr_writeField( outA, "filter warp coord adjust = ", filterWarpCoordAdjustE );
     return outA;
 }
 
@@ -119,11 +86,11 @@ esm_InStream& vtr_GaborFlow::read( esm_InStream& inA )
     if( versionL == 100 && !inA.ascii() ) ebs_version( inA, classId(), gaborFlowVersion );
     // Into a copy, so that a refused read leaves the flow as it was.
     vtr_GaborFlow readL;
-    expectLabel( inA, "gabor param =" );
+    vtr_expectLabel( inA, "gabor param =" );
     inA >> readL.gaborParamE;
-    expectLabel( inA, "ref graph =" );
+    vtr_expectLabel( inA, "ref graph =" );
     readL.refGraphE.read( inA );
-    expectLabel( inA, "ref distance =" );
+    vtr_expectLabel( inA, "ref distance =" );
     if( versionL > 100 ) inA >> readL.refDistanceE;
     else
     {
@@ -131,24 +98,24 @@ esm_InStream& vtr_GaborFlow::read( esm_InStream& inA )
         inA.read( valueL );
         readL.refDistanceE.set( 0, 1, valueL );
     }
-    expectLabel( inA, "work width =" );
+    vtr_expectLabel( inA, "work width =" );
     inA.read( readL.workWidthE );
     if( readL.workWidthE < 1 ) inA.parseError( "%s:\nwork width %i is below 1", readSignatureS, readL.workWidthE );
-    expectLabel( inA, "y offs =" );
+    vtr_expectLabel( inA, "y offs =" );
     inA.read( readL.yOffsE );
-    expectLabel( inA, "init cluster =" );
+    vtr_expectLabel( inA, "init cluster =" );
     inA >> readL.initClusterE;
-    expectLabel( inA, "disp iterations =" );
+    vtr_expectLabel( inA, "disp iterations =" );
     inA.read( readL.dispIterationsE );
     if( readL.dispIterationsE < 0 )
         inA.parseError( "%s:\ndisp iterations %i is negative", readSignatureS, readL.dispIterationsE );
-    expectLabel( inA, "sim thr =" );
+    vtr_expectLabel( inA, "sim thr =" );
     inA.read( readL.simThrE );
-    expectLabel( inA, "conf offset =" );
+    vtr_expectLabel( inA, "conf offset =" );
     inA.read( readL.confOffsetE );
     if( versionL > 100 )
     {
-        expectLabel( inA, "track type =" );
+        vtr_expectLabel( inA, "track type =" );
         if( inA.ascii() ) inA >> readL.trackTypeE;
         else
         {
@@ -161,7 +128,7 @@ esm_InStream& vtr_GaborFlow::read( esm_InStream& inA )
     }
     if( versionL > 101 )
     {
-        expectLabel( inA, "filter warp coord adjust =" );
+        vtr_expectLabel( inA, "filter warp coord adjust =" );
         inA.read( readL.filterWarpCoordAdjustE );
     }
     operator=( readL );

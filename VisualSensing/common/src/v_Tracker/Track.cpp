@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "GraphPoints/GraphFit.h"
+#include "v_Tracker/Fields.h"
 
 namespace
 {
@@ -24,39 +25,6 @@ const char* const processSignatureS = "float vtr_StdTrack::process( const eim_Im
 [[noreturn]] void notImplemented( const char* signatureA, const ebs_Object& objectA )
 {
     throw ert_Error( "%s:\nfunction is not implemented in %s", signatureA, objectA.classId().name() );
-}
-
-template< class T >
-T* partOf( const ebs_ObjectRef& refA )
-{
-    if( refA.isNull() ) return nullptr;
-    return static_cast< T* >( &const_cast< ebs_ObjectRef& >( refA ).object( T::staticClassId() ) );
-}
-
-void writeRef( esm_OutStream& outA, const char* labelA, const ebs_ObjectRef& refA )
-{
-    if( outA.ascii() ) outA.write( labelA );
-    refA.write( outA );
-    if( outA.ascii() ) outA.write( "\n" );
-}
-
-void writeObject( esm_OutStream& outA, const char* labelA, const ebs_Object& objectA )
-{
-    if( outA.ascii() ) outA.write( labelA );
-    outA << objectA;
-    if( outA.ascii() ) outA.write( "\n" );
-}
-
-void writeFloat( esm_OutStream& outA, const char* labelA, float valueA )
-{
-    if( outA.ascii() ) outA.write( labelA );
-    outA.write( valueA );
-    if( outA.ascii() ) outA.write( "\n" );
-}
-
-void expectLabel( esm_InStream& inA, const char* labelA )
-{
-    if( inA.ascii() ) inA.expect( labelA );
 }
 
 } // namespace
@@ -166,13 +134,13 @@ esm_OutStream& vtr_StdTrack::write( esm_OutStream& outA ) const
 {
     ebs_Object::write( outA );
     ebs_writeVersion( outA, classId(), stdTrackVersion );
-    writeRef( outA, "revisor =           ", revisorE );
-    writeRef( outA, "flow =              ", flowE );
-    writeRef( outA, "filter =            ", filterE );
-    writeObject( outA, "graph sim thr =     ", graphSimThrE );
-    writeObject( outA, "revision interval = ", revisionIntervalE );
-    writeFloat( outA, "quality =           ", qualityE );
-    writeFloat( outA, "smoothness =        ", smoothnessE );
+    vtr_writeRef( outA, "revisor =           ", revisorE );
+    vtr_writeRef( outA, "flow =              ", flowE );
+    vtr_writeRef( outA, "filter =            ", filterE );
+    vtr_writeObject( outA, "graph sim thr =     ", graphSimThrE );
+    vtr_writeObject( outA, "revision interval = ", revisionIntervalE );
+    vtr_writeField( outA, "quality =           ", qualityE );
+    vtr_writeField( outA, "smoothness =        ", smoothnessE );
     return outA;
 }
 
@@ -185,21 +153,21 @@ esm_InStream& vtr_StdTrack::read( esm_InStream& inA )
     ebs_ObjectRef revisorL, flowL, filterL;
     vtr_Range thresholdL, intervalL;
     float qualityL = 0, smoothnessL = 0;
-    expectLabel( inA, "revisor =" );
+    vtr_expectLabel( inA, "revisor =" );
     revisorL.read( inA );
-    expectLabel( inA, "flow =" );
+    vtr_expectLabel( inA, "flow =" );
     flowL.read( inA );
-    expectLabel( inA, "filter =" );
+    vtr_expectLabel( inA, "filter =" );
     filterL.read( inA );
-    expectLabel( inA, "graph sim thr =" );
+    vtr_expectLabel( inA, "graph sim thr =" );
     inA >> thresholdL;
-    expectLabel( inA, "revision interval =" );
+    vtr_expectLabel( inA, "revision interval =" );
     inA >> intervalL;
-    expectLabel( inA, "quality =" );
+    vtr_expectLabel( inA, "quality =" );
     inA.read( qualityL );
-    expectLabel( inA, "smoothness =" );
+    vtr_expectLabel( inA, "smoothness =" );
     inA.read( smoothnessL );
-    vtr_Filter* readFilterL = partOf< vtr_Filter >( filterL );
+    vtr_Filter* readFilterL = vtr_part< vtr_Filter >( filterL );
     revisorE = std::move( revisorL );
     flowE = std::move( flowL );
     filterE = std::move( filterL );
@@ -213,17 +181,17 @@ esm_InStream& vtr_StdTrack::read( esm_InStream& inA )
 
 vtr_Revisor* vtr_StdTrack::revisor() const
 {
-    return partOf< vtr_Revisor >( revisorE );
+    return vtr_part< vtr_Revisor >( revisorE );
 }
 
 vtr_Flow* vtr_StdTrack::flow() const
 {
-    return partOf< vtr_Flow >( flowE );
+    return vtr_part< vtr_Flow >( flowE );
 }
 
 vtr_Filter* vtr_StdTrack::filter() const
 {
-    return partOf< vtr_Filter >( filterE );
+    return vtr_part< vtr_Filter >( filterE );
 }
 
 vtr_Revisor& vtr_StdTrack::neededRevisor( const char* signatureA ) const

@@ -1,6 +1,6 @@
-// One step of the Gabor flow (a three-level, eight-direction bank, 16
-// points on a 64-pixel patch) on a 640 x 480 frame of smooth noise moved by
-// 2 and 1 pixels and turned by 1 degree, beside OpenCV's pyramidal
+// One step of the Gabor flow of the tests (a three-level, eight-direction
+// bank, 16 points on a 64-pixel patch) on a 640 x 480 frame of smooth noise
+// moved by 2 and 1 pixels and turned by 1 degree, beside OpenCV's pyramidal
 // Lucas-Kanade flow (21 x 21 window, 3 levels) at the same 16 points of the
 // same frames. Single thread. Counters: elements (the points), allocs (ours,
 // per step once warm), error (the largest distance of a point from where the
@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,28 +39,8 @@ struct Scene
         frame0E = smoothNoise( 640, 480, 20240501u, 1 );
         motionE = motion( 1, ets_Float2DVec( 300, 250 ), ets_Float2DVec( 2, 1 ) );
         frame1E = moved( frame0E, motionE );
-        const float shapeL[ 4 ][ 2 ] = { { -15, -8 }, { 15, -8 }, { 0, 4 }, { 0, 18 } };
-        for( int32 iL = 0; iL < 4; ++iL )
-        {
-            egp_SpatialNode& nodeL = faceE.newNode();
-            nodeL.idE = iL;
-            nodeL.positionE = ets_Float3DVec( 300 + 1.25f * shapeL[ iL ][ 0 ], 250 + 1.25f * shapeL[ iL ][ 1 ], 0 );
-        }
-        egp_SpatialGraph referenceL;
-        for( int32 iL = 0; iL < 4; ++iL )
-        {
-            egp_SpatialNode& nodeL = referenceL.newNode();
-            nodeL.idE = iL;
-            nodeL.positionE = ets_Float3DVec( shapeL[ iL ][ 0 ], shapeL[ iL ][ 1 ], 0 );
-        }
-        flowE.gaborParamE.create( 3, 8, std::numbers::pi / 2, 1 / std::sqrt( 2.0 ), 2 * std::numbers::pi, 3.0 );
-        flowE.refGraphE = referenceL;
-        flowE.refDistanceE.set( 0, 1, 24 );
-        flowE.workWidthE = 64;
-        flowE.yOffsE = 2;
-        flowE.initClusterE.setGrid( 20, 20, 4, 4, 8 );
-        flowE.dispIterationsE = 3;
-        flowE.simThrE = 0.5f;
+        faceE = faceAt( 300, 250, 1.25f );
+        flowE = gaborFlow();
     }
 
     // The patch points in frame coordinates.

@@ -83,10 +83,12 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "support/TestDetectors.h"
 #include "v_Tracker/Filter.h"
 #include "v_Tracker/Flow.h"
+#include "v_Tracker/MultiTracker.h"
 #include "v_Tracker/PlainSim.h"
 #include "v_Tracker/Range.h"
 #include "v_Tracker/Revisor.h"
 #include "v_Tracker/ScalarFilter.h"
+#include "v_Tracker/StdTracker.h"
 #include "v_Tracker/Track.h"
 
 namespace
@@ -715,9 +717,13 @@ bool evaluateDetection( const ebs_Object& objectA )
 // similarity), a revisor with the recording detector on a small image, a
 // flow started on a small textured frame and stepped on a moved one, a
 // track started, stepped, injected and stepped again with the recording
-// detector. Flows beyond a 128-pixel patch, 8 steps per point, 64 points or
-// 4096 reference nodes are only read. The recording scalar filters' log and
-// the scripted parts' log are emptied after each input.
+// detector, and a tracker, its detector replaced by the recording one (two
+// detections), through frames with hardware rectangles, without time
+// stamps and with one that goes back. Flows beyond a 128-pixel patch, 8
+// steps per point, 64 points or 4096 reference nodes are only read, and so
+// are trackers whose parts hold one. The recording scalar filters' log, the
+// scripted parts' log and the recording tracks' log are emptied after each
+// input.
 bool lightFlow( const ebs_Object* objectA )
 {
     const vtr_GaborFlow* flowL = ebs_cast< vtr_GaborFlow >( objectA );
@@ -828,6 +834,41 @@ bool evaluateTracking( const ebs_Object& objectA )
         mayRaise( [ & ] { runL.trackInfo( infoL ); } );
         runL.detachSharedData( sharedL );
         vyp_partLog().clear();
+        vyp_RecordingScalarFilter::log().clear();
+        return true;
+    }
+    if( const vde_Tracker* trackerL = ebs_cast< vde_Tracker >( &objectA ) )
+    {
+        if( const vtr_StdTracker* stdL = ebs_cast< vtr_StdTracker >( &objectA ) )
+            if( !lightFlow( stdL->flowE.objectPtr() ) ) return true;
+        if( const vtr_MultiTracker* multiL = ebs_cast< vtr_MultiTracker >( &objectA ) )
+            if( const vtr_StdTrack* prototypeL = ebs_cast< vtr_StdTrack >( multiL->trackE.objectPtr() ) )
+                if( !lightFlow( prototypeL->flowE.objectPtr() ) ) return true;
+        const ebs_ObjectPtr copyL = trackerL->clone();
+        vde_Tracker& runL = *ebs_cast< vde_Tracker >( &*copyL );
+        vyp_RecordingDetector detectorL;
+        detectorL.answersE.append( vde_DetInfo( ets_Float3DVec( 20, 16, 2 ), 0.7f, 0, 0, 10, 0, 1 ) );
+        detectorL.answersE.append( vde_DetInfo( ets_Float3DVec( 60, 30, 1 ), 0.5f, 0, 0, -5, 0, 1 ) );
+        if( vtr_StdTracker* stdL = ebs_cast< vtr_StdTracker >( &runL ) ) stdL->detectorE = detectorL;
+        if( vtr_MultiTracker* multiL = ebs_cast< vtr_MultiTracker >( &runL ) ) multiL->detectorE = detectorL;
+        const float blockL[] = { 0, 16, 10, 5, 50, 45, 10, 0, 0, 0, 50, 20, 90, 60, 190, 0, 0, 0 };
+        runL.setHwResult( blockL );
+        mayRaise( [ & ] { runL.setSmoothness( 0.5f ); } );
+        mayRaise( [ & ] { runL.setQuality( 0.25f ); } );
+        const vtr_Range sharedL;
+        mayRaise( [ & ] { runL.attachSharedData( sharedL ); } );
+        vde_TrackInfoArr infosL;
+        const double stampsL[] = { -1, -1, 0.5, 0.75, -1, 0.25, 1, -1, -1 };
+        for( int32 iL = 0; iL < 9; ++iL )
+        {
+            if( iL == 6 ) runL.setHwResult( nullptr );
+            mayRaise( [ & ] { runL.process( texturedFrame( iL % 2 ), stampsL[ iL ], infosL ); } );
+        }
+        mayRaise( [ & ] { runL.detachSharedData( sharedL ); } );
+        runL.reset();
+        vyp_partLog().clear();
+        vyp_RecordingTrack::log().clear();
+        vyp_RecordingTrack::script().clear();
         vyp_RecordingScalarFilter::log().clear();
         return true;
     }

@@ -28,41 +28,6 @@ constexpr const char* initSignatureS =
 constexpr const char* processSignatureS =
     "float vtr_GaborFlow::process( const eim_Image& imageA, egp_SpatialGraph& outGraphA ) const";
 
-// A face shape: eyes 30 apart (nodes 0 and 1), nose, mouth.
-egp_SpatialGraph faceShape()
-{
-    return graphOf( { { 0, -15, -8, 0 }, { 1, 15, -8, 0 }, { 2, 0, 4, 0 }, { 3, 0, 18, 0 } } );
-}
-
-// The shape placed on the frame at (x, y), scaled.
-egp_SpatialGraph faceAt( float xA, float yA, float scaleA = 1.0f )
-{
-    egp_SpatialGraph graphL = faceShape();
-    for( int32 iL = 0; iL < graphL.nodeCount(); ++iL )
-    {
-        ets_Float3DVec& pL = graphL.position( iL );
-        pL = ets_Float3DVec( xA + scaleA * pL.xE, yA + scaleA * pL.yE, scaleA * pL.zE );
-    }
-    return graphL;
-}
-
-// The flow of a 3 x 8 bank on a 64-pixel patch in which the eyes lie 24
-// apart, with 16 points on a 4 x 4 grid 8 apart about the patch centre.
-vtr_GaborFlow gaborFlow()
-{
-    vtr_GaborFlow flowL;
-    flowL.gaborParamE.create( 3, 8, std::numbers::pi / 2, 1 / std::sqrt( 2.0 ), 2 * std::numbers::pi, 3.0 );
-    flowL.refGraphE = faceShape();
-    flowL.refDistanceE.set( 0, 1, 24 );
-    flowL.workWidthE = 64;
-    flowL.yOffsE = 2;
-    flowL.initClusterE.setGrid( 20, 20, 4, 4, 8 );
-    flowL.dispIterationsE = 3;
-    flowL.simThrE = 0.5f;
-    flowL.confOffsetE = 0;
-    return flowL;
-}
-
 const eim_ByteImage& frame0()
 {
     static const eim_ByteImage frameS = smoothNoise( 640, 480, 20240501u, 1 );

@@ -4,14 +4,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 #include "Image/ByteImage.h"
 #include "Image/Warp.h"
 #include "Tensor/Alt.h"
+#include "support/Graphs.h"
+#include "v_Tracker/Flow.h"
 
 // Frames for the flow and the trackers: seeded smooth noise, and a frame
-// moved by a known map.
+// moved by a known map; the face shape and the Gabor flow that follows it.
 
 // Noise of a linear congruential generator, blurred by two passes of a
 // (2 r + 1)-wide box in each direction and stretched to 16 .. 240.
@@ -76,6 +79,41 @@ inline eim_ByteImage moved( const eim_ByteImage& frameA, const ets_Float2DAlt& m
     eim_ByteImage movedL;
     eim_filterWarp( movedL, frameA, motionA, frameA.width(), frameA.height(), 0.0f, true, false );
     return movedL;
+}
+
+// A face shape: eyes 30 apart (nodes 0 and 1), nose, mouth.
+inline egp_SpatialGraph faceShape()
+{
+    return graphOf( { { 0, -15, -8, 0 }, { 1, 15, -8, 0 }, { 2, 0, 4, 0 }, { 3, 0, 18, 0 } } );
+}
+
+// The shape placed on the frame at (x, y), scaled.
+inline egp_SpatialGraph faceAt( float xA, float yA, float scaleA = 1.0f )
+{
+    egp_SpatialGraph graphL = faceShape();
+    for( int32 iL = 0; iL < graphL.nodeCount(); ++iL )
+    {
+        ets_Float3DVec& pL = graphL.position( iL );
+        pL = ets_Float3DVec( xA + scaleA * pL.xE, yA + scaleA * pL.yE, scaleA * pL.zE );
+    }
+    return graphL;
+}
+
+// The flow of a 3 x 8 bank on a 64-pixel patch in which the eyes lie 24
+// apart, with 16 points on a 4 x 4 grid 8 apart about the patch centre.
+inline vtr_GaborFlow gaborFlow()
+{
+    vtr_GaborFlow flowL;
+    flowL.gaborParamE.create( 3, 8, std::numbers::pi / 2, 1 / std::sqrt( 2.0 ), 2 * std::numbers::pi, 3.0 );
+    flowL.refGraphE = faceShape();
+    flowL.refDistanceE.set( 0, 1, 24 );
+    flowL.workWidthE = 64;
+    flowL.yOffsE = 2;
+    flowL.initClusterE.setGrid( 20, 20, 4, 4, 8 );
+    flowL.dispIterationsE = 3;
+    flowL.simThrE = 0.5f;
+    flowL.confOffsetE = 0;
+    return flowL;
 }
 
 #endif

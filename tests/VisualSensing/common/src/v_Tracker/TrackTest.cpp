@@ -62,17 +62,6 @@ vtr_StdTrack trackOf( const Parts& partsA )
     return trackL;
 }
 
-std::string describe( const std::vector< Call >& callsA )
-{
-    std::string textL;
-    for( const Call& callL : callsA )
-    {
-        textL += callL.call;
-        for( double argL : callL.args ) textL += " " + std::to_string( argL );
-        textL += "; ";
-    }
-    return textL;
-}
 
 } // namespace
 
