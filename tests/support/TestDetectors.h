@@ -6,6 +6,7 @@
 
 #include "support/TestTracers.h"
 #include "v_Detector/Detector.h"
+#include "v_LandmarkDetector/Detector.h"
 #include "v_Tracker/ScalarFilter.h"
 
 // A detector that records every call made to it, in order, with its
@@ -105,6 +106,17 @@ public:
     int32 tagE = 0;
     float offsetE = 0;
     float lastE = 0;
+};
+
+// A landmark detector that provides nothing of its own: every operation
+// keeps the interface's default, with the messages naming this class.
+class vyp_PlainLandmarkDetector
+    : public ebs_Class< vyp_PlainLandmarkDetector, vyp_ID_PLAIN_LANDMARK_DETECTOR, vtp_Detector >
+{
+public:
+    static constexpr const char* assignSignature =
+        "ebs_Object& vyp_PlainLandmarkDetector::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
 };
 
 #endif

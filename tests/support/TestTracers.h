@@ -10,7 +10,8 @@
 #include "v_LocalFeature/Tracer.h"
 
 // Tracers and features that stand in for the networks in tests, and a
-// detector and a scalar filter that record how they are driven
+// detector and a scalar filter that record how they are driven and a
+// landmark detector with the interface's defaults
 // (support/TestDetectors.h), in the
 // vision branch's test slot (vbs_TEST_LIB, tag "yp"); vlfTestInit registers
 // them, so model data can name them.
@@ -21,7 +22,8 @@
     X( 3, vyp_ID_MEAN_FEATURE, "vyp_MeanFeature", "vlf_Feature", vyp_MeanFeature ) \
     X( 4, vyp_ID_SPECS_FEATURE, "vyp_SpecsFeature", "vyp_MeanFeature", vyp_SpecsFeature ) \
     X( 5, vyp_ID_RECORDING_DETECTOR, "vyp_RecordingDetector", "vde_Detector", vyp_RecordingDetector ) \
-    X( 6, vyp_ID_RECORDING_SCALAR_FILTER, "vyp_RecordingScalarFilter", "vtr_ScalarFilter", vyp_RecordingScalarFilter )
+    X( 6, vyp_ID_RECORDING_SCALAR_FILTER, "vyp_RecordingScalarFilter", "vtr_ScalarFilter", vyp_RecordingScalarFilter ) \
+    X( 7, vyp_ID_PLAIN_LANDMARK_DETECTOR, "vyp_PlainLandmarkDetector", "vtp_Detector", vyp_PlainLandmarkDetector )
 
 EBS_DECLARE_CLASS_TABLE( VYP_CLASSES, vyp_ClassNumber, 1, vbs_TEST_LIB, vyp_create, vyp_CLASS_COUNT );
 
