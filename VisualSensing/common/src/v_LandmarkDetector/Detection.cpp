@@ -99,7 +99,9 @@ void vtp_Detection::add( int32 indexA, float xA, float yA, float xxA, float xyA,
         throw ert_RangeError( "%s:\nrow %i is outside det arr of %i rows", signatureL, indexA, detArrE.size() );
     ets_FloatVec& rowL = detArrE[ indexA ];
     const int32 nL = rowL.size();
-    if( nL > INT32_MAX - 5 ) throw ert_RangeError( "%s:\nrow %i is full", signatureL, indexA );
+    // The counts may come from stored data.
+    if( nL > INT32_MAX - 5 || detectionsE == INT32_MAX || ( nL == 0 && positionsE == INT32_MAX ) )
+        throw ert_RangeError( "%s:\nrow %i or the counts cannot take another candidate", signatureL, indexA );
     // The row is grown in one step, so that a failed allocation leaves it
     // as it was.
     if( !rowL.exactSize() && rowL.capacity() - nL < 5 )

@@ -40,8 +40,8 @@ public:
     esm_InStream& read( esm_InStream& inA ) override;
 
     // Appends one candidate to row indexA: detections grows by 1, positions
-    // by 1 when the row was empty. A row outside det arr raises
-    // ert_RangeError and changes nothing.
+    // by 1 when the row was empty. A row outside det arr, or counts (as read
+    // from data) that cannot grow, raise ert_RangeError and change nothing.
     void add( int32 indexA, float xA, float yA, float xxA, float xyA, float yyA );
 
     ebs_IntArr idArrE;

@@ -16,7 +16,8 @@
 //   key "-->" value triples up to "}", appended in order;
 // - binary: the keys, then the values, each as a whole ebs_FloatArr object.
 // After every read the table is checked (checkConsistency); a table that
-// fails keeps what was read, and map refuses unequal sizes.
+// fails keeps what was read, and map refuses unequal sizes. Text holds the
+// pairs that both arrays reach, binary the arrays as they are.
 class vop_LinInterpSclOp : public ebs_Class< vop_LinInterpSclOp, vop_ID_LIN_INTERP_SCL_OP, ets_ScalarOperator >
 {
 public:

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Image/ByteImage.h"
@@ -83,6 +85,24 @@ TEST_F( LandmarkDetectorTest, AddOutsideTheRowsChangesNothing )
                    "yyA ):\nrow " +
                        std::to_string( indexL ) + " is outside det arr of 2 rows" );
     EXPECT_TRUE( detectionL == beforeL );
+    // Counts read from data at their limit take no more candidates.
+    for( const auto& [ detections, positions, row ] : { std::tuple{ INT32_MAX, 1, 0 }, std::tuple{ 1, INT32_MAX, 1 } } )
+    {
+        vtp_Detection fullL = beforeL;
+        fullL.detectionsE = detections;
+        fullL.positionsE = positions;
+        const vtp_Detection keptL = fullL;
+        EXPECT_EQ( errorText( [ & ] { fullL.add( row, 1, 1, 1, 1, 1 ); } ),
+                   "ert_RangeError void vtp_Detection::add( int32 indexA, float xA, float yA, float xxA, float xyA, float "
+                   "yyA ):\nrow " +
+                       std::to_string( row ) + " or the counts cannot take another candidate" );
+        EXPECT_TRUE( fullL == keptL );
+    }
+    // A full positions count still takes candidates for rows that hold some.
+    vtp_Detection positionsL = beforeL;
+    positionsL.positionsE = INT32_MAX;
+    positionsL.add( 0, 1, 1, 1, 1, 1 );
+    EXPECT_EQ( positionsL.detectionsE, 2 );
     // More ids than rows: the ids alone size nothing.
     vtp_Detection shortL;
     shortL.idArrE.append( 3 );
