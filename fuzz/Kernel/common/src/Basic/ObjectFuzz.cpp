@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +90,8 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "v_Tracker/PlainSim.h"
 #include "v_Tracker/Revisor.h"
 #include "v_Tracker/ScalarFilter.h"
+#include "Tensor/ScalarOperator.h"
+#include "v_LandmarkDetector/Detection.h"
 
 namespace
 {
@@ -823,6 +826,26 @@ bool evaluateCue( const ebs_Object& objectA )
     return true;
 }
 
+// Scalar operators map a few values, through any reading of their tables or
+// expressions; a landmark detection takes a candidate in every row (and
+// refuses one outside them).
+bool evaluateOperators( const ebs_Object& objectA )
+{
+    if( const ets_ScalarOperator* opL = ebs_cast< ets_ScalarOperator >( &objectA ) )
+    {
+        for( float xL : { 0.0f, 1.0f, -2.5f, 1e30f, -1e-30f, std::numeric_limits< float >::infinity(),
+                          std::numeric_limits< float >::quiet_NaN() } )
+            mayRaise( [ & ] { opL->map( xL ); } );
+        return true;
+    }
+    const vtp_Detection* detectionL = ebs_cast< vtp_Detection >( &objectA );
+    if( detectionL == nullptr ) return false;
+    vtp_Detection copyL( *detectionL );
+    const int32 rowsL = copyL.detArrE.size() < 64 ? copyL.detArrE.size() : 64;
+    for( int32 iL = -1; iL <= rowsL; ++iL ) mayRaise( [ & ] { copyL.add( iL, 1, 2, 3, 4, 5 ); } );
+    return true;
+}
+
 // Maps and compact vectors read from the input are evaluated as well: the
 // checks of their readers must make every stored one safe to run.
 void evaluate( const ebs_Object& objectA )
@@ -831,7 +854,8 @@ void evaluate( const ebs_Object& objectA )
     try
     {
         if( evaluateGeometry( objectA ) || evaluateGraph( objectA ) || evaluateDetection( objectA ) ||
-            evaluateScan( objectA ) || evaluateTracking( objectA ) || evaluateCue( objectA ) )
+            evaluateScan( objectA ) || evaluateTracking( objectA ) || evaluateCue( objectA ) ||
+            evaluateOperators( objectA ) )
             return;
         if( const ets_CompactVec* compactL = ebs_cast< ets_CompactVec >( &objectA ) )
         {
