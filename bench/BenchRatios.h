@@ -11,7 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,5 +74,35 @@ private:
         benchmark::Shutdown();                                                                                         \
         return 0;                                                                                                      \
     }
+
+// The mean time per call of each of the calls, from 200 rounds of bursts of
+// about a millisecond of each in turn, so that all see the same load of the
+// shared machine.
+inline std::vector< double > benchAlternatingSeconds( const std::vector< std::function< void() > >& callsA )
+{
+    const auto secondsL = []( const std::function< void() >& callA, int repsA ) {
+        const auto startL = std::chrono::steady_clock::now();
+        for( int iL = 0; iL < repsA; ++iL ) callA();
+        return std::chrono::duration< double >( std::chrono::steady_clock::now() - startL ).count();
+    };
+    std::vector< int > repsL;
+    for( const auto& callL : callsA )
+    {
+        callL();
+        const double onceL = secondsL( callL, 3 ) / 3;
+        repsL.push_back( onceL >= 1e-3 ? 1 : int( 1e-3 / onceL ) );
+    }
+    std::vector< double > totalL( callsA.size(), 0.0 );
+    for( int roundL = 0; roundL < 200; ++roundL )
+        for( size_t iL = 0; iL < callsA.size(); ++iL ) totalL[ iL ] += secondsL( callsA[ iL ], repsL[ iL ] ) / repsL[ iL ];
+    return totalL;
+}
+
+// Our time over the peer's from alternating bursts.
+inline double benchAlternatingRatio( const std::function< void() >& oursA, const std::function< void() >& peerA )
+{
+    const std::vector< double > secondsL = benchAlternatingSeconds( { oursA, peerA } );
+    return secondsL[ 0 ] / secondsL[ 1 ];
+}
 
 #endif

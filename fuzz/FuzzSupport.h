@@ -16,4 +16,18 @@ inline void fuzzExpectBadInput( const ert_Error& errorA )
     std::abort();
 }
 
+// Runs a call that bad input may make raise.
+template< class F >
+void fuzzMayRaise( F callA )
+{
+    try
+    {
+        callA();
+    }
+    catch( const ert_Error& errorL )
+    {
+        fuzzExpectBadInput( errorL );
+    }
+}
+
 #endif

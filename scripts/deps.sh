@@ -38,14 +38,16 @@ KMX_BUILD_PACKAGES=(cmake ninja-build g++ gcc make binutils "${KMX_HALIDE_PACKAG
 # test command builds the benchmarks too), the locales, of which the tests
 # need one with a decimal comma (kmx_need_locale), and ImageMagick, netpbm and
 # libtiff's tools, to which the bitmap library's interoperability tests hand
-# image files.
+# image files; pkgconf, through which a test builds a program against the
+# installed library's pkg-config file.
 KMX_BENCH_PACKAGES=(libbenchmark-dev libopencv-dev)
-KMX_TEST_PACKAGES=(libgtest-dev "${KMX_BENCH_PACKAGES[@]}" locales imagemagick netpbm libtiff-tools)
+KMX_TEST_PACKAGES=(libgtest-dev "${KMX_BENCH_PACKAGES[@]}" locales imagemagick netpbm libtiff-tools pkgconf)
 # The packages the 32-bit ARMv7-A target build and its tests need on top of
 # the build packages: the cross compiler and C library, qemu's user-mode
-# emulator that runs the tests, and googletest's sources, built for the target.
+# emulator that runs the tests, googletest's sources, built for the target,
+# and pkgconf (the test of the installed library).
 KMX_ARMHF_PACKAGES=(g++-12-arm-linux-gnueabihf gcc-12-arm-linux-gnueabihf binutils-arm-linux-gnueabihf
-                    libc6-dev-armhf-cross qemu-user googletest)
+                    libc6-dev-armhf-cross qemu-user googletest pkgconf)
 # The packages the fuzz build needs on top of the build packages: clang and
 # its runtime libraries (libFuzzer and the sanitizers).
 KMX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
@@ -66,3 +68,45 @@ kmx_need_locale() {
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo localedef -i "$lang" -f "$charset" "$name"
 }
+
+# Unpacks Debian's armhf builds of the named packages into a directory (for
+# libraries the target build links but whose run-time needs the cross
+# compiler's tree already meets, such as the benchmark library): nothing is
+# installed on the host. Adds the armhf architecture to apt once so that it
+# can download them. Skips the work when the directory holds this list.
+kmx_unpack_armhf_packages() {
+  local dir="$1"
+  shift
+  local stamp="$dir/.packages"
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$*" ]; then
+    return 0
+  fi
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  if ! dpkg --print-foreign-architectures | grep -qx armhf; then
+    $sudo dpkg --add-architecture armhf
+    KMX_APT_UPDATED=
+  fi
+  if [ -z "${KMX_APT_UPDATED:-}" ] || ! apt-cache show "$1:armhf" >/dev/null 2>&1; then
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update
+    KMX_APT_UPDATED=1
+  fi
+  local debs
+  debs="$(mktemp -d)"
+  # apt downloads as its own user where it can write.
+  chown _apt "$debs" 2>/dev/null || true
+  local pkg
+  for pkg in "$@"; do
+    (cd "$debs" && apt-get download "$pkg:armhf")
+  done
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  local deb
+  for deb in "$debs"/*.deb; do
+    dpkg-deb -x "$deb" "$dir"
+  done
+  rm -rf "$debs"
+  printf '%s' "$*" > "$stamp"
+}
+# The target's benchmark library (the benchmarks of the optimised target build).
+KMX_ARMHF_BENCH_PACKAGES=(libbenchmark-dev libbenchmark1debian)

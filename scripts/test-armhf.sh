@@ -12,3 +12,18 @@ kmx_need_packages "${KMX_BUILD_PACKAGES[@]}" "${KMX_ARMHF_PACKAGES[@]}"
 # (build/generators/, which the armhf preset names).
 cmake --workflow --preset generators
 cmake --workflow --preset armhf
+
+# The shipped target library, optimised (Release, the same ARMv7-A NEON
+# flags), with the benchmarks, which run once under qemu as a smoke test:
+# their times there are not figures.
+kmx_unpack_armhf_packages build/armhf-deps "${KMX_ARMHF_BENCH_PACKAGES[@]}"
+cmake --workflow --preset armhf-release
+library=build/armhf-release/api/libtolv_qksdk.so
+stripped="$(mktemp)"
+arm-linux-gnueabihf-strip -o "$stripped" "$library"
+echo "libtolv_qksdk.so (armhf-release): $(stat -c %s "$library") bytes, stripped $(stat -c %s "$stripped") bytes"
+rm -f "$stripped"
+for bench in $(find build/armhf-release/bench -type f -name 'bench_*' -perm -u+x | sort); do
+  echo "smoke run: $bench"
+  qemu-arm -L /usr/arm-linux-gnueabihf "$bench" --benchmark_min_time=0.001 > "$bench.smoke.txt"
+done

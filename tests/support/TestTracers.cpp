@@ -138,7 +138,7 @@ int32 vyp_BlobTracer::evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPo
     const int32 heightL = imageA.height();
     const int32 cxL = int32( std::lround( wayPointA.posE.xE ) );
     const int32 cyL = int32( std::lround( wayPointA.posE.yE ) );
-    const int32 rL = searchRadiusE < 0 ? 0 : searchRadiusE;
+    const int32 rL = searchRadiusE < 0 ? 0 : searchRadiusE < maxSearchRadius ? searchRadiusE : maxSearchRadius;
     const int32 x0L = cxL - rL < 0 ? 0 : cxL - rL;
     const int32 y0L = cyL - rL < 0 ? 0 : cyL - rL;
     const int32 x1L = cxL + rL + 1 > widthL ? widthL : cxL + rL + 1;

@@ -77,7 +77,8 @@ public:
 
 // Finds a bright square (pixels at or above the threshold) with a dark notch
 // in the middle of one side, near the way point: within searchRadiusE pixels
-// of pos. It moves pos to the square's centre (the centroid of its bright
+// of pos, at most maxSearchRadius (a stand-in bounds its own work, so that
+// model data reach the costs of the library, not of the test tracer). It moves pos to the square's centre (the centroid of its bright
 // pixels), sets l scale to log10( side / patch width ) with the side taken
 // from the bright area and the notch, and roll to the direction of the
 // notch in degrees: 0 with the notch up (towards -y), 90 with the notch
@@ -106,6 +107,8 @@ public:
     void getRefGraph( egp_SpatialGraph& graphA ) const override;
     void getSpecs( vlf_Specs& specsA ) const override;
     vlf_PatchSize sampleSize() const override { return patchSizeE; }
+
+    static constexpr int32 maxSearchRadius = 24;
 
     vlf_PatchSize patchSizeE = vlf_PatchSize( 16, 16 );
     int32 thresholdE = 128;

@@ -7,4 +7,8 @@
 // several threads).
 void vlfTestInit();
 
+// vlfTestInit (which registers every library the network library's rows
+// name bases of), then the network library's table.
+void vinTestInit();
+
 #endif

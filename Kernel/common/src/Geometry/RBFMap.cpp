@@ -273,6 +273,9 @@ void EGE_RBF_BASE::init() const
     if( dstClusterE.size() != nL )
         throw ert_Error( "%s: source and destination clusters have incompatible size '%d' '%d'", Derived::initSignature,
                          nL, dstClusterE.size() );
+    if( nL > ege_RBF_MAX_POINTS && nL >= MinPointsA && typeE != ege_RBF_IDENTITY )
+        throw ert_Error( "%s:\n%i point pairs are more than the %i a warp fits", Derived::initSignature, nL,
+                         ege_RBF_MAX_POINTS );
     unfit();
     kernelE = false;
     altE = srcClusterE.alt( dstClusterE, altTypeE );

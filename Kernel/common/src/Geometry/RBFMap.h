@@ -36,6 +36,10 @@ esm_OutStream& operator<<( esm_OutStream& outA, ege_RBFType typeA );
 // One word, converted by ege_rbfType.
 esm_InStream& operator>>( esm_InStream& inA, ege_RBFType& typeA );
 
+// The most point pairs a warp with a kernel part fits: a 3D warp of 512
+// pairs fits in about 0.4 s, one of 1400 took 8 s.
+constexpr int32 ege_RBF_MAX_POINTS = 512;
+
 // A warp that carries the source cluster onto the destination cluster (of
 // the same size) and maps any point: the affine fit of kind altTypeE from
 // source to destination, plus the kernel interpolation of what the fit
@@ -44,7 +48,10 @@ esm_InStream& operator>>( esm_InStream& inA, ege_RBFType& typeA );
 // later point) and the space between bends smoothly.
 //
 // Fitting (init): the affine part first; the kernel part only with at least
-// MinPointsA point pairs and a kernel other than ege_RBF_IDENTITY. The
+// MinPointsA point pairs and a kernel other than ege_RBF_IDENTITY, and with
+// at most ege_RBF_MAX_POINTS of them: its system is solved by elimination,
+// whose work grows as the cube of the points, so more raise before anything
+// changes. The
 // automatic kernels choose their widths (5 and 10 store sigma). A singular
 // kernel matrix warns "init: matrix inversion failed for xCoeffs.\n" (y, z)
 // and keeps the solver's result. Source points that coincide (a zero width
@@ -77,9 +84,10 @@ public:
 
     // Fits the warp to the clusters. Clusters of different sizes raise
     // "<init>: source and destination clusters have incompatible size '%d'
-    // '%d'", kernels outside 1..11 "estimateRBFTransform: undefined radial
-    // basis function type '%d'" (the affine part is replaced already), the
-    // affine fit its own errors.
+    // '%d'", more than ege_RBF_MAX_POINTS pairs for a kernel part "<init>:\n%i
+    // point pairs are more than the %i a warp fits", kernels outside 1..11
+    // "estimateRBFTransform: undefined radial basis function type '%d'" (the
+    // affine part is replaced already), the affine fit its own errors.
     void init() const;
     // Empties both clusters, the coefficients and the widths; the affine part
     // stays and maps on its own.

@@ -7,6 +7,7 @@
 #include "Geometry/ClassRegistry.h"
 #include "GraphPoints/GraphMetric.h"
 #include "GraphPoints/Node.h"
+#include "GraphPoints/ObjGraph.h"
 #include "GraphPoints/RawGraph.h"
 #include "GraphPoints/SpatialGraph.h"
 

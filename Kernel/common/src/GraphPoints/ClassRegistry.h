@@ -6,8 +6,7 @@
 // The face-graph library's classes (branch 0, library 7; ids 0x7000 +
 // number). Rows of classes the library does not hold (jet, bunch, plain and
 // net graphs, maps, mergers, operators) keep their ids, so that stored class
-// names resolve and inheritance tests work. The object graph and its node
-// are not built yet: their rows raise the registry's creation error.
+// names resolve and inheritance tests work.
 #define EGP_CLASSES( X ) \
     X(  0, egp_ID_NO_CLASS, "egp_NoClass", "egp_NoClass", ebs_NotCreatable ) \
     X(  1, egp_ID_BUNCH_GRAPH, "egp_BunchGraph", "egp_JetGraph", ebs_NotCreatable ) \
@@ -16,8 +15,8 @@
     X(  4, egp_ID_GRAPH, "egp_Graph", "ebs_Object", ebs_NotCreatable ) \
     X(  5, egp_ID_JET_GRAPH, "egp_JetGraph", "egp_SpatialGraph", ebs_NotCreatable ) \
     X(  6, egp_ID_JET_NODE, "egp_JetNode", "egp_SpatialNode", ebs_NotCreatable ) \
-    X(  7, egp_ID_OBJ_GRAPH, "egp_ObjGraph", "egp_SpatialGraph", ebs_NotCreatable ) \
-    X(  8, egp_ID_OBJ_NODE, "egp_ObjNode", "egp_SpatialNode", ebs_NotCreatable ) \
+    X(  7, egp_ID_OBJ_GRAPH, "egp_ObjGraph", "egp_SpatialGraph", egp_ObjGraph ) \
+    X(  8, egp_ID_OBJ_NODE, "egp_ObjNode", "egp_SpatialNode", egp_ObjNode ) \
     X(  9, egp_ID_PLAIN_GRAPH, "egp_PlainGraph", "egp_JetGraph", ebs_NotCreatable ) \
     X( 10, egp_ID_PLAIN_GRAPH_LIST, "egp_PlainGraphList", "egp_NoClass", ebs_NotCreatable ) \
     X( 11, egp_ID_PLAIN_NODE, "egp_PlainNode", "egp_JetNode", ebs_NotCreatable ) \

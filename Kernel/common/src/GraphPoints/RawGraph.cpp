@@ -347,14 +347,14 @@ bool egp_RawGraph::equal( const egp_Graph& graphA, egp_EqualType equalTypeA ) co
 
 // ================================================================ stored form
 
-void egp_RawGraph::checkLineTag( const ebs_String& tagA, const char* nameA, esm_OutStream& outA ) const
+void egp_RawGraph::checkLineTag( const ebs_String& tagA, const char* nameA, esm_OutStream& outA,
+                                 const char* signatureA ) const
 {
-    const char* const signatureL = "esm_OutStream& egp_RawGraph::write( esm_OutStream& outA ) const";
     const bool nulL = int32( std::strlen( tagA.cStr() ) ) != tagA.length();
     const bool breakL = std::strpbrk( tagA.cStr(), "\n\r" ) != nullptr;
     const bool blankL = outA.ascii() && ( tagA[ 0 ] == ' ' || tagA[ 0 ] == '\t' );
     if( nulL || breakL || blankL )
-        throw ert_Error( "%s:\n%s '%s' of class '%s' %s and cannot be written as a line", signatureL, nameA, tagA.cStr(),
+        throw ert_Error( "%s:\n%s '%s' of class '%s' %s and cannot be written as a line", signatureA, nameA, tagA.cStr(),
                          classId().name(),
                          nulL ? "contains a NUL character" : breakL ? "contains a line break" : "begins with a blank" );
 }
@@ -416,31 +416,24 @@ void egp_RawGraph::readNodesAndEdges( esm_InStream& inA, const char* readerA )
     linkEdges();
 }
 
-esm_OutStream& egp_RawGraph::write( esm_OutStream& outA ) const
+void egp_RawGraph::writeNodesAndEdges( esm_OutStream& outA, const char* nodeLeadA ) const
 {
-    checkLineTag( rawTagE, "raw tag", outA );
-    ebs_Object::write( outA );
-    ebs_Version( rawGraphVersion ).write( outA );
     const egp_NodePtrArr& nodesL = nodeArr();
     const egp_EdgePtrArr& edgesL = edgeArr();
     if( !outA.ascii() )
     {
-        outA.write( rawTagE.cStr() );
-        outA.write( "\n" );
         outA.write( nodeCount() );
         for( const egp_NodePtr& nodeL : nodesL ) nodeL->write( outA );
         outA.write( edgeCount() );
         for( const egp_EdgePtr& edgeL : edgesL ) edgeL->write( outA );
-        return outA;
+        return;
     }
-    outA.write( "raw tag = " );
-    outA.write( rawTagE.cStr() );
-    outA.write( "\nnumber of nodes = " );
+    outA.write( "number of nodes = " );
     outA.write( nodeCount() );
     outA.write( "\n" );
     for( int32 iL = 0; iL < nodesL.size(); ++iL )
     {
-        outA.write( "node index " );
+        outA.write( nodeLeadA );
         outA.write( iL );
         outA.write( ": " );
         nodesL[ iL ]->write( outA );
@@ -457,6 +450,17 @@ esm_OutStream& egp_RawGraph::write( esm_OutStream& outA ) const
         edgesL[ iL ]->write( outA );
         outA.write( "\n" );
     }
+}
+
+esm_OutStream& egp_RawGraph::write( esm_OutStream& outA ) const
+{
+    checkLineTag( rawTagE, "raw tag", outA );
+    ebs_Object::write( outA );
+    ebs_Version( rawGraphVersion ).write( outA );
+    if( outA.ascii() ) outA.write( "raw tag = " );
+    outA.write( rawTagE.cStr() );
+    outA.write( "\n" );
+    writeNodesAndEdges( outA, "node index " );
     return outA;
 }
 

@@ -131,9 +131,10 @@ protected:
     egp_RawNode& appendNode();
     // A new edge (iA, jA) appended; the indices must be valid. Not linked.
     void appendEdge( int32 iA, int32 jA );
-    // The raw tag of the stored forms that write it as a line; refuses tags
-    // that the line cannot carry.
-    void checkLineTag( const ebs_String& tagA, const char* nameA, esm_OutStream& outA ) const;
+    // A tag of the stored forms that write it as a line; refuses tags that
+    // the line cannot carry, naming the writer signatureA.
+    void checkLineTag( const ebs_String& tagA, const char* nameA, esm_OutStream& outA,
+                       const char* signatureA = "esm_OutStream& egp_RawGraph::write( esm_OutStream& outA ) const" ) const;
     // The tag line of the stored forms: text after labelA and blanks,
     // binary the bytes before the next line feed.
     static void readLineTag( esm_InStream& inA, const char* labelA, ebs_String& tagA );
@@ -141,6 +142,11 @@ protected:
     // "node index" or "edge index", its running index and ":", then linked;
     // the errors name readerA.
     void readNodesAndEdges( esm_InStream& inA, const char* readerA );
+    // Their stored form: text "number of nodes = " n, per node nodeLeadA, its
+    // index, ": " and the node, "number of edges = " m and per edge "edge
+    // index " i ": " and the edge, each ended by a line feed; binary the
+    // counts, nodes and edges.
+    void writeNodesAndEdges( esm_OutStream& outA, const char* nodeLeadA ) const;
     // The edge read from the stream, checked against the node count.
     static void readCheckedEdge( esm_InStream& inA, egp_Edge& edgeA, int32 nodeCountA, const char* readerA );
 

@@ -9,6 +9,8 @@
 #include "Tensor/SmallMat.h"
 #include "Tensor/VectorMap2D.h"
 
+class eim_Image;
+
 // The landmark record of the system: a raw graph whose nodes are spatial
 // nodes (id, groups, 3D position), with a spatial tag and a principal matrix
 // (identity by default) that follows the graph through its motions.
@@ -40,6 +42,16 @@
 // Reading also takes the older layout of version 1.00 (tags as lines,
 // "principal matrix =", counted and indexed nodes and edges). A tag with a
 // double quote (text) or a NUL is refused on writing.
+//
+// Painting draws the edges first, in (0, 64, 192), then each node's marker
+// in the colour of its groups: bit 0x1 (255, 0, 0), else bit 0x2 (255, 255,
+// 0), else bit 0x40000000 (255, 0, 255), else (0, 255, 0). It works on a
+// clone of the target (which must be an egr_Graphics, else the pointer's
+// conversion error): the colours are set on the clone and every line and
+// marker is drawn through it, so a target is a handle whose clones draw on
+// its surface, and the caller's target keeps its colour. Pixels are
+// floor( v + 0.5 ) in double, converted with saturation (NaN gives 0); the
+// offset is added with wrap-around.
 class egp_SpatialGraph : public ebs_Class< egp_SpatialGraph, egp_ID_SPATIAL_GRAPH, egp_RawGraph >
 {
 public:
@@ -70,6 +82,33 @@ public:
     const ebs_ClassId& nodeClassId() const override;
     egp_SpatialNode& insertNode( int32 indexA ) override;
     egp_SpatialNode& newNode() override;
+
+    // ---- painting and depth
+    // At the graph's own xy shifted by (xA, yA). Markers have size 1 or 2:
+    // 0.25 sqrt( area of the bounding box / node count ), truncated, at
+    // least 1 and at most 2. A graph without nodes draws nothing (and needs
+    // no clone).
+    void paint( const egr_Graphics& graphicsA, int32 xA, int32 yA ) const override;
+    // The same at offset (0, 0).
+    virtual void paint( const egr_Graphics& graphicsA ) const;
+    // Scaled into the box of corner (xA, yA) and size widthA x heightA: with
+    // b the bounding box truncated to integers, w and h its size, a position
+    // p goes to xA + round( (widthA - 1) / (w - 1) (p.x - b.min.x) ) (in
+    // double) and likewise in y. Markers have size 1 for a box up to 64
+    // pixels wide, else 2. When w or h is below 2 it warns "egp_SpatialGraph::
+    // paint( const egr_Graphics&, int32, int32, int32, bool ): width (w) or
+    // height (h) of bounding box illegal, unable to expand" and draws
+    // nothing.
+    void paint( const egr_Graphics& graphicsA, int32 xA, int32 yA, int32 widthA, int32 heightA ) const override;
+    using egp_Graph::paint;
+    // Sets every node's z from a byte or float image (a depth map): around
+    // the pixel (x, y) truncated toward zero, square rings of radius 0, 1, 2
+    // ... (row by row, each pixel once) add their non-zero pixels inside the
+    // image, until minAveragePixelsA of them are found or a ring lies wholly
+    // outside; z = the mean of those times factorA, 0 when none. A count
+    // below 1 raises ert_RangeError, another image type ert_Error "unhandled
+    // image type: <name>". Visits only pixels inside the image.
+    virtual void import( const eim_Image& imageA, float factorA, int32 minAveragePixelsA );
 
     // ---- access; an index out of range raises ert_RangeError
     egp_SpatialNode& node( int32 indexA );

@@ -378,19 +378,22 @@ void egr_Bitmap::import( const egr_Bitmap& srcA, egr_PixelType pixelTypeA, int32
     size( pixelTypeA, srcA.widthE, srcA.heightE, alignmentExponentA );
     // Only the 16-bit and RGB types copy their rows to another exponent; a
     // mask, grey or ARGB target has no such conversion.
-    if( srcA.pixelTypeE == pixelTypeA &&
-        ( pixelTypeA == egr_SHORT_555_RGB || pixelTypeA == egr_SHORT_565_RGB || pixelTypeA == egr_LONG_RGB ) )
+    const bool realignL = srcA.pixelTypeE == pixelTypeA &&
+                          ( pixelTypeA == egr_SHORT_555_RGB || pixelTypeA == egr_SHORT_565_RGB || pixelTypeA == egr_LONG_RGB );
+    const PixelConversion convertL = realignL ? nullptr : importConversion( pixelTypeA, srcA.pixelTypeE, useAlphaA );
+    if( !realignL && convertL == nullptr )
+        throw ert_NotImplementedError( "import( const egr_Bitmap&, egr_PixelType, int32, bool ): conversion of bitmap from "
+                                       "type '%s' to '%s' not implemented",
+                                       egr_string( srcA.pixelTypeE ).cStr(), egr_string( pixelTypeA ).cStr() );
+    // Rows without pixels hold no bytes: nothing to convert.
+    if( size() == 0 ) return;
+    if( realignL )
     {
         // Only the row padding differs.
         const size_t rowBytesL = size_t( ( int64( widthE ) * bitsPerPixelE + 7 ) / 8 );
         for( int32 yL = 0; yL < heightE; ++yL ) std::memcpy( row( yL ), srcA.row( yL ), rowBytesL );
         return;
     }
-    const PixelConversion convertL = importConversion( pixelTypeA, srcA.pixelTypeE, useAlphaA );
-    if( convertL == nullptr )
-        throw ert_NotImplementedError( "import( const egr_Bitmap&, egr_PixelType, int32, bool ): conversion of bitmap from "
-                                       "type '%s' to '%s' not implemented",
-                                       egr_string( srcA.pixelTypeE ).cStr(), egr_string( pixelTypeA ).cStr() );
     for( int32 yL = 0; yL < heightE; ++yL )
     {
         const uint8* srcRowL = srcA.row( yL );

@@ -173,6 +173,7 @@ void egr_Bitmap::fillRect( int32 xMinA, int32 yMinA, int32 widthA, int32 heightA
         return;
     const int64 x0L = max64( xMinA, clipXMinE ), x1L = min64( int64( xMinA ) + widthA, clipXMaxE ) - 1;
     const int64 y0L = max64( yMinA, clipYMinE ), y1L = min64( int64( yMinA ) + heightA, clipYMaxE );
+    if( x1L < x0L ) return;
     for( int64 yL = y0L; yL < y1L; ++yL ) fillSpan( row( int32( yL ) ), bitsPerPixelE, x0L, x1L, fillA );
 }
 
@@ -183,7 +184,10 @@ namespace
 // middle; between one row's inset and the next the outline stays connected.
 void paintOval( egr_Bitmap& bitmapA, int32 xMinA, int32 yMinA, int32 widthA, int32 heightA, uint32 fillA, bool filledA )
 {
-    if( widthA <= 0 || heightA <= 0 ) return;
+    // An empty clip paints nothing, however many rows it spans.
+    if( widthA <= 0 || heightA <= 0 || bitmapA.clipXMax() <= bitmapA.clipXMin() ||
+        bitmapA.clipYMax() <= bitmapA.clipYMin() )
+        return;
     const Painter painterL{ bitmapA, fillA };
     const int64 x0L = xMinA, x1L = int64( xMinA ) + widthA - 1;
     const int64 y0L = yMinA, y1L = int64( yMinA ) + heightA - 1;

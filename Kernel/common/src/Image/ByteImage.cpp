@@ -157,6 +157,8 @@ eim_ByteImage& eim_ByteImage::operator=( const egr_Bitmap& bitmapA )
                                        "bitmaps of pixel type '%s' is not implemented",
                                        egr_string( bitmapA.pixelType() ).cStr() );
     size( bitmapA.width(), bitmapA.height() );
+    // Rows of a bitmap without pixels have no memory: nothing to visit.
+    if( size() == 0 ) return *this;
     for( int32 yL = 0; yL < heightE; ++yL )
     {
         const uint8* srcL = bitmapA.row( yL );
@@ -206,6 +208,7 @@ egr_Bitmap& eim_ByteImage::convertTo( egr_Bitmap& bitmapA ) const
         if( size() > 0 ) std::memcpy( bitmapA.data(), data(), size_t( size() ) );
         return bitmapA;
     }
+    if( size() == 0 ) return bitmapA;
     for( int32 yL = 0; yL < heightE; ++yL )
     {
         const uint8* srcL = row( yL );
@@ -360,11 +363,13 @@ eim_Image& eim_ByteImage::operator*=( const eim_Image& imageA )
 
 void eim_ByteImage::mirrorX()
 {
+    if( size() == 0 ) return;
     for( int32 yL = 0; yL < heightE; ++yL ) std::reverse( row( yL ), row( yL ) + widthE );
 }
 
 void eim_ByteImage::mirrorY()
 {
+    if( size() == 0 ) return;
     for( int32 yL = 0; yL < heightE / 2; ++yL ) std::swap_ranges( row( yL ), row( yL ) + widthE, row( heightE - 1 - yL ) );
 }
 

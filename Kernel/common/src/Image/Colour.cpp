@@ -466,6 +466,7 @@ void eim_rgbToYRow( const ebs_RGBByte* srcA, int32 widthA, uint8* yA )
 void eim_colourPixelsOf( const egr_Bitmap& bitmapA, eim_TmplImage< ebs_RGBByte >& pixelsA )
 {
     pixelsA.size( bitmapA.width(), bitmapA.height() );
+    if( pixelsA.size() == 0 ) return;
     const int32 widthL = bitmapA.width();
     for( int32 yL = 0; yL < bitmapA.height(); ++yL )
     {
@@ -511,6 +512,7 @@ void eim_colourPixelsOf( const egr_Bitmap& bitmapA, eim_TmplImage< ebs_RGBByte >
 void eim_colourBitmapOf( const eim_TmplImage< ebs_RGBByte >& pixelsA, egr_Bitmap& bitmapA )
 {
     bitmapA.size( egr_LONG_RGB, pixelsA.width(), pixelsA.height(), 2 );
+    if( pixelsA.size() == 0 ) return;
     for( int32 yL = 0; yL < pixelsA.height(); ++yL )
     {
         const ebs_RGBByte* srcL = pixelsA.row( yL );

@@ -42,6 +42,11 @@ void floatTapsFrom( const float* rowA, const int32* x0A, const int32* x1A, const
         dstA[ iL ] = wA[ iL ] * rowA[ x1A[ iL ] ] + ( 1.0f - wA[ iL ] ) * rowA[ x0A[ iL ] ];
 }
 
+void floatRowsFrom( const float* upperA, const float* lowerA, float wA, int32 fromA, int32 toA, float* dstA )
+{
+    for( int32 iL = fromA; iL < toA; ++iL ) dstA[ iL ] = lowerA[ iL ] * wA + upperA[ iL ] * ( 1.0f - wA );
+}
+
 void byteRowsFrom( const uint8* upperA, const uint8* lowerA, float wA, int32 fromA, int32 toA, uint8* dstA )
 {
     for( int32 iL = fromA; iL < toA; ++iL )
@@ -247,6 +252,166 @@ int64 bytesOfFloatsNeon( const float* srcA, int64 nA, uint8* dstA )
     return iL;
 }
 
+// NEON flushes subnormal inputs and results to 0 and gives NaN results
+// without their payload, where the portable body is IEEE. A float blend
+// w1 p1 + w0 p0 (w0 = 1 - w1) is exact in NEON when every nonzero |p| is at
+// least 2^-64 and every nonzero |w| at least 2^-32: the products are then 0
+// or at least 2^-96, and a nonzero sum of two of them is a multiple of
+// 2^-119. Lanes outside that, or with a NaN result, are set in the mask.
+inline uint32x4_t belowNeon( float32x4_t vA, uint32 limitBitsA )
+{
+    // 0 < |v| < limit, on the bits (NEON compares would see subnormals as 0).
+    const uint32x4_t magnitudeL = vandq_u32( vreinterpretq_u32_f32( vA ), vdupq_n_u32( 0x7FFFFFFFu ) );
+    return vcltq_u32( vsubq_u32( magnitudeL, vdupq_n_u32( 1 ) ), vdupq_n_u32( limitBitsA - 1 ) );
+}
+
+constexpr uint32 pixelLimitS = uint32( 127 - 64 ) << 23; // 2^-64
+constexpr uint32 weightLimitS = uint32( 127 - 32 ) << 23; // 2^-32
+
+inline uint32x4_t inexactNeon( float32x4_t p0A, float32x4_t p1A, float32x4_t sumA )
+{
+    return vorrq_u32( vorrq_u32( belowNeon( p0A, pixelLimitS ), belowNeon( p1A, pixelLimitS ) ),
+                      vmvnq_u32( vceqq_f32( sumA, sumA ) ) );
+}
+
+inline bool anyLaneNeon( uint32x4_t maskA )
+{
+    const uint32x2_t halvesL = vorr_u32( vget_low_u32( maskA ), vget_high_u32( maskA ) );
+    return vget_lane_u32( vpmax_u32( halvesL, halvesL ), 0 ) != 0;
+}
+
+// 8 outputs per step, the taps loaded lane by lane; a block whose blend
+// NEON would not give exactly takes the portable body.
+void floatTapsNeon( const float* rowA, const int32* x0A, const int32* x1A, const float* wA, int32 widthA, float* dstA )
+{
+    const float32x4_t unitL = vdupq_n_f32( 1.0f );
+    int32 iL = 0;
+    for( ; iL + 8 <= widthA; iL += 8 )
+    {
+        float32x4_t resultL[ 2 ];
+        uint32x4_t inexactL = vdupq_n_u32( 0 );
+        for( int32 hL = 0; hL < 2; ++hL )
+        {
+            const int32* t0L = x0A + iL + 4 * hL;
+            const int32* t1L = x1A + iL + 4 * hL;
+            float32x4_t p0L = vld1q_dup_f32( rowA + t0L[ 0 ] ), p1L = vld1q_dup_f32( rowA + t1L[ 0 ] );
+            p0L = vld1q_lane_f32( rowA + t0L[ 1 ], p0L, 1 );
+            p1L = vld1q_lane_f32( rowA + t1L[ 1 ], p1L, 1 );
+            p0L = vld1q_lane_f32( rowA + t0L[ 2 ], p0L, 2 );
+            p1L = vld1q_lane_f32( rowA + t1L[ 2 ], p1L, 2 );
+            p0L = vld1q_lane_f32( rowA + t0L[ 3 ], p0L, 3 );
+            p1L = vld1q_lane_f32( rowA + t1L[ 3 ], p1L, 3 );
+            const float32x4_t w1L = vld1q_f32( wA + iL + 4 * hL );
+            resultL[ hL ] = vaddq_f32( vmulq_f32( w1L, p1L ), vmulq_f32( vsubq_f32( unitL, w1L ), p0L ) );
+            inexactL = vorrq_u32( inexactL, vorrq_u32( inexactNeon( p0L, p1L, resultL[ hL ] ), belowNeon( w1L, weightLimitS ) ) );
+        }
+        if( anyLaneNeon( inexactL ) )
+        {
+            floatTapsFrom( rowA, x0A, x1A, wA, iL, iL + 8, dstA );
+            continue;
+        }
+        vst1q_f32( dstA + iL, resultL[ 0 ] );
+        vst1q_f32( dstA + iL + 4, resultL[ 1 ] );
+    }
+    floatTapsFrom( rowA, x0A, x1A, wA, iL, widthA, dstA );
+}
+
+// The vertical float blend, 8 outputs per step with the same guard (the
+// weight is checked once).
+int32 floatRowsNeon( const float* upperA, const float* lowerA, float wA, int32 nA, float* dstA )
+{
+    uint32 bitsL;
+    std::memcpy( &bitsL, &wA, 4 );
+    bitsL &= 0x7FFFFFFFu;
+    if( bitsL != 0 && bitsL < weightLimitS ) return 0;
+    const float32x4_t wLowerL = vdupq_n_f32( wA ), wUpperL = vdupq_n_f32( 1.0f - wA );
+    int32 iL = 0;
+    for( ; iL + 8 <= nA; iL += 8 )
+    {
+        float32x4_t resultL[ 2 ];
+        uint32x4_t inexactL = vdupq_n_u32( 0 );
+        for( int32 hL = 0; hL < 2; ++hL )
+        {
+            const float32x4_t lowerL = vld1q_f32( lowerA + iL + 4 * hL ), upperL = vld1q_f32( upperA + iL + 4 * hL );
+            resultL[ hL ] = vaddq_f32( vmulq_f32( lowerL, wLowerL ), vmulq_f32( upperL, wUpperL ) );
+            inexactL = vorrq_u32( inexactL, inexactNeon( upperL, lowerL, resultL[ hL ] ) );
+        }
+        if( anyLaneNeon( inexactL ) )
+        {
+            floatRowsFrom( upperA, lowerA, wA, iL, iL + 8, dstA );
+            continue;
+        }
+        vst1q_f32( dstA + iL, resultL[ 0 ] );
+        vst1q_f32( dstA + iL + 4, resultL[ 1 ] );
+    }
+    return iL;
+}
+
+// Colours as planes: the 8 colours at the taps tA into 24 bytes, split by
+// channel.
+inline uint8x8x3_t tapColoursNeon( const ebs_RGBByte* rowA, const int32* tA )
+{
+    uint8 bytesL[ 24 ];
+    for( int32 kL = 0; kL < 8; ++kL ) std::memcpy( bytesL + 3 * kL, rowA + tA[ kL ], 3 );
+    return vld3_u8( bytesL );
+}
+
+// One channel of 4 colours times their weights, truncated (the products
+// lie in 0 .. 255, where a flushed subnormal truncates to 0 as it would).
+inline uint32x4_t tapTimesNeon( uint16x4_t channelA, float32x4_t wA )
+{
+    return vcvtq_u32_f32( vmulq_f32( vcvtq_f32_u32( vmovl_u16( channelA ) ), wA ) );
+}
+
+// 8 colours per step: both taps' channels as planes, the truncated products
+// added and clamped at 255 in 32-bit lanes.
+void colourTapsNeon( const ebs_RGBByte* rowA, const int32* x0A, const int32* x1A, const float* wA, int32 widthA,
+                     ebs_RGBByte* dstA )
+{
+    static_assert( sizeof( ebs_RGBByte ) == 3, "colours are three bytes" );
+    const float32x4_t unitL = vdupq_n_f32( 1.0f );
+    const uint32x4_t maxL = vdupq_n_u32( 255 );
+    int32 iL = 0;
+    for( ; iL + 8 <= widthA; iL += 8 )
+    {
+        const uint8x8x3_t firstL = tapColoursNeon( rowA, x0A + iL ), secondL = tapColoursNeon( rowA, x1A + iL );
+        const float32x4_t w1L[ 2 ] = { vld1q_f32( wA + iL ), vld1q_f32( wA + iL + 4 ) };
+        const float32x4_t w0L[ 2 ] = { vsubq_f32( unitL, w1L[ 0 ] ), vsubq_f32( unitL, w1L[ 1 ] ) };
+        uint8x8x3_t outL;
+        for( int32 cL = 0; cL < 3; ++cL )
+        {
+            const uint16x8_t p0L = vmovl_u8( firstL.val[ cL ] ), p1L = vmovl_u8( secondL.val[ cL ] );
+            const uint32x4_t lowL = vminq_u32(
+                vaddq_u32( tapTimesNeon( vget_low_u16( p0L ), w0L[ 0 ] ), tapTimesNeon( vget_low_u16( p1L ), w1L[ 0 ] ) ), maxL );
+            const uint32x4_t highL = vminq_u32(
+                vaddq_u32( tapTimesNeon( vget_high_u16( p0L ), w0L[ 1 ] ), tapTimesNeon( vget_high_u16( p1L ), w1L[ 1 ] ) ),
+                maxL );
+            outL.val[ cL ] = vmovn_u16( vcombine_u16( vmovn_u32( lowL ), vmovn_u32( highL ) ) );
+        }
+        vst3_u8( reinterpret_cast< uint8* >( dstA + iL ), outL );
+    }
+    colourTapsFrom( rowA, x0A, x1A, wA, iL, widthA, dstA );
+}
+
+// The vertical colour blend, 8 bytes per step (the blend lies in 0 .. 255,
+// where a flushed subnormal product changes no truncation).
+int32 byteRowsNeon( const uint8* upperA, const uint8* lowerA, float wA, int32 nA, uint8* dstA )
+{
+    const float32x4_t wLowerL = vdupq_n_f32( wA ), wUpperL = vdupq_n_f32( 1.0f - wA );
+    int32 iL = 0;
+    for( ; iL + 8 <= nA; iL += 8 )
+    {
+        const uint16x8_t lowerL = vmovl_u8( vld1_u8( lowerA + iL ) ), upperL = vmovl_u8( vld1_u8( upperA + iL ) );
+        auto blendL = [ & ]( uint16x4_t lA, uint16x4_t uA ) {
+            return vmovn_u32( vcvtq_u32_f32( vaddq_f32( vmulq_f32( wLowerL, vcvtq_f32_u32( vmovl_u16( lA ) ) ),
+                                                        vmulq_f32( wUpperL, vcvtq_f32_u32( vmovl_u16( uA ) ) ) ) ) );
+        };
+        vst1_u8( dstA + iL, vmovn_u16( vcombine_u16( blendL( vget_low_u16( lowerL ), vget_low_u16( upperL ) ),
+                                                     blendL( vget_high_u16( lowerL ), vget_high_u16( upperL ) ) ) ) );
+    }
+    return iL;
+}
+
 #endif
 
 } // namespace
@@ -282,10 +447,28 @@ void eim_blendFloatTaps( const float* rowA, int32 rowWidthA, const int32* x0A, c
         floatTapsAvx2( rowA, rowWidthA, x0A, x1A, wA, widthA, dstA );
         return;
     }
+#elif defined( __ARM_NEON )
+    (void)rowWidthA;
+    floatTapsNeon( rowA, x0A, x1A, wA, widthA, dstA );
+    return;
 #else
     (void)rowWidthA;
 #endif
     floatTapsFrom( rowA, x0A, x1A, wA, 0, widthA, dstA );
+}
+
+void eim_blendFloatRowsPortable( const float* upperA, const float* lowerA, float wA, int32 nA, float* dstA )
+{
+    floatRowsFrom( upperA, lowerA, wA, 0, nA, dstA );
+}
+
+void eim_blendFloatRows( const float* upperA, const float* lowerA, float wA, int32 nA, float* dstA )
+{
+    int32 doneL = 0;
+#if defined( __ARM_NEON )
+    doneL = floatRowsNeon( upperA, lowerA, wA, nA, dstA );
+#endif
+    floatRowsFrom( upperA, lowerA, wA, doneL, nA, dstA );
 }
 
 void eim_blendColourTapsPortable( const ebs_RGBByte* rowA, int32, const int32* x0A, const int32* x1A,
@@ -303,6 +486,10 @@ void eim_blendColourTaps( const ebs_RGBByte* rowA, int32 rowWidthA, const int32*
         colourTapsAvx2( rowA, rowWidthA, x0A, x1A, wA, widthA, dstA );
         return;
     }
+#elif defined( __ARM_NEON )
+    (void)rowWidthA;
+    colourTapsNeon( rowA, x0A, x1A, wA, widthA, dstA );
+    return;
 #else
     (void)rowWidthA;
 #endif
@@ -319,6 +506,8 @@ void eim_blendByteRows( const uint8* upperA, const uint8* lowerA, float wA, int3
     int32 doneL = 0;
 #if defined( __x86_64__ ) || defined( __i386__ )
     if( eim_haveAvx2() ) doneL = byteRowsAvx2( upperA, lowerA, wA, nA, dstA );
+#elif defined( __ARM_NEON )
+    doneL = byteRowsNeon( upperA, lowerA, wA, nA, dstA );
 #endif
     byteRowsFrom( upperA, lowerA, wA, doneL, nA, dstA );
 }

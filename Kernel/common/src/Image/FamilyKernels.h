@@ -17,12 +17,20 @@ void eim_bytesOfFloatsPortable( const float* srcA, int64 nA, uint8* dstA );
 
 // The horizontal pass of the family's float blend over a row of rowWidthA
 // pixels: output i is wA[ i ] * rowA[ x1A[ i ] ] + ( 1 - wA[ i ] ) *
-// rowA[ x0A[ i ] ], in float without fused operations. NEON has no body
-// here: it flushes subnormal products that the portable body keeps.
+// rowA[ x0A[ i ] ] (weights in 0 .. 1), in float without fused operations.
+// NEON flushes subnormals and drops NaN payloads: its body takes the
+// portable one for every block of 8 where that could show (pixels below
+// 2^-64 or weights below 2^-32 in magnitude, other than 0, and NaN results).
 void eim_blendFloatTaps( const float* rowA, int32 rowWidthA, const int32* x0A, const int32* x1A, const float* wA,
                          int32 widthA, float* dstA );
 void eim_blendFloatTapsPortable( const float* rowA, int32 rowWidthA, const int32* x0A, const int32* x1A,
                                  const float* wA, int32 widthA, float* dstA );
+
+// The vertical pass of the float blend over nA pixels: dstA[ i ] =
+// lowerA[ i ] * wA + upperA[ i ] * ( 1 - wA ) (wA in 0 .. 1), with the same
+// NEON guard; elsewhere the plain loop vectorises.
+void eim_blendFloatRows( const float* upperA, const float* lowerA, float wA, int32 nA, float* dstA );
+void eim_blendFloatRowsPortable( const float* upperA, const float* lowerA, float wA, int32 nA, float* dstA );
 
 // The horizontal pass of the colour blend, per channel: the two taps of a
 // row of rowWidthA colours weighted by ( 1 - wA[ i ] ) and wA[ i ] (weights

@@ -75,6 +75,7 @@ eim_Image& eim_FloatImage::warp( const eim_Image& imageA, const ets_Float2DAlt& 
         srcL = &ownL;
     }
     size( widthA, heightA );
+    if( size() == 0 ) return *this;
     if( srcL->width() == 0 || srcL->height() == 0 )
     {
         fill( 0.0f );

@@ -6,6 +6,11 @@
 #include "Basic/OutStream.h"
 #include "Basic/Version.h"
 #include "Image/ByteImage.h"
+#include "Image/Resample.h"
+
+#if defined( __x86_64__ ) || defined( __i386__ )
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -70,11 +75,54 @@ void eim_equalizationMap( const uint32* histogramA, uint8* mapA )
     }
 }
 
+namespace
+{
+
+#if defined( __x86_64__ ) || defined( __i386__ )
+
+// 32 pixels per step through the 16 rows of 16 entries of the map: a byte
+// shuffle per row, where the pixel's high nibble xor the row's is 0 (the
+// saturating add sends the other pixels' indices past 0x7F, which the
+// shuffle maps to 0). Returns the pixels done.
+__attribute__( ( target( "avx2" ) ) ) int32 mapBytesAvx2( const uint8* srcA, int32 countA, const uint8* mapA,
+                                                          uint8* dstA )
+{
+    __m256i rowsL[ 16 ];
+    for( int32 rL = 0; rL < 16; ++rL )
+        rowsL[ rL ] = _mm256_broadcastsi128_si256( _mm_loadu_si128( reinterpret_cast< const __m128i* >( mapA + 16 * rL ) ) );
+    const __m256i pushL = _mm256_set1_epi8( 0x70 );
+    int32 iL = 0;
+    for( ; iL + 32 <= countA; iL += 32 )
+    {
+        const __m256i vL = _mm256_loadu_si256( reinterpret_cast< const __m256i* >( srcA + iL ) );
+        __m256i outL = _mm256_setzero_si256();
+        for( int32 rL = 0; rL < 16; ++rL )
+        {
+            const __m256i indexL = _mm256_adds_epu8( _mm256_xor_si256( vL, _mm256_set1_epi8( char( 16 * rL ) ) ), pushL );
+            outL = _mm256_or_si256( outL, _mm256_shuffle_epi8( rowsL[ rL ], indexL ) );
+        }
+        _mm256_storeu_si256( reinterpret_cast< __m256i* >( dstA + iL ), outL );
+    }
+    return iL;
+}
+
+#endif
+
+} // namespace
+
+void eim_mapBytesPortable( const uint8* srcA, int32 countA, const uint8* mapA, uint8* dstA )
+{
+    for( int32 iL = 0; iL < countA; ++iL ) dstA[ iL ] = mapA[ srcA[ iL ] ];
+}
+
 void eim_mapBytes( const uint8* srcA, int32 countA, const uint8* mapA, uint8* dstA )
 {
+    int32 iL = 0;
+#if defined( __x86_64__ ) || defined( __i386__ )
+    if( eim_haveAvx2() ) iL = mapBytesAvx2( srcA, countA, mapA, dstA );
+#endif
     // Eight pixels per load and store (the bytes of a word in memory order
     // on either endianness).
-    int32 iL = 0;
     for( ; iL + 8 <= countA; iL += 8 )
     {
         uint8 inL[ 8 ], outL[ 8 ];

@@ -64,7 +64,11 @@ public:
 void eim_equalizationMap( const uint32* histogramA, uint8* mapA );
 // The histogram of countA bytes (the bins are set, not added to).
 void eim_histogram( const uint8* pixelsA, int32 countA, uint32* histogramA );
-// dstA[ i ] = mapA[ srcA[ i ] ] for countA bytes; srcA may be dstA.
+// dstA[ i ] = mapA[ srcA[ i ] ] for countA bytes; srcA may be dstA. A
+// vector body where the processor has one (AVX2; on NEON the 256-byte
+// table would take eight 32-byte lookups per 8 pixels, more than the
+// scalar loads); the portable body gives the same results.
 void eim_mapBytes( const uint8* srcA, int32 countA, const uint8* mapA, uint8* dstA );
+void eim_mapBytesPortable( const uint8* srcA, int32 countA, const uint8* mapA, uint8* dstA );
 
 #endif

@@ -116,7 +116,11 @@ struct eim_RealBlend
     }
     static void vertical( const float* upperA, const float* lowerA, float tyA, int32 widthA, T* dstA )
     {
-        for( int32 iL = 0; iL < widthA; ++iL ) dstA[ iL ] = Rules::fromBlend( lowerA[ iL ] * tyA + upperA[ iL ] * ( 1.0f - tyA ) );
+        if constexpr( std::is_same_v< T, float > )
+            eim_blendFloatRows( upperA, lowerA, tyA, widthA, dstA );
+        else
+            for( int32 iL = 0; iL < widthA; ++iL )
+                dstA[ iL ] = Rules::fromBlend( lowerA[ iL ] * tyA + upperA[ iL ] * ( 1.0f - tyA ) );
     }
 };
 

@@ -590,7 +590,7 @@ void eim_PixelImage< Derived, T, IdA >::mirrorX()
 {
     if constexpr( !R::mirrors )
         eim_Image::mirrorX();
-    else
+    else if( size() > 0 )
         for( int32 yL = 0; yL < this->heightE; ++yL ) std::reverse( this->row( yL ), this->row( yL ) + this->widthE );
 }
 
@@ -599,7 +599,7 @@ void eim_PixelImage< Derived, T, IdA >::mirrorY()
 {
     if constexpr( !R::mirrors )
         eim_Image::mirrorY();
-    else
+    else if( size() > 0 )
         for( int32 yL = 0; yL < this->heightE / 2; ++yL )
             std::swap_ranges( this->row( yL ), this->row( yL ) + this->widthE, this->row( this->heightE - 1 - yL ) );
 }

@@ -149,8 +149,9 @@ void eim_PyramidalImage::create()
                 uint8* dstL = kindL == Kind::grey ? const_cast< uint8* >( eim_pixelsOf< uint8 >( toL ).data() )
                                                   : reinterpret_cast< uint8* >( const_cast< ebs_RGBByte* >(
                                                         eim_pixelsOf< ebs_RGBByte >( toL ).data() ) );
-                eim_meanOf2x2( srcL, fromL.width() * channelsL, toL.width(), toL.height(), channelsL, dstL,
-                               toL.width() * channelsL );
+                if( toL.size() > 0 )
+                    eim_meanOf2x2( srcL, fromL.width() * channelsL, toL.width(), toL.height(), channelsL, dstL,
+                                   toL.width() * channelsL );
                 break;
             }
             case Kind::frame:

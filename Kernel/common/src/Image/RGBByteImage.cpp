@@ -47,6 +47,7 @@ egr_Bitmap& eim_RGBByteImage::convertTo( egr_Bitmap& bitmapA ) const
                                        egr_string( typeL ).cStr() );
     if( bitmapA.width() != widthE || bitmapA.height() != heightE )
         bitmapA.size( typeL, widthE, heightE, bitmapA.alignmentExponent() );
+    if( size() == 0 ) return bitmapA;
     for( int32 yL = 0; yL < heightE; ++yL )
     {
         const ebs_RGBByte* srcL = row( yL );
@@ -115,6 +116,7 @@ eim_Image& eim_RGBByteImage::warp( const eim_Image& imageA, const ets_Float2DAlt
         }
     }
     size( widthA, heightA );
+    if( size() == 0 ) return *this;
     if( srcWidthL == 0 || srcHeightL == 0 )
     {
         fill( ebs_RGBByte( 0, 0, 0 ) );

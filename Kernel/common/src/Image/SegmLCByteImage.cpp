@@ -200,6 +200,7 @@ void eim_SegmLCByteImage::toRGB( eim_TmplImage< ebs_RGBByte >& pixelsA ) const
     checkLayout( "void eim_SegmLCByteImage::toRGB( eim_TmplImage< ebs_RGBByte >& pixelsA ) const" );
     const int32 widthL = width(), heightL = height();
     pixelsA.size( widthL, heightL );
+    if( pixelsA.size() == 0 ) return;
     const int64 stepL = int64( 1 ) << log2SizeRatioE;
     // The luminance rows of one chroma row at a time.
     for( int32 yL = 0; yL < heightL; )
@@ -216,6 +217,7 @@ void eim_SegmLCByteImage::fromRGB( const eim_TmplImage< ebs_RGBByte >& pixelsA )
 {
     resetLayout();
     size( pixelsA.width(), pixelsA.height() );
+    if( size() == 0 ) return;
     for( int32 yL = 0; yL < pixelsA.height(); ++yL )
         eim_rgbToYuvRow( pixelsA.row( yL ), pixelsA.width(), yImagePtrE->row( yL ), uvImagePtrE->row( yL ) );
 }

@@ -56,7 +56,7 @@ void halvePlane( const Plane& srcA, Plane& dstA, eim_YuvSampleType sampleTypeA, 
     {
         if( sharesPixels( srcA, dstA ) ) throw ert_Error( "%s: dst and src image are identical", signatureA );
         dstA.size( halfUp( wL ), halfUp( hL ) );
-        eim_boxHalve( bytesOf( srcA ), wL, hL, channelsA, bytesOf( dstA ) );
+        if( dstA.size() > 0 ) eim_boxHalve( bytesOf( srcA ), wL, hL, channelsA, bytesOf( dstA ) );
         return;
     }
     if( sampleTypeA != eim_YUV_SAMPLE_FILTER ) throw ert_Error( "%s: undefined UV sample type", signatureA );
@@ -103,7 +103,7 @@ void eim_SegmLCByteImage::upsampleBy2( const eim_UVByteImage& srcA, eim_UVByteIm
     {
         if( sharesPixels( srcA, dstA ) ) throw ert_Error( "%s: dst and src image are identical", signatureL );
         dstA.size( 2 * wL, 2 * hL );
-        eim_boxDouble( bytesOf( srcA ), wL, hL, 2, bytesOf( dstA ) );
+        if( dstA.size() > 0 ) eim_boxDouble( bytesOf( srcA ), wL, hL, 2, bytesOf( dstA ) );
         return;
     }
     if( sampleTypeA != eim_YUV_SAMPLE_FILTER ) throw ert_Error( "%s: undefined UV sample type", signatureL );
@@ -299,6 +299,7 @@ void eim_SegmLCByteImage::halvingStep( const eim_SegmLCByteImage& srcA, eim_Segm
     if( dstA.width() != outWidthL || dstA.height() != outHeightL )
         throw ert_Error( "%s:\nthe destination of %ix%i pixels is not sized to %ix%i", signatureA, dstA.width(),
                          dstA.height(), outWidthL, outHeightL );
+    if( dstA.size() == 0 ) return;
     for( int32 channelsL = 1; channelsL <= 2; ++channelsL )
     {
         const uint8* fromL = channelsL == 1 ? bytesOf( *srcA.yImagePtrE ) : bytesOf( *srcA.uvImagePtrE );

@@ -56,6 +56,11 @@ void eim_Sep2DConvolution::process( const eim_Image& inImageA, eim_Image& outIma
         throw ert_Error( "%s:outImageA (%s) must be eim_FloatImage\n", processSignature, outImageA.classId().name() );
     const int32 wL = inL->width(), hL = inL->height();
     workE.size( wL, hL );
+    if( workE.size() == 0 )
+    {
+        if( outL != inL ) outL->size( wL, hL );
+        return;
+    }
     eim_correlateRows( inL->data(), wL, hL, xKernelE.data(), xKernelE.size(), workE.data() );
     // The input is read completely by the row pass, so the output may be
     // the input.

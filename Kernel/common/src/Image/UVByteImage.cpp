@@ -96,11 +96,13 @@ bool eim_UVByteImage::equalContent( const eim_UVByteImage& imageA ) const
 
 void eim_UVByteImage::mirrorX()
 {
+    if( size() == 0 ) return;
     for( int32 yL = 0; yL < heightE; ++yL ) std::reverse( row( yL ), row( yL ) + widthE );
 }
 
 void eim_UVByteImage::mirrorY()
 {
+    if( size() == 0 ) return;
     for( int32 yL = 0; yL < heightE / 2; ++yL ) std::swap_ranges( row( yL ), row( yL ) + widthE, row( heightE - 1 - yL ) );
 }
 

@@ -46,8 +46,8 @@ void eim_filterWarp( eim_ByteImage& dstImageA, const eim_ByteImage& srcImageA, c
 // ty + yy y ) by ( xx, yx ) per column of mapA (the map from destination to
 // source); the index is the nearest integer to p - 0.49999, outside the
 // source the edge rows and columns repeat, blends are rounded to the
-// nearest integer. A vector body where the processor has one (AVX2); the
-// portable body gives the same results.
+// nearest integer. A vector body where the processor has one (AVX2, NEON);
+// the portable body gives the same results.
 void eim_warpFloat( const uint8* srcA, int32 srcWidthA, int32 srcHeightA, const ets_Float2DAlt& mapA, int32 widthA,
                     int32 heightA, uint8* dstA );
 void eim_warpFloatPortable( const uint8* srcA, int32 srcWidthA, int32 srcHeightA, const ets_Float2DAlt& mapA,
@@ -67,11 +67,21 @@ struct eim_FixedMap
 // Bilinear sampling of a widthA x heightA patch from a source of srcWidthA
 // pixels per row whose every sampled position has its integer part in
 // [ 0, W - 2 ] x [ 0, H - 2 ] (the caller has checked the four corners).
-// A vector body where the processor has one (AVX2); the portable body gives
-// the same results.
+// A vector body where the processor has one (AVX2, NEON); the portable body
+// gives the same results.
 void eim_warpBilinearInside( const uint8* srcA, int32 srcWidthA, const eim_FixedMap& mapA, int32 widthA,
                              int32 heightA, uint8* dstA );
 void eim_warpBilinearInsidePortable( const uint8* srcA, int32 srcWidthA, const eim_FixedMap& mapA, int32 widthA,
                                      int32 heightA, uint8* dstA );
+
+// Nearest-pixel sampling (halves round up) of a widthA x heightA patch from
+// a srcWidthA x srcHeightA source whose every rounded position lies in
+// [ 0, W - 1 ] x [ 0, H - 1 ] (the caller has checked the four corners).
+// A vector body where the processor has one (AVX2, NEON); the portable body
+// gives the same results.
+void eim_warpNearestInside( const uint8* srcA, int32 srcWidthA, int32 srcHeightA, const eim_FixedMap& mapA,
+                            int32 widthA, int32 heightA, uint8* dstA );
+void eim_warpNearestInsidePortable( const uint8* srcA, int32 srcWidthA, int32 srcHeightA, const eim_FixedMap& mapA,
+                                    int32 widthA, int32 heightA, uint8* dstA );
 
 #endif

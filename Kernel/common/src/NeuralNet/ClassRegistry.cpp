@@ -1,8 +1,16 @@
-// The perceptron library's initialisation.
+// The perceptron library's class table, create function and initialisation.
 
 #include "NeuralNet/ClassRegistry.h"
 
+#include "Basic/ClassRegistry.h"
 #include "Basic/Once.h"
+#include "NeuralNet/BoostedClassifier.h"
+#include "NeuralNet/FastMlpNet.h"
+#include "NeuralNet/LearnParam.h"
+#include "NeuralNet/MlpNet.h"
+#include "Tensor/ClassRegistry.h"
+
+EBS_DEFINE_CLASS_TABLE( ENN_CLASSES, enn_ClassNumber, enn_create, enn_CLASS_COUNT );
 
 namespace
 {
@@ -13,5 +21,10 @@ constinit ebs_Once perceptronInitS;
 
 void enn_init()
 {
-    perceptronInitS.run( [] {} );
+    perceptronInitS.run(
+        []
+        {
+            ets_init();
+            registerClassTable( ebs_registerLib );
+        } );
 }

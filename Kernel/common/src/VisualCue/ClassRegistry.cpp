@@ -12,6 +12,9 @@
 #include "VisualCue/ExtCue.h"
 #include "VisualCue/FloatCue.h"
 #include "VisualCue/IdCue.h"
+#include "VisualCue/CueCollectionRelator.h"
+#include "VisualCue/CueGraph.h"
+#include "VisualCue/GraphImageRelator.h"
 #include "VisualCue/Relator.h"
 
 EBS_DEFINE_CLASS_TABLE( EVC_CLASSES, evc_ClassNumber, evc_create, evc_CLASS_COUNT );

@@ -4,8 +4,8 @@
 #include "Basic/ClassRegistry.h"
 
 // The cue library's classes (branch 0, library 21; ids 0x15000 + number).
-// Rows of classes that are not built keep their ids, so that stored data
-// naming them is recognised, and cannot be created.
+// Rows of classes the library does not hold keep their ids, so that stored
+// data naming them is recognised; they raise the registry's creation error.
 #define EVC_CLASSES( X ) \
     X(  0, evc_ID_NO_CLASS, "evc_NoClass", "evc_NoClass", ebs_NotCreatable ) \
     X(  1, evc_ID_CUE, "evc_Cue", "ebs_Object", ebs_NotCreatable ) \
@@ -13,21 +13,21 @@
     X(  3, evc_ID_TRAFO, "evc_Trafo", "ebs_Object", ebs_NotCreatable ) \
     X(  4, evc_ID_RELATOR, "evc_Relator", "ebs_Object", evc_Relator ) \
     X(  5, evc_ID_CUE_COLLECTION, "evc_CueCollection", "evc_Cue", ebs_NotCreatable ) \
-    X(  6, evc_ID_CUE_GRAPH, "evc_CueGraph", "evc_Cue", ebs_NotCreatable ) \
+    X(  6, evc_ID_CUE_GRAPH, "evc_CueGraph", "evc_Cue", evc_CueGraph ) \
     X(  7, evc_ID_CUE_ARR, "evc_CueArr", "evc_CueCollection", evc_CueArr ) \
-    X(  8, evc_ID_GRAPH_IMAGE_RELATOR, "evc_GraphImageRelator", "evc_Relator", ebs_NotCreatable ) \
+    X(  8, evc_ID_GRAPH_IMAGE_RELATOR, "evc_GraphImageRelator", "evc_Relator", evc_GraphImageRelator ) \
     X(  9, evc_ID_ID_CUE, "evc_IdCue", "evc_Cue", evc_IdCue ) \
-    X( 10, evc_ID_CUE_COLLECTION_RELATOR, "evc_CueCollectionRelator", "evc_Relator", ebs_NotCreatable ) \
-    X( 11, evc_ID_DISP_SIM_RELATOR, "evc_DispSimRelator", "evc_Relator", ebs_NotCreatable ) \
+    X( 10, evc_ID_CUE_COLLECTION_RELATOR, "evc_CueCollectionRelator", "evc_Relator", evc_CueCollectionRelator ) \
+    X( 11, evc_ID_DISP_SIM_RELATOR, "evc_DispSimRelator", "evc_Relator", evc_DispSimRelator ) \
     X( 12, evc_ID_INTEGRATOR, "evc_Integrator", "ebs_Object", ebs_NotCreatable ) \
     X( 13, evc_ID_GRAPH_TRAIN_PARAM, "evc_GraphTrainParam", "ebs_Object", ebs_NotCreatable ) \
     X( 14, evc_ID_SCAN_DISP_GRAPH_IMAGE_RELATOR, "evc_ScanDispGraphImageRelator", "evc_GraphImageRelator", \
-       ebs_NotCreatable ) \
+        evc_ScanDispGraphImageRelator ) \
     X( 15, evc_ID_FLOAT_CUE, "evc_FloatCue", "evc_Cue", evc_FloatCue ) \
     X( 16, evc_ID_COMPACT_CUE, "evc_CompactCue", "evc_Cue", evc_CompactCue ) \
     X( 17, evc_ID_COMPACT_CUE_RELATOR, "evc_CompactCueRelator", "evc_Relator", evc_CompactCueRelator ) \
     X( 18, evc_ID_OBJECT_CUE, "evc_ObjectCue", "evc_Cue", evc_ObjectCue ) \
-    X( 19, evc_ID_ARR_RELATOR, "evc_ArrRelator", "ebs_Object", ebs_NotCreatable ) \
+    X( 19, evc_ID_ARR_RELATOR, "evc_ArrRelator", "ebs_Object", evc_ArrRelator ) \
     X( 20, evc_ID_EXT_CUE, "evc_ExtCue", "evc_Cue", evc_ExtCue ) \
     X( 21, evc_ID_EXT_RELATOR, "evc_ExtRelator", "evc_Relator", evc_ExtRelator ) \
     X( 22, evc_ID_CLUSTERER, "evc_Clusterer", "ebs_Object", ebs_NotCreatable ) \

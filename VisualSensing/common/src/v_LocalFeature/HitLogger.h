@@ -66,6 +66,16 @@ float vlf_globalDev( const vlf_Hit& hit1A, const vlf_Hit& hit2A );
 // number of hits, cluster, then avgHit for 0 .. count - 1; an add after
 // cluster starts a new batch.
 //
+// The hits of a batch lie side by side (their vectors in one block), so a
+// repeated batch allocates nothing and a walk over them follows no pointer.
+// Each add compares the new hit with the hits that may lie within the
+// collect distance: under the default measure those of the neighbouring
+// cells of a grid of that size over the first two elements, otherwise all
+// hits held. A batch takes at most maxHits hits, and hits beyond are not
+// taken (as those below min weight are not), which bounds a batch at
+// maxHits^2 / 2 comparisons; the order of falling weight is sorted when it
+// is asked for.
+//
 // Only the four parameters are stored (after the class header and version
 // 1.00: text a "{" block of "collect distance", "prune distance", "min
 // weight", "pre alloc" lines, read in any order, and "}" without a line
@@ -81,6 +91,9 @@ public:
     // The room reserved up front is at most this many hits, whatever pre
     // alloc asks for; more grow as they arrive.
     static constexpr int32 maxPreAlloc = 4096;
+    // The most hits one batch takes. A scan's hits are a few per face and
+    // image; beyond this a tracer accepts a large share of its grid.
+    static constexpr int32 maxHits = 8192;
 
     vlf_HitLogger() = default;
     vlf_HitLogger( const vlf_HitLogger& loggerA );
@@ -93,11 +106,16 @@ public:
     // Reserves room on first use and empties hits and clusters; the capacity
     // stays for the next batch.
     void clear();
+    // Room for hitsA hits (at most maxHits) of vectorSizeA elements, their
+    // clusters and averages, so that batches up to that size allocate
+    // nothing; room already there stays.
+    void reserve( int32 hitsA, int32 vectorSizeA );
 
     // Takes a copy of the hit and links it (see the class comment). After
     // cluster the previous batch is cleared first, even when this hit is not
-    // taken. Not taken: a hit below min weight, and a hit whose weight is
-    // NaN or infinite or whose vector holds a non-finite element.
+    // taken. Not taken: a hit below min weight, a hit whose weight is NaN or
+    // infinite or whose vector holds a non-finite element, and every hit
+    // once the batch holds maxHits.
     void add( const vlf_Hit& hitA );
 
     // Cuts the forest into clusters, each its root first and then its
@@ -108,8 +126,10 @@ public:
     // The weighted average of a cluster: the root's vector r plus
     // sum w_k (x_k - r) / W over the other members, W the sum of all the
     // members' weights (unscaled when W is 0), with weight W. An index
-    // outside 0 .. count - 1 raises "index out of range".
+    // outside 0 .. count - 1 raises "index out of range". The second form
+    // fills a caller's hit, whose vector keeps its block when it has room.
     vlf_Hit avgHit( int32 clusterIndexA ) const;
+    void avgHit( int32 clusterIndexA, vlf_Hit& averageA ) const;
 
     // The distance function, or vlf_hitDistance without one.
     float distance( const vlf_Hit& hit1A, const vlf_Hit& hit2A ) const;
@@ -117,11 +137,17 @@ public:
     vlf_HitDistanceFPtr distanceFunction() const { return distanceE; }
 
     // The working state.
-    int32 hitCount() const { return hitsE.size(); }
-    const vlf_Hit& hit( int32 indexA ) const { return hitsE[ indexA ]; }
+    int32 hitCount() const { return recordsE.size(); }
+    // A copy of a hit held, with its link (or, after cluster, its root and
+    // cluster id).
+    vlf_Hit hit( int32 indexA ) const;
     // The hit at a position of the order of falling weight (the newer first
     // among equals).
-    int32 order( int32 positionA ) const { return orderE[ positionA ].indexE; }
+    int32 order( int32 positionA ) const
+    {
+        sortOrder();
+        return orderE[ positionA ];
+    }
     int32 clusterCount() const { return clusterCountE; }
     int32 clusterSize( int32 clusterIndexA ) const { return clusterSizesE[ clusterIndexA ]; }
     // The hit indices of a cluster, its root first.
@@ -130,7 +156,7 @@ public:
         return membersE.data() + clusterStartsE[ clusterIndexA ];
     }
     // The number of hits room is reserved for.
-    int32 capacity() const { return hitsE.capacity(); }
+    int32 capacity() const { return recordsE.capacity(); }
 
     // Parameters.
     float collectDistanceE = 0;
@@ -141,29 +167,72 @@ public:
 
 private:
     void reserveFirst();
-    // Both arrays to capacityA, keeping their contents.
+    // The hit arrays and the grid to capacityA hits, keeping their contents.
     void grow( int32 capacityA );
+    // The measure between two hits held (the first as the measure's first
+    // argument).
+    float measure( int32 firstA, int32 secondA ) const;
+    // A hit held as a vlf_Hit over its block (for a distance function).
+    const vlf_Hit& view( int32 indexA, vlf_Hit& viewA ) const;
+    // The links between the new hit kA and the hit jA held, under the
+    // default measure or under the distance function.
+    template< bool PlainA >
+    void link( int32 kA, int32 jA );
+    // The grid cell of a hit, and the cell entry of a cell (found or made).
+    void cellOf( int32 kA, int32& xA, int32& yA ) const;
+    int32 cellEntry( int32 xA, int32 yA, bool makeA );
+    // The order of falling weight (the newer first among equals), sorted
+    // when it is out of date.
+    void sortOrder() const;
 
-    // One position of the order: the hit's index with copies of what the
-    // linking walks compare, side by side for the walks over the order.
-    struct Slot
+    // One hit held: its vector in the value block, its weight and links,
+    // and the next hit of its grid cell.
+    struct Record
     {
+        int32 offsetE;
+        int32 sizeE;
         float weightE;
+        int32 parentIdxE;
+        float parentDevE;
+        int32 clusterIdE;
         // The first element (NaN for an empty vector): its square alone can
         // rule a hit out under the default measure.
         float firstE;
-        float parentDevE;
-        int32 indexE;
+        int32 nextInCellE;
     };
 
-    ert_TmplArr< vlf_Hit > hitsE;
-    ert_TmplArr< Slot > orderE;
+    // One cell of the grid: its coordinates, its newest hit, and the batch
+    // it belongs to (older entries count as empty).
+    struct Cell
+    {
+        int32 xE;
+        int32 yE;
+        int32 headE;
+        int32 countE;
+        uint32 batchE;
+    };
+
+    ert_TmplArr< Record > recordsE;
+    ert_TmplArr< float > valuesE;
+    mutable ert_TmplArr< int32 > orderE;
+    mutable bool sortedE = true;
     ert_TmplArr< int32 > clusterSizesE;
     ert_TmplArr< int32 > clusterStartsE;
     ert_TmplArr< int32 > membersE;
     int32 clusterCountE = 0;
     bool reservedE = false;
+    // The grid of this batch: whether every hit is in it, the reciprocal of
+    // its cell size, its cells (a power of two of them) and the batch count.
+    bool griddedE = false;
+    double cellsPerUnitE = 0;
+    ert_TmplArr< Cell > cellsE;
+    uint32 batchE = 0;
     vlf_HitDistanceFPtr distanceE = nullptr;
+    // Views for a distance function and the averages' working vectors.
+    mutable vlf_Hit firstViewE;
+    mutable vlf_Hit secondViewE;
+    mutable ets_FloatVec termE;
+    mutable ets_FloatVec sumE;
 };
 
 #endif

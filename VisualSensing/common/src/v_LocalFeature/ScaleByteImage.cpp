@@ -152,6 +152,65 @@ int32 scaleRowsNeon( const uint8* r0A, const uint8* r1A, int32 widthA, uint32 fy
     return blocksL * 8;
 }
 
+static_assert( __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the NEON column taps read values as bytes" );
+
+// The taps a = buf[ i ] and b = buf[ i + 1 ] of 4 outputs (i = indexA[ k ]):
+// by two table lookups in the 16 values from the first tap when the taps
+// lie within them (shrinks by up to 4 and every enlargement), else value by
+// value.
+inline void quadTapsNeon( const uint16* bufA, int32 bufWidthA, const int32* indexA, uint16x4_t& aA, uint16x4_t& bA )
+{
+    const int32 baseL = indexA[ 0 ];
+    if( indexA[ 3 ] - baseL < 15 && baseL + 16 <= bufWidthA + 1 )
+    {
+        const uint8* tL = reinterpret_cast< const uint8* >( bufA + baseL );
+        const uint8x8x4_t tableL = { { vld1_u8( tL ), vld1_u8( tL + 8 ), vld1_u8( tL + 16 ), vld1_u8( tL + 24 ) } };
+        // Lane k of a holds bytes 2r and 2r + 1 of the table (r the tap's
+        // place in it), lane k of b the next two.
+        const uint16x4_t twiceL =
+            vshl_n_u16( vmovn_u32( vreinterpretq_u32_s32( vsubq_s32( vld1q_s32( indexA ), vdupq_n_s32( baseL ) ) ) ), 1 );
+        const uint16x4_t bytesL = vorr_u16( twiceL, vshl_n_u16( vadd_u16( twiceL, vdup_n_u16( 1 ) ), 8 ) );
+        aA = vreinterpret_u16_u8( vtbl4_u8( tableL, vreinterpret_u8_u16( bytesL ) ) );
+        bA = vreinterpret_u16_u8( vtbl4_u8( tableL, vreinterpret_u8_u16( vadd_u16( bytesL, vdup_n_u16( 0x0202 ) ) ) ) );
+        return;
+    }
+    aA = vld1_lane_u16( bufA + indexA[ 0 ], vdup_n_u16( 0 ), 0 );
+    bA = vld1_lane_u16( bufA + indexA[ 0 ] + 1, vdup_n_u16( 0 ), 0 );
+    aA = vld1_lane_u16( bufA + indexA[ 1 ], aA, 1 );
+    bA = vld1_lane_u16( bufA + indexA[ 1 ] + 1, bA, 1 );
+    aA = vld1_lane_u16( bufA + indexA[ 2 ], aA, 2 );
+    bA = vld1_lane_u16( bufA + indexA[ 2 ] + 1, bA, 2 );
+    aA = vld1_lane_u16( bufA + indexA[ 3 ], aA, 3 );
+    bA = vld1_lane_u16( bufA + indexA[ 3 ] + 1, bA, 3 );
+}
+
+// ( ( 65536 - f ) a + f b ) >> 22 of 4 outputs, as 65536 a - f a + f b
+// (below 2^30 for values below 2^14).
+inline uint16x4_t columnBlendNeon( uint16x4_t aA, uint16x4_t bA, uint16x4_t fA )
+{
+    return vshrn_n_u32( vshrq_n_u32( vmlal_u16( vmlsl_u16( vshll_n_u16( aA, 16 ), fA, aA ), fA, bA ), 6 ), 16 );
+}
+
+// 8 outputs per step. Returns the outputs done.
+int32 scaleColumnsNeon( const uint16* bufA, int32 bufWidthA, const int32* indexA, const int32* fractionA, int32 widthA,
+                        uint8* dstA )
+{
+    const int32 blocksL = widthA / 8;
+    for( int32 bL = 0; bL < blocksL; ++bL )
+    {
+        const int32* iL = indexA + 8 * bL;
+        const int32* fL = fractionA + 8 * bL;
+        uint16x4_t a0L, b0L, a1L, b1L;
+        quadTapsNeon( bufA, bufWidthA, iL, a0L, b0L );
+        quadTapsNeon( bufA, bufWidthA, iL + 4, a1L, b1L );
+        const uint16x4_t f0L = vmovn_u32( vreinterpretq_u32_s32( vld1q_s32( fL ) ) );
+        const uint16x4_t f1L = vmovn_u32( vreinterpretq_u32_s32( vld1q_s32( fL + 4 ) ) );
+        vst1_u8( dstA + 8 * bL,
+                 vmovn_u16( vcombine_u16( columnBlendNeon( a0L, b0L, f0L ), columnBlendNeon( a1L, b1L, f1L ) ) ) );
+    }
+    return blocksL * 8;
+}
+
 #endif
 
 } // namespace
@@ -190,6 +249,9 @@ void vlf_scaleColumns( const uint16* bufA, int32 bufWidthA, const int32* indexA,
         pairWordsAvx2( bufA, bufWidthA, pairsA );
         doneL = scaleColumnsAvx2( pairsA, indexA, fractionA, widthA, dstA );
     }
+#elif defined( __ARM_NEON )
+    static_cast< void >( pairsA );
+    doneL = scaleColumnsNeon( bufA, bufWidthA, indexA, fractionA, widthA, dstA );
 #else
     static_cast< void >( bufWidthA );
     static_cast< void >( pairsA );
@@ -221,6 +283,12 @@ void vlf_scaleByteImage( const eim_ByteImage& srcA, double factorA, eim_ByteImag
     eim_checkSize( int64( outWidthL ), int64( outHeightL ), scaleSignatureS );
     const int32 dstWidthL = int32( outWidthL );
     const int32 dstHeightL = int32( outHeightL );
+    // No pixels in or out: no tables either, whatever the other side's size.
+    if( int64( widthL ) * heightL == 0 || int64( dstWidthL ) * dstHeightL == 0 )
+    {
+        dstA.size( dstWidthL, dstHeightL );
+        return;
+    }
 
     // The column positions in 64 bits: step x x leaves 32 bits from outputs
     // 65536 wide.

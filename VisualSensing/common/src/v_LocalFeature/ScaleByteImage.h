@@ -43,8 +43,8 @@ void vlf_scaleByteImage( const eim_ByteImage& srcA, double factorA, eim_ByteImag
 
 // ---------------------------------------------------------------- kernels
 // Plain functions over raw pointers; the caller checks the sizes. Each has a
-// vector body where the processor has one (AVX2, chosen at run time on x86)
-// and a portable body with the same results.
+// vector body where the processor has one (AVX2, chosen at run time on x86,
+// and NEON) and a portable body with the same results.
 
 // The vertical pass of one output row: bufA[ x ] for x < widthA from the
 // source rows r0A and r1A with the 16-bit fraction fyA, then

@@ -301,7 +301,7 @@ void vlf_turnQuarter( const eim_ByteImage& srcA, int32 quarterA, eim_ByteImage& 
         dstA.size( widthL, heightL );
     else
         dstA.size( heightL, widthL );
-    vlf_turnQuarterPixels( srcA.data(), widthL, heightL, quarterA, dstA.data() );
+    if( dstA.size() > 0 ) vlf_turnQuarterPixels( srcA.data(), widthL, heightL, quarterA, dstA.data() );
 }
 
 // ================================================================ coordinates

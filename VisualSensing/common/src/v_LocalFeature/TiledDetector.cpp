@@ -1,5 +1,6 @@
 #include "v_LocalFeature/TiledDetector.h"
 
+#include <atomic>
 #include <cfloat>
 #include <cstdint>
 #include <cmath>
@@ -285,7 +286,11 @@ bool vlf_TiledDetector::setDistanceRange( float minA, float maxA )
 
 bool vlf_TiledDetector::setRollRange( float startA, float widthA )
 {
-    quadrantsE = vlf_quarterFlags( startA, widthA );
+    // In place: the trackers set the range before every scan.
+    bool flagsL[ 4 ];
+    vlf_quarterFlags( startA, widthA, flagsL );
+    quadrantsE.size( 4 );
+    for( int32 qL = 0; qL < 4; ++qL ) quadrantsE[ qL ] = flagsL[ qL ];
     return true;
 }
 
@@ -367,7 +372,30 @@ float vlf_TiledDetector::adjustConfidence( float confidenceA, float fromSensitiv
 
 // ================================================================ the scan
 
-// The working data of one process call.
+// The working data kept between calls: images, loggers, the way point and
+// the scratch of the scan, so that a warm scan of the same image size
+// allocates nothing.
+struct vlf_TiledDetector::Workspace : public ert_RefCounter
+{
+    vlf_HitLogger localE;
+    vlf_HitLogger globalE;
+    vlf_WayPoint wayPointE;
+    vlf_Hit hitE;
+    vlf_Hit globalHitE;
+    vlf_Hit averageE;
+    ert_TmplArr< ets_IntRect > mappedE;
+    ert_TmplArr< int32 > intervalsE;
+    ets_IntRectArr regionsOfInterestE;
+    vlf_ScaleScratch scaleScratchE;
+    // The grey image of a source of another kind, the copy of a region, and
+    // the pyramid's images.
+    eim_ByteImage greyE;
+    eim_ByteImage ownE;
+    eim_ByteImage phaseE;
+    eim_ByteImage turnedE;
+};
+
+// The working data of one process call, on the workspace.
 struct vlf_TiledDetector::Scan
 {
     const vlf_TiledDetector& detectorE;
@@ -378,29 +406,39 @@ struct vlf_TiledDetector::Scan
     int32 scalesE;
     int32 methodE;
 
-    vlf_HitLogger localE;
-    vlf_HitLogger globalE;
-    vlf_WayPoint wayPointE;
-    vlf_Hit hitE;
-    vlf_Hit globalHitE;
+    vlf_HitLogger& localE;
+    vlf_HitLogger& globalE;
+    vlf_WayPoint& wayPointE;
+    vlf_Hit& hitE;
+    vlf_Hit& globalHitE;
+    vlf_Hit& averageE;
 
     ets_Float2DVec bestE;
     float bestScaleE = 1.0f;
     float bestConfidenceE = -FLT_MAX;
 
-    ert_TmplArr< ets_IntRect > mappedE;
-    ert_TmplArr< int32 > intervalsE;
-    ets_IntRectArr regionsOfInterestE;
-    vlf_ScaleScratch scaleScratchE;
+    ert_TmplArr< ets_IntRect >& mappedE;
+    ert_TmplArr< int32 >& intervalsE;
+    ets_IntRectArr& regionsOfInterestE;
+    vlf_ScaleScratch& scaleScratchE;
 
-    Scan( const vlf_TiledDetector& detectorA, vlf_Tracer& scanA, const vlf_Tracer& localA )
-        : detectorE( detectorA ), scanTracerE( scanA ), localTracerE( localA ), localE( detectorA.localLoggerE ),
-          globalE( detectorA.globalLoggerE )
+    Scan( const vlf_TiledDetector& detectorA, vlf_Tracer& scanA, const vlf_Tracer& localA, Workspace& workA )
+        : detectorE( detectorA ), scanTracerE( scanA ), localTracerE( localA ), localE( workA.localE ),
+          globalE( workA.globalE ), wayPointE( workA.wayPointE ), hitE( workA.hitE ), globalHitE( workA.globalHitE ),
+          averageE( workA.averageE ), mappedE( workA.mappedE ), intervalsE( workA.intervalsE ),
+          regionsOfInterestE( workA.regionsOfInterestE ), scaleScratchE( workA.scaleScratchE )
     {
         scalesE = detectorA.scalesPerOctaveE;
         methodE = detectorA.tiledMethodE;
+        // The loggers take the stored parameters and keep their room.
+        localE = detectorA.localLoggerE;
+        globalE = detectorA.globalLoggerE;
+        localE.distanceFunction( nullptr );
         globalE.distanceFunction( vlf_globalDev );
         globalHitE.vecE.size( 10 );
+        // Room for the local hits of either method and the averages.
+        hitE.vecE.reserve( 7 );
+        averageE.vecE.reserve( 10 );
     }
 
     bool accepted( const vlf_WayPoint& wayPointA ) const
@@ -508,7 +546,8 @@ void vlf_TiledDetector::Scan::scanImage( const eim_ByteImage& imageA, int32 quar
     const int32 clustersL = localE.cluster();
     for( int32 cL = 0; cL < clustersL; ++cL )
     {
-        const vlf_Hit averageL = localE.avgHit( cL );
+        localE.avgHit( cL, averageE );
+        const vlf_Hit& averageL = averageE;
         const float* aL = averageL.vecE.data();
         wayPointE.reset( ets_Float2DVec( aL[ 0 ], aL[ 1 ] ) );
         if( methodE == 2 )
@@ -555,13 +594,59 @@ void vlf_TiledDetector::Scan::scanImage( const eim_ByteImage& imageA, int32 quar
     }
 }
 
-int32 vlf_TiledDetector::process( const eim_Image& imageA, const ets_IntRect& regionA, vde_DetInfoArr& infoArrA ) const
+// ================================================================ limits and plan
+
+namespace
 {
-    // Everything that can refuse the call comes before the list is touched.
-    vlf_Tracer& scanL = tracerOf( scanTracerE );
-    const vlf_Tracer& localL = tracerOf( localTracerE );
+
+std::atomic< int64 > evaluationLimitS{ vlf_ScanLimits::standard().evaluations };
+std::atomic< int64 > enlargedLimitS{ vlf_ScanLimits::standard().enlargedPixels };
+
+// The reduction of phase baseA: 0.9 x 2^( b / n ), of which the part above
+// 3.5 is taken by halvings.
+double phaseFactor( int64 baseA, int32 scalesA, int32& halvingsA )
+{
+    double f0L = 0.9 * std::pow( 2.0, double( baseA ) / scalesA );
+    halvingsA = 0;
+    while( f0L > 3.5 )
+    {
+        f0L /= 2;
+        ++halvingsA;
+    }
+    return f0L;
+}
+
+// The size vlf_scaleByteImage gives a side reduced by factorA.
+uint64 scaledSide( int32 sideA, double factorA )
+{
+    const double stepValueL = factorA * 65536.0;
+    const int64 stepL = stepValueL >= 4611686018427387904.0 ? int64( 1 ) << 62 : int64( stepValueL );
+    return stepL > 0 ? ( uint64( sideA ) << 16 ) / uint64( stepL ) : UINT64_MAX;
+}
+
+} // namespace
+
+vlf_ScanLimits vlf_scanLimits()
+{
+    return { evaluationLimitS.load( std::memory_order_relaxed ), enlargedLimitS.load( std::memory_order_relaxed ) };
+}
+
+vlf_ScanLimits vlf_setScanLimits( const vlf_ScanLimits& limitsA )
+{
+    if( limitsA.evaluations < 1 || limitsA.enlargedPixels < 1 )
+        throw ert_RangeError( "%s:\nlimits must be at least 1", "vlf_ScanLimits vlf_setScanLimits( const vlf_ScanLimits& limitsA )" );
+    const vlf_ScanLimits oldL = vlf_scanLimits();
+    evaluationLimitS.store( limitsA.evaluations, std::memory_order_relaxed );
+    enlargedLimitS.store( limitsA.enlargedPixels, std::memory_order_relaxed );
+    return oldL;
+}
+
+float vlf_TiledDetector::checkedRefDistance( vlf_Tracer*& scanA, const vlf_Tracer*& localA ) const
+{
+    scanA = &tracerOf( scanTracerE );
+    localA = &tracerOf( localTracerE );
     vlf_Specs specsL;
-    scanL.getSpecs( specsL );
+    scanA->getSpecs( specsL );
     const float refDistanceL = specsL.refDistanceE.valueE;
     if( !std::isfinite( refDistanceL ) || !( refDistanceL > 0.0f ) )
         throw ert_Error( "%s:\nthe scan tracer's reference distance %g is not a positive finite value", processSignatureS,
@@ -576,59 +661,181 @@ int32 vlf_TiledDetector::process( const eim_Image& imageA, const ets_IntRect& re
     if( !( stageBaseE > 0.0f ) || stageBaseE == 1.0f || !std::isfinite( stageBaseE ) )
         throw ert_Error( "%s:\nstage base %g is not a finite value above 0 other than 1", processSignatureS,
                          double( stageBaseE ) );
+    return refDistanceL;
+}
 
-    Scan scanDataL( *this, scanL, localL );
-    Scan& sL = scanDataL;
+void vlf_TiledDetector::scanQuarters( bool quartersA[ 4 ] ) const
+{
+    for( int32 qL = 0; qL < 4; ++qL ) quartersA[ qL ] = quadrantsE.size() < 4 ? qL == 0 : quadrantsE[ qL ];
+    if( quadrantE != -1 )
+    {
+        const bool evenL = quadrantE == 0 || quadrantE == 2;
+        quartersA[ 0 ] = quartersA[ 2 ] = evenL;
+        quartersA[ 1 ] = quartersA[ 3 ] = !evenL;
+    }
+}
+
+namespace
+{
+
+// The scale range of a scan of a widthA x heightA image: the lowest and the
+// highest scale index (hi below lo when nothing is scanned).
+void scaleRange( const vlf_TiledDetector& dA, int32 widthA, int32 heightA, double refDistanceA, int64& loA, int64& hiA )
+{
+    const float refDistanceL = float( refDistanceA );
+    const int32 nL = dA.scalesPerOctaveE;
+    float sMinL = dA.minDistanceE / refDistanceL;
+    float sMaxL = dA.maxDistanceE < 0.0f ? FLT_MAX : dA.maxDistanceE / refDistanceL;
+    if( sMaxL < sMinL ) sMinL = sMaxL;
+    sMinL = std::fmax( sMinL, 0.2f );
+    sMaxL = std::fmax( sMaxL, 0.2f );
+    const float minWidthL = dA.minImageSizeE.widthE < 0 ? 0.7f * float( dA.tileSizeE.widthE ) : float( dA.minImageSizeE.widthE );
+    const float minHeightL =
+        dA.minImageSizeE.heightE < 0 ? 0.7f * float( dA.tileSizeE.heightE ) : float( dA.minImageSizeE.heightE );
+    sMaxL = std::fmin( std::fmin( float( widthA ) / minWidthL, float( heightA ) / minHeightL ), sMaxL );
+    if( !( sMaxL <= FLT_MAX ) ) sMaxL = FLT_MAX;
+    // An empty image, or one the size limit leaves no scale of, is not
+    // scanned (and no logarithm of 0 is taken).
+    const bool scanL = widthA > 0 && heightA > 0 && sMaxL > 0.0f;
+    loA = scanL ? scaleIndex( sMinL, nL ) : 0;
+    hiA = scanL ? scaleIndex( sMaxL, nL ) : -1;
+}
+
+// Whether a quarter is scanned in a phase: its flag, the quadrant's split of
+// phases and quarters, and the hardware regions' quarters.
+bool scansQuarter( const vlf_TiledDetector& dA, const bool quartersA[ 4 ], int32 phaseA, int32 quarterA )
+{
+    if( !quartersA[ quarterA ] ) return false;
+    if( dA.quadrantE == 0 || dA.quadrantE == 1 )
+    {
+        if( quarterA / 2 == phaseA ) return false;
+    }
+    else if( dA.quadrantE != -1 && quarterA / 2 != phaseA )
+    {
+        return false;
+    }
+    if( dA.hwRegionsE.size() == 0 ) return true;
+    for( int32 rL = 0; rL < dA.hwRegionsE.size(); ++rL )
+        if( dA.hwRegionsE[ rL ].quartersE[ quarterA ] ) return true;
+    return false;
+}
+
+int64 saturatedSum( int64 aA, int64 bA )
+{
+    return aA > INT64_MAX - bA ? INT64_MAX : aA + bA;
+}
+
+} // namespace
+
+vlf_TiledDetector::Plan vlf_TiledDetector::planOf( int32 widthA, int32 heightA, double refDistanceA,
+                                                   const bool quartersA[ 4 ] ) const
+{
+    Plan planL{ 0, 0, 0 };
+    int64 loL = 0, hiL = -1;
+    scaleRange( *this, widthA, heightA, refDistanceA, loL, hiL );
+    const int32 nL = scalesPerOctaveE;
+    for( int32 pL = 0; pL < nL && hiL >= loL; ++pL )
+    {
+        const int64 baseL = loL + ( ( ( int64( pL ) - loL ) % nL ) + nL ) % nL;
+        if( baseL > hiL ) continue;
+        uint64 wL = uint64( widthA ), hL = uint64( heightA );
+        if( baseL != 0 )
+        {
+            int32 halvingsL = 0;
+            const double f0L = phaseFactor( baseL, nL, halvingsL );
+            wL = scaledSide( widthA, f0L );
+            hL = scaledSide( heightA, f0L );
+            // Beyond int32 pixels the rescale refuses; as a plan it is over
+            // every limit.
+            const uint64 pixelsL = wL != 0 && hL > uint64( INT64_MAX ) / wL ? uint64( INT64_MAX ) : wL * hL;
+            if( f0L < 1.0 && int64( pixelsL ) > planL.enlargedPixels ) planL.enlargedPixels = int64( pixelsL );
+            wL >>= halvingsL;
+            hL >>= halvingsL;
+        }
+        for( int32 qL = 0; qL < 4; ++qL )
+        {
+            if( !scansQuarter( *this, quartersA, pL, qL ) ) continue;
+            uint64 wrL = qL % 2 == 0 ? wL : hL, hrL = qL % 2 == 0 ? hL : wL;
+            for( int64 iL = baseL; iL <= hiL; iL += nL )
+            {
+                if( iL != baseL )
+                {
+                    wrL >>= 1;
+                    hrL >>= 1;
+                }
+                if( wrL == 0 || hrL == 0 ) break;
+                const uint64 pxL = wrL / uint64( tileSizeE.widthE ) + 1, pyL = hrL / uint64( tileSizeE.heightE ) + 1;
+                const int64 pointsL = pxL != 0 && pyL > uint64( INT64_MAX ) / pxL ? INT64_MAX : int64( pxL * pyL );
+                planL.evaluations = saturatedSum( planL.evaluations, pointsL );
+                if( pointsL > planL.largestGrid ) planL.largestGrid = pointsL;
+            }
+        }
+    }
+    return planL;
+}
+
+vlf_TiledDetector::Plan vlf_TiledDetector::plan( int32 widthA, int32 heightA ) const
+{
+    vlf_Tracer* scanL = nullptr;
+    const vlf_Tracer* localL = nullptr;
+    const float refDistanceL = checkedRefDistance( scanL, localL );
+    bool quartersL[ 4 ];
+    scanQuarters( quartersL );
+    return planOf( widthA, heightA, double( refDistanceL ), quartersL );
+}
+
+// ================================================================ process
+
+vlf_TiledDetector::vlf_TiledDetector() = default;
+
+vlf_TiledDetector::~vlf_TiledDetector() = default;
+
+int32 vlf_TiledDetector::process( const eim_Image& imageA, const ets_IntRect& regionA, vde_DetInfoArr& infoArrA ) const
+{
+    // Everything that can refuse the call comes before the list is touched.
+    vlf_Tracer* scanTracerL = nullptr;
+    const vlf_Tracer* localTracerL = nullptr;
+    const float refDistanceL = checkedRefDistance( scanTracerL, localTracerL );
+
+    // A tracer that raised may have left objects taken from the way point:
+    // a new workspace then.
+    if( workspaceE.isNull() || workspaceE->wayPointE.objectStack().size() > 0 ) ert_holdNew< Workspace >( workspaceE );
+    Workspace& workL = *workspaceE;
 
     // 1. The region and the working image.
     const ets_IntRect wholeL( 0, 0, imageA.width(), imageA.height() );
     ets_IntRect regionL;
     regionL.intersection( regionA, wholeL );
-    eim_ByteImage ownL;
     const eim_ByteImage* workingL = ebs_cast< eim_ByteImage >( &imageA );
     if( regionL.width() > 0 && regionL.height() > 0 )
     {
         if( workingL != nullptr )
         {
-            ownL.copy( *workingL, regionL );
+            workL.ownE.copy( *workingL, regionL );
         }
         else
         {
-            const eim_ByteImage greyL( imageA );
-            ownL.copy( greyL, regionL );
+            workL.greyE = imageA;
+            workL.ownE.copy( workL.greyE, regionL );
         }
-        workingL = &ownL;
+        workingL = &workL.ownE;
     }
     else
     {
         regionL = wholeL;
         if( workingL == nullptr )
         {
-            ownL = eim_ByteImage( imageA );
-            workingL = &ownL;
+            workL.ownE = imageA;
+            workingL = &workL.ownE;
         }
     }
-    sL.regionE = regionL;
     const int32 widthL = workingL->width();
     const int32 heightL = workingL->height();
-    sL.bestE = ets_Float2DVec( float( widthL / 2 ), float( heightL / 2 ) );
 
     // 2. The scale range.
     const int32 nL = scalesPerOctaveE;
-    float sMinL = minDistanceE / refDistanceL;
-    float sMaxL = maxDistanceE < 0.0f ? FLT_MAX : maxDistanceE / refDistanceL;
-    if( sMaxL < sMinL ) sMinL = sMaxL;
-    sMinL = std::fmax( sMinL, 0.2f );
-    sMaxL = std::fmax( sMaxL, 0.2f );
-    const float minWidthL = minImageSizeE.widthE < 0 ? 0.7f * float( tileSizeE.widthE ) : float( minImageSizeE.widthE );
-    const float minHeightL = minImageSizeE.heightE < 0 ? 0.7f * float( tileSizeE.heightE ) : float( minImageSizeE.heightE );
-    sMaxL = std::fmin( std::fmin( float( widthL ) / minWidthL, float( heightL ) / minHeightL ), sMaxL );
-    if( !( sMaxL <= FLT_MAX ) ) sMaxL = FLT_MAX;
-    // An empty image, or one the size limit leaves no scale of, is not
-    // scanned (and no logarithm of 0 is taken).
-    const bool scanL2 = widthL > 0 && heightL > 0 && sMaxL > 0.0f;
-    const int64 loL = scanL2 ? scaleIndex( sMinL, nL ) : 0;
-    const int64 hiL = scanL2 ? scaleIndex( sMaxL, nL ) : -1;
+    int64 loL = 0, hiL = -1;
+    scaleRange( *this, widthL, heightL, double( refDistanceL ), loL, hiL );
 
     // 3. The quarter flags.
     if( quadrantsE.size() < 4 )
@@ -637,15 +844,37 @@ int32 vlf_TiledDetector::process( const eim_Image& imageA, const ets_IntRect& re
         quadrantsE[ 0 ] = true;
         quadrantsE[ 1 ] = quadrantsE[ 2 ] = quadrantsE[ 3 ] = false;
     }
-    if( quadrantE != -1 )
-    {
-        const bool evenL = quadrantE == 0 || quadrantE == 2;
-        quadrantsE[ 0 ] = quadrantsE[ 2 ] = evenL;
-        quadrantsE[ 1 ] = quadrantsE[ 3 ] = !evenL;
-    }
+    bool quartersL[ 4 ];
+    scanQuarters( quartersL );
+    for( int32 qL = 0; qL < 4; ++qL ) quadrantsE[ qL ] = quartersL[ qL ];
     const bool onlyUprightL = quadrantsE[ 0 ] && !quadrantsE[ 1 ] && !quadrantsE[ 2 ] && !quadrantsE[ 3 ];
 
-    // 4. The list, the loggers' working copies and the sensitivity offset.
+    // The plan, against the limits.
+    const Plan planL = planOf( widthL, heightL, double( refDistanceL ), quartersL );
+    const vlf_ScanLimits limitsL = vlf_scanLimits();
+    if( planL.evaluations > limitsL.evaluations )
+        throw ert_Error( "%s:\nthe scan of a %i x %i image has %lli grid points, over the limit of %lli evaluations "
+                         "(vlf_setScanLimits raises it)",
+                         processSignatureS, widthL, heightL, static_cast< long long >( planL.evaluations ),
+                         static_cast< long long >( limitsL.evaluations ) );
+    if( planL.enlargedPixels > limitsL.enlargedPixels )
+        throw ert_Error( "%s:\nthe scan of a %i x %i image enlarges it to %lli pixels, over the limit of %lli "
+                         "(vlf_setScanLimits raises it)",
+                         processSignatureS, widthL, heightL, static_cast< long long >( planL.enlargedPixels ),
+                         static_cast< long long >( limitsL.enlargedPixels ) );
+
+    Scan scanDataL( *this, *scanTracerL, *localTracerL, workL );
+    Scan& sL = scanDataL;
+    sL.regionE = regionL;
+    sL.bestE = ets_Float2DVec( float( widthL / 2 ), float( heightL / 2 ) );
+    // Room for every hit the plan can give (the loggers stop at their
+    // bound), so that no number of faces makes a warm scan allocate.
+    const int64 localHitsL = planL.largestGrid < vlf_HitLogger::maxHits ? planL.largestGrid : vlf_HitLogger::maxHits;
+    const int64 globalHitsL = planL.evaluations < vlf_HitLogger::maxHits ? planL.evaluations : vlf_HitLogger::maxHits;
+    sL.localE.reserve( int32( localHitsL ), 7 );
+    sL.globalE.reserve( int32( globalHitsL ), 10 );
+
+    // 4. The list and the sensitivity offset.
     infoArrA.size( 0 );
     float offsetL = 0;
     if( !sensSclOpE.isNull() )
@@ -653,9 +882,9 @@ int32 vlf_TiledDetector::process( const eim_Image& imageA, const ets_IntRect& re
                       .map( sensitivityE );
 
     // 5. The phases of the pyramid.
-    eim_ByteImage phaseL;
-    eim_ByteImage turnedL;
-    for( int32 pL = 0; scanL2 && pL < nL; ++pL )
+    eim_ByteImage& phaseL = workL.phaseE;
+    eim_ByteImage& turnedL = workL.turnedE;
+    for( int32 pL = 0; hiL >= loL && pL < nL; ++pL )
     {
         const int64 baseL = loL + ( ( ( int64( pL ) - loL ) % nL ) + nL ) % nL;
         if( baseL > hiL ) continue;
@@ -665,35 +894,15 @@ int32 vlf_TiledDetector::process( const eim_Image& imageA, const ets_IntRect& re
         }
         else
         {
-            double f0L = 0.9 * std::pow( 2.0, double( baseL ) / nL );
             int32 halvingsL = 0;
-            while( f0L > 3.5 )
-            {
-                f0L /= 2;
-                ++halvingsL;
-            }
+            const double f0L = phaseFactor( baseL, nL, halvingsL );
             vlf_scaleByteImage( *workingL, f0L, phaseL, sL.scaleScratchE );
             for( int32 hL = 0; hL < halvingsL; ++hL ) vlf_halveInPlace( phaseL );
         }
 
         for( int32 qL = 0; qL < 4; ++qL )
         {
-            if( !quadrantsE[ qL ] ) continue;
-            if( quadrantE == 0 || quadrantE == 1 )
-            {
-                if( qL / 2 == pL ) continue;
-            }
-            else if( quadrantE != -1 && qL / 2 != pL )
-            {
-                continue;
-            }
-            if( hwRegionsE.size() > 0 )
-            {
-                bool calledL = false;
-                for( int32 rL = 0; rL < hwRegionsE.size(); ++rL ) calledL = calledL || hwRegionsE[ rL ].quartersE[ qL ];
-                if( !calledL ) continue;
-            }
-
+            if( !scansQuarter( *this, quartersL, pL, qL ) ) continue;
             eim_ByteImage* rotatedL = &turnedL;
             if( qL == 0 && onlyUprightL )
                 rotatedL = &phaseL;
@@ -716,7 +925,8 @@ int32 vlf_TiledDetector::process( const eim_Image& imageA, const ets_IntRect& re
     const double logBaseL = std::log( double( stageBaseE ) );
     for( int32 cL = 0; cL < clustersL; ++cL )
     {
-        const vlf_Hit averageL = sL.globalE.avgHit( cL );
+        sL.globalE.avgHit( cL, sL.averageE );
+        const vlf_Hit& averageL = sL.averageE;
         const float* aL = averageL.vecE.data();
         const float cL2 = float( std::log( double( std::fmax( averageL.weightE, 1.0f ) ) ) / logBaseL - offsetL );
         if( cL2 < 0.0f ) continue;

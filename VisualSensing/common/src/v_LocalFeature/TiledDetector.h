@@ -1,16 +1,54 @@
 #ifndef VLF_TILED_DETECTOR_H
 #define VLF_TILED_DETECTOR_H
 
+#include <cstdint>
+
 #include "Basic/ObjectRef.h"
 #include "Basic/TmplArr.h"
+#include "Basic/TmplPtr.h"
 #include "Basic/TypedArr.h"
 #include "v_Detector/Detector.h"
 #include "v_LocalFeature/ClassRegistry.h"
 #include "v_LocalFeature/HitLogger.h"
 #include "v_LocalFeature/WayPoint.h"
 
+class vlf_Tracer;
+
 // The most scale steps per octave the detector scans.
 constexpr int32 vlf_MAX_SCALES_PER_OCTAVE = 256;
+
+// The work one scan may take. process works out its plan first (the grid
+// points of every reduced, turned image it would scan, before exclusions,
+// and the size of each enlarged copy) and refuses a plan beyond these
+// before it evaluates anything. The standard limits are 16 times the grid
+// of a 640 x 480 frame at 4 x 4 tiles (161 x 121 points) and copies of 16
+// times its pixels: no sound model comes near them, and with a network at
+// about a microsecond per evaluation a scan still ends within a second.
+// Each grid point costs one evaluation and at most one more to refine the
+// cluster it joins.
+struct vlf_ScanLimits
+{
+    int64 evaluations;
+    int64 enlargedPixels;
+
+    static constexpr vlf_ScanLimits standard() { return { int64( 16 ) * 161 * 121, int64( 16 ) * 640 * 480 }; }
+    // Both multiplied by factorA >= 1, saturated at the int64 limit.
+    constexpr vlf_ScanLimits scaled( int64 factorA ) const
+    {
+        return { times( evaluations, factorA ), times( enlargedPixels, factorA ) };
+    }
+
+private:
+    static constexpr int64 times( int64 aA, int64 bA )
+    {
+        return aA > 0 && bA > 0 && aA > INT64_MAX / bA ? INT64_MAX : aA * bA;
+    }
+};
+
+// The limits of every scan from now on (process-wide); returns the ones
+// they replace. Limits below 1 raise ert_RangeError.
+vlf_ScanLimits vlf_setScanLimits( const vlf_ScanLimits& limitsA );
+vlf_ScanLimits vlf_scanLimits();
 
 // The face detector: scans a pyramid of reduced copies of an image, each in
 // up to four quarter turns, with a scan tracer on a regular grid; clusters
@@ -36,7 +74,9 @@ constexpr int32 vlf_MAX_SCALES_PER_OCTAVE = 256;
 // assignment, present shared data are attached to the tracers.
 //
 // process changes the stored quadrants (four entries; overwritten while a
-// quadrant is set), so one detector serves one thread at a time.
+// quadrant is set) and keeps its working images, loggers and way point
+// between calls (so a warm scan of the same image size allocates nothing),
+// so one detector serves one thread at a time.
 class vlf_TiledDetector : public ebs_Class< vlf_TiledDetector, vlf_ID_TILED_DETECTOR, vde_Detector >
 {
 public:
@@ -45,7 +85,7 @@ public:
     using ebs_Class::operator=;
     using vde_Detector::process;
 
-    vlf_TiledDetector() = default;
+    vlf_TiledDetector();
     // The stored fields and the threshold; quadrant, exclusions and hardware
     // regions start empty.
     vlf_TiledDetector( const vlf_TiledDetector& detectorA );
@@ -54,7 +94,7 @@ public:
     // quadrant, exclusions and hardware regions, then attaches the shared
     // data.
     vlf_TiledDetector& operator=( const vlf_TiledDetector& detectorA );
-    ~vlf_TiledDetector() override = default;
+    ~vlf_TiledDetector() override;
 
     // ---- ebs_Object
     esm_OutStream& write( esm_OutStream& outA ) const override;
@@ -70,9 +110,24 @@ public:
     // touching infoArrA for a missing tracer or one that is not a tracer, an
     // error of the scan tracer's specs, a reference distance that
     // is not positive and finite, a tile size component at or below 0,
-    // scales per octave outside 1 to vlf_MAX_SCALES_PER_OCTAVE and a stage
-    // base at or below 0 or equal to 1. Errors of the tracers pass through; infoArrA is then empty.
+    // scales per octave outside 1 to vlf_MAX_SCALES_PER_OCTAVE, a stage
+    // base at or below 0 or equal to 1, and a plan beyond the scan limits
+    // (vlf_ScanLimits). Errors of the tracers pass through; infoArrA is then
+    // empty.
     int32 process( const eim_Image& imageA, const ets_IntRect& regionA, vde_DetInfoArr& infoArrA ) const override;
+    // The plan of a scan of an image (or region) of widthA x heightA with
+    // the settings as they are: the grid points it evaluates before
+    // exclusions, and the pixels of its largest enlarged copy (0 when it
+    // enlarges nothing). Raises what process raises before it scans, except
+    // for the limits.
+    struct Plan
+    {
+        int64 evaluations;
+        int64 enlargedPixels;
+        // The most grid points of one image.
+        int64 largestGrid;
+    };
+    Plan plan( int32 widthA, int32 heightA ) const;
     // Both distances, unless each is within 0.1 of the stored one.
     bool setDistanceRange( float minA, float maxA ) override;
     // The quadrants become the quarter turns of the range.
@@ -150,7 +205,16 @@ public:
 
 private:
     struct Scan;
+    struct Workspace;
     void attachOwnSharedData();
+    // The checks before a scan; returns the scan tracer's reference distance.
+    float checkedRefDistance( vlf_Tracer*& scanA, const vlf_Tracer*& localA ) const;
+    // The quarter flags a scan takes (four entries, as process leaves them).
+    void scanQuarters( bool quartersA[ 4 ] ) const;
+    Plan planOf( int32 widthA, int32 heightA, double refDistanceA, const bool quartersA[ 4 ] ) const;
+
+    // The working data kept between calls (not copied).
+    mutable ert_TmplPtr< Workspace > workspaceE;
 };
 
 #endif

@@ -14,7 +14,9 @@
 #include "ImageBenchPairs.h"
 #include "Basic/Memory.h"
 #include "Image/ClassRegistry.h"
+#if defined( KMX_BENCH_OPENCV )
 #include "OpenCVPeer.h"
+#endif
 
 namespace
 {
@@ -78,6 +80,7 @@ void addBenchPair( const std::string& groupA, const std::string& labelA, const s
         benchmark::RegisterBenchmark( oursNameA.c_str(), [ oursA, itemsA ]( benchmark::State& stateA ) {
             timedCalls( stateA, oursA, itemsA, true );
         } );
+    if( !peerA ) return;
     if( !peerNameA.empty() )
         benchmark::RegisterBenchmark( peerNameA.c_str(), [ peerA, itemsA ]( benchmark::State& stateA ) {
             timedCalls( stateA, peerA, itemsA, false );
@@ -94,7 +97,9 @@ std::vector< std::string >& benchNotes()
 int main( int argcA, char** argvA )
 {
     eim_init();
+#if defined( KMX_BENCH_OPENCV )
     OpenCVPeer::singleThread();
+#endif
     registerRescaleBenchmarks();
     registerFrameBenchmarks();
     registerFamilyBenchmarks();

@@ -17,7 +17,9 @@
 #include "Image/FloatImage.h"
 #include "Image/RGBByteImage.h"
 #include "ImageBenchPairs.h"
+#if defined( KMX_BENCH_OPENCV )
 #include "OpenCVFamilyPeer.h"
+#endif
 
 namespace
 {
@@ -59,9 +61,11 @@ const Inputs& inputs()
 
 void registerFamilyBenchmarks()
 {
+#if defined( KMX_BENCH_OPENCV )
     const Inputs& inL = inputs();
     auto peerL = std::make_shared< OpenCVFamilyPeer >( widthS, heightS, inL.grey.data(),
                                                        reinterpret_cast< const uint8* >( inL.rgb.data() ) );
+#endif
     const std::string groupL = "the image family on a 640 x 480 frame";
     const int64 frameL = int64( widthS ) * heightS;
 
@@ -72,7 +76,7 @@ void registerFamilyBenchmarks()
             *floatsL = inputs().grey;
             benchmark::DoNotOptimize( floatsL->data() );
         },
-        [ peerL ] { peerL->greyToFloat(); }, frameL );
+        BENCH_PEER( [ peerL ] { peerL->greyToFloat(); } ), frameL );
     auto greyL = std::make_shared< eim_ByteImage >();
     addBenchPair(
         groupL, "float to grey vs convertTo CV_8U", "BM_EimFamily/floatToGrey", "BM_OpenCVFamily/floatToGrey",
@@ -80,14 +84,14 @@ void registerFamilyBenchmarks()
             *greyL = inputs().floats;
             benchmark::DoNotOptimize( greyL->data() );
         },
-        [ peerL ] { peerL->floatToGrey(); }, frameL );
+        BENCH_PEER( [ peerL ] { peerL->floatToGrey(); } ), frameL );
     addBenchPair(
         groupL, "colour to grey vs RGB2GRAY", "BM_EimFamily/rgbToGrey", "BM_OpenCVFamily/rgbToGrey",
         [ greyL ] {
             *greyL = inputs().rgb;
             benchmark::DoNotOptimize( greyL->data() );
         },
-        [ peerL ] { peerL->rgbToGrey(); }, frameL );
+        BENCH_PEER( [ peerL ] { peerL->rgbToGrey(); } ), frameL );
     auto rgbL = std::make_shared< eim_RGBByteImage >();
     addBenchPair(
         groupL, "colour rescale 0.73x vs INTER_LINEAR", "BM_EimFamily/rgbRescale", "BM_OpenCVFamily/rgbResize",
@@ -95,7 +99,7 @@ void registerFamilyBenchmarks()
             rgbL->rescale( inputs().rgb, smallWidthS, smallHeightS );
             benchmark::DoNotOptimize( rgbL->data() );
         },
-        [ peerL ] { peerL->resizeRgb( smallWidthS, smallHeightS ); }, frameL );
+        BENCH_PEER( [ peerL ] { peerL->resizeRgb( smallWidthS, smallHeightS ); } ), frameL );
     auto smallFloatsL = std::make_shared< eim_FloatImage >();
     addBenchPair(
         groupL, "float rescale 0.73x vs INTER_LINEAR", "BM_EimFamily/floatRescale", "BM_OpenCVFamily/floatResize",
@@ -103,5 +107,5 @@ void registerFamilyBenchmarks()
             smallFloatsL->rescale( inputs().floats, smallWidthS, smallHeightS );
             benchmark::DoNotOptimize( smallFloatsL->data() );
         },
-        [ peerL ] { peerL->resizeFloat( smallWidthS, smallHeightS ); }, frameL );
+        BENCH_PEER( [ peerL ] { peerL->resizeFloat( smallWidthS, smallHeightS ); } ), frameL );
 }

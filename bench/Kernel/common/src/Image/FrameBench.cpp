@@ -14,8 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +27,9 @@
 #include "Image/PyramidalImage.h"
 #include "Image/SegmLCByteImage.h"
 #include "Image/Warp.h"
+#if defined( KMX_BENCH_OPENCV )
 #include "OpenCVFramePeer.h"
+#endif
 
 namespace
 {
@@ -83,10 +87,14 @@ const Inputs& inputs()
 }
 
 // The patch's map: source to patch, scale 0.6 rotated by 20 degrees about
-// the frame's centre, which lands on the patch's centre.
+// the frame's centre, which lands on the patch's centre. OpenCV samples
+// destination pixel p at the inverse of its map at p; the fixed-point warp
+// with its pixel-centre option at the inverse at p + 1/2, less 1/2. For the
+// same sampling OpenCV takes that map shifted by half a pixel on both sides,
+// m( q + 1/2 ) - 1/2: the same matrix, t + M (1/2, 1/2) - (1/2, 1/2).
 struct PatchMap
 {
-    double m[ 6 ];
+    double m[ 6 ], centred[ 6 ];
     ets_Float2DAlt alt;
 
     PatchMap()
@@ -96,11 +104,29 @@ struct PatchMap
         const double txL = patchS / 2.0 - ( cL * widthS / 2.0 - sL * heightS / 2.0 );
         const double tyL = patchS / 2.0 - ( sL * widthS / 2.0 + cL * heightS / 2.0 );
         const double mL[ 6 ] = { cL, -sL, txL, sL, cL, tyL };
-        for( int32 iL = 0; iL < 6; ++iL ) m[ iL ] = mL[ iL ];
+        for( int32 iL = 0; iL < 6; ++iL ) m[ iL ] = centred[ iL ] = mL[ iL ];
+        centred[ 2 ] = txL + 0.5 * ( cL - sL ) - 0.5;
+        centred[ 5 ] = tyL + 0.5 * ( sL + cL ) - 0.5;
         alt.matE = ets_Float2DMat( float( cL ), float( -sL ), float( sL ), float( cL ) );
         alt.vecE = ets_Float2DVec( float( txL ), float( tyL ) );
     }
 };
+
+#if defined( KMX_BENCH_OPENCV )
+// The largest difference between a patch of ours and OpenCV's last one, and
+// how many pixels differ, as "6 (812 px)".
+std::string patchDifference( const eim_ByteImage& patchA, const OpenCVFramePeer& peerA )
+{
+    int largestL = 0, differentL = 0;
+    for( int32 iL = 0; iL < patchA.size(); ++iL )
+    {
+        const int dL = std::abs( int( patchA.data()[ iL ] ) - int( peerA.patch()[ iL ] ) );
+        largestL = std::max( largestL, dL );
+        differentL += dL != 0;
+    }
+    return std::to_string( largestL ) + " (" + std::to_string( differentL ) + " px)";
+}
+#endif
 
 const PatchMap& patchMap()
 {
@@ -113,11 +139,13 @@ const PatchMap& patchMap()
 void registerFrameBenchmarks()
 {
     const Inputs& inL = inputs();
+#if defined( KMX_BENCH_OPENCV )
     auto peerL = std::make_shared< OpenCVFramePeer >( widthS, heightS );
     OpenCVFramePeer::singleThread();
     peerL->setNv21( static_cast< const eim_ByteImage& >( *inL.y ).data(), inL.vu.data() );
     peerL->setRgb( reinterpret_cast< const uint8* >( inL.rgb.data() ) );
     peerL->setGrey( inL.grey.data() );
+#endif
     const std::string groupL = "the frame path on a 640 x 480 frame";
     const int64 frameL = int64( widthS ) * heightS, patchL = int64( patchS ) * patchS;
 
@@ -131,7 +159,7 @@ void registerFrameBenchmarks()
             joinedL->toRGB( *coloursL );
             benchmark::DoNotOptimize( coloursL->data() );
         },
-        [ peerL ] { peerL->nv21ToRgb(); }, frameL );
+        BENCH_PEER( [ peerL ] { peerL->nv21ToRgb(); } ), frameL );
 
     // RGB to Y+UV at full chroma resolution.
     auto ownL = std::make_shared< eim_SegmLCByteImage >();
@@ -140,9 +168,9 @@ void registerFrameBenchmarks()
         benchmark::DoNotOptimize( ownL->yImage().data() );
     };
     addBenchPair( groupL, "RGB to Y+UV vs RGB to I420", "BM_EimFrame/fromRGB", "BM_OpenCVFrame/RGBtoI420", fromRgbL,
-                  [ peerL ] { peerL->rgbToI420(); }, frameL );
+                  BENCH_PEER( [ peerL ] { peerL->rgbToI420(); } ), frameL );
     addBenchPair( groupL, "RGB to Y+UV vs RGB to YUV (full chroma)", "", "BM_OpenCVFrame/RGBtoYUV",
-                  fromRgbL, [ peerL ] { peerL->rgbToYuv(); }, frameL );
+                  fromRgbL, BENCH_PEER( [ peerL ] { peerL->rgbToYuv(); } ), frameL );
 
     // Pyramids of the grey frame: create() from level 0.
     for( int32 depthL : { 2, 4 } )
@@ -158,15 +186,20 @@ void registerFrameBenchmarks()
         addBenchPair( groupL, oneL ? "one pyramid level vs pyrDown" : "4-level pyramid vs 3 x pyrDown",
                       oneL ? "BM_EimPyramid/level" : "BM_EimPyramid/4levels",
                       oneL ? "BM_OpenCVPyramid/pyrDown" : "BM_OpenCVPyramid/pyrDown3", createL,
-                      [ peerL, oneL ] { oneL ? peerL->pyrDownOnce() : peerL->pyrDownThrice(); }, frameL );
+                      BENCH_PEER( [ peerL, oneL ] { oneL ? peerL->pyrDownOnce() : peerL->pyrDownThrice(); } ), frameL );
         addBenchPair( groupL, oneL ? "one pyramid level vs INTER_AREA" : "4-level pyramid vs 3 x INTER_AREA",
                       "",
                       oneL ? "BM_OpenCVPyramid/area" : "BM_OpenCVPyramid/area3", createL,
-                      [ peerL, oneL ] { oneL ? peerL->areaOnce() : peerL->areaThrice(); }, frameL );
+                      BENCH_PEER( [ peerL, oneL ] { oneL ? peerL->areaOnce() : peerL->areaThrice(); } ), frameL );
     }
 
-    // The patch: fixed point without and with the pre-shrink, and float.
-    auto warpPeerL = [ peerL ] { peerL->warp( patchMap().m, patchS, patchS ); };
+    // The patch: fixed point (pixel centres) without and with the
+    // pre-shrink beside OpenCV with the centred map, the float warp beside
+    // OpenCV with the plain one (both sample the inverse at the pixel), and
+    // the nearest pixel (halves up) beside INTER_NEAREST.
+    auto warpCentredL = BENCH_PEER( [ peerL ] { peerL->warp( patchMap().centred, patchS, patchS ); } );
+    auto warpPlainL = BENCH_PEER( [ peerL ] { peerL->warp( patchMap().m, patchS, patchS ); } );
+    auto warpNearestL = BENCH_PEER( [ peerL ] { peerL->warp( patchMap().m, patchS, patchS, true ); } );
     for( float thresholdL : { 0.0f, 1.0f } )
     {
         auto dstL = std::make_shared< eim_ByteImage >();
@@ -180,7 +213,7 @@ void registerFrameBenchmarks()
                                                        thresholdL, true );
                           benchmark::DoNotOptimize( dstL->data() );
                       },
-                      warpPeerL, patchL );
+                      warpCentredL, patchL );
     }
     auto floatDstL = std::make_shared< eim_ByteImage >();
     addBenchPair( groupL, "the same in float (eim_ByteImage::warp)", "BM_EimWarp/float", "",
@@ -188,7 +221,38 @@ void registerFrameBenchmarks()
                       floatDstL->warp( inputs().grey, patchMap().alt, patchS, patchS );
                       benchmark::DoNotOptimize( floatDstL->data() );
                   },
-                  warpPeerL, patchL );
+                  warpPlainL, patchL );
+    auto nearestDstL = std::make_shared< eim_ByteImage >();
+    auto nearestBufferL = std::make_shared< ebs_ByteArr >();
+    addBenchPair( groupL, "the same, nearest pixel vs INTER_NEAREST", "BM_EimWarp/nearest", "BM_OpenCVWarp/nearest",
+                  [ nearestDstL, nearestBufferL ] {
+                      eim_filterWarpPixelReplication( *nearestDstL, inputs().grey, patchMap().alt, patchS, patchS,
+                                                      *nearestBufferL, 0.0f );
+                      benchmark::DoNotOptimize( nearestDstL->data() );
+                  },
+                  warpNearestL, patchL );
+
+#if defined( KMX_BENCH_OPENCV )
+    // What remains between the warps and OpenCV's on the same map (and, for
+    // scale, the fixed-point warp beside OpenCV on the map without the shift).
+    eim_ByteImage checkL;
+    ebs_ByteArr checkBufferL;
+    eim_filterWarpInterpolation( checkL, inL.grey, patchMap().alt, patchS, patchS, checkBufferL, 0.0f, true );
+    warpCentredL();
+    const std::string fixedL = patchDifference( checkL, *peerL );
+    warpPlainL();
+    const std::string unshiftedL = patchDifference( checkL, *peerL );
+    checkL.warp( inL.grey, patchMap().alt, patchS, patchS );
+    const std::string floatL = patchDifference( checkL, *peerL );
+    eim_filterWarpPixelReplication( checkL, inL.grey, patchMap().alt, patchS, patchS, checkBufferL, 0.0f );
+    warpNearestL();
+    const std::string nearestL = patchDifference( checkL, *peerL );
+    char warpNoteL[ 300 ];
+    std::snprintf( warpNoteL, sizeof( warpNoteL ),
+                   "64 x 64 patch warps against warpAffine on the same map, largest pixel difference (pixels that "
+                   "differ): fixed point %s (on the unshifted map %s), float %s, nearest pixel %s",
+                   fixedL.c_str(), unshiftedL.c_str(), floatL.c_str(), nearestL.c_str() );
+    benchNotes().push_back( warpNoteL );
 
     // The pyramid's levels are INTER_AREA's, bit for bit.
     eim_PyramidalImage pyramidL;
@@ -205,4 +269,5 @@ void registerFrameBenchmarks()
     std::snprintf( noteL, sizeof( noteL ), "pyramid levels 1 to 3 against INTER_AREA's: %lli pixels differ",
                    static_cast< long long >( differentL ) );
     benchNotes().push_back( noteL );
+#endif
 }

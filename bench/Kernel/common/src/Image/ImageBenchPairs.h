@@ -22,10 +22,19 @@ struct BenchPair
 // Registers both calls as benchmarks named oursNameA and peerNameA (ours
 // with the kernel's allocations per call as the counter "allocs") and
 // keeps the pair for the ratios (an empty name: a call registered with an
-// earlier pair). itemsA is the number of pixels per call.
+// earlier pair). itemsA is the number of pixels per call. Without a peer
+// call (builds without OpenCV) only ours is registered.
 void addBenchPair( const std::string& groupA, const std::string& labelA, const std::string& oursNameA,
                    const std::string& peerNameA, std::function< void() > oursA, std::function< void() > peerA,
                    int64 itemsA );
+
+// The peer's side of a pair: left out where OpenCV is not installed (the
+// target's build, whose benchmarks run once as a smoke test).
+#if defined( KMX_BENCH_OPENCV )
+#define BENCH_PEER( ... ) __VA_ARGS__
+#else
+#define BENCH_PEER( ... ) std::function< void() >()
+#endif
 
 // Lines printed after the ratios (what the results are checked against).
 std::vector< std::string >& benchNotes();

@@ -85,11 +85,12 @@ void OpenCVFramePeer::areaThrice()
         cv::resize( matsE->area[ lL - 1 ], matsE->area[ lL ], matsE->area[ lL ].size(), 0, 0, cv::INTER_AREA );
 }
 
-void OpenCVFramePeer::warp( const double* mapA, int widthA, int heightA )
+void OpenCVFramePeer::warp( const double* mapA, int widthA, int heightA, bool nearestA )
 {
     if( matsE->patch.cols != widthA || matsE->patch.rows != heightA ) matsE->patch = cv::Mat( heightA, widthA, CV_8UC1 );
     const cv::Mat mapL( 2, 3, CV_64F, const_cast< double* >( mapA ) );
-    cv::warpAffine( matsE->grey, matsE->patch, mapL, matsE->patch.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE );
+    cv::warpAffine( matsE->grey, matsE->patch, mapL, matsE->patch.size(), nearestA ? cv::INTER_NEAREST : cv::INTER_LINEAR,
+                    cv::BORDER_REPLICATE );
 }
 
 const uint8_t* OpenCVFramePeer::areaLevel( int levelA ) const

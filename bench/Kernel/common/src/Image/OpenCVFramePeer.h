@@ -29,9 +29,10 @@ public:
     void areaOnce();
     void pyrDownThrice();
     void areaThrice();
-    // cv::warpAffine INTER_LINEAR of the grey frame with the map source ->
-    // patch ( xx, xy, tx; yx, yy, ty ) into a patch of the given size.
-    void warp( const double* mapA, int widthA, int heightA );
+    // cv::warpAffine INTER_LINEAR (INTER_NEAREST with nearestA) of the grey
+    // frame with the map source -> patch ( xx, xy, tx; yx, yy, ty ) into a
+    // patch of the given size; the frame's edges repeat outside it.
+    void warp( const double* mapA, int widthA, int heightA, bool nearestA = false );
 
     // Level 1 to 3 of the INTER_AREA halvings; the patch.
     const uint8_t* areaLevel( int levelA ) const;

@@ -15,7 +15,15 @@
 
 #include "ImageBenchPairs.h"
 #include "Image/ByteImage.h"
+#if defined( KMX_BENCH_OPENCV )
 #include "OpenCVPeer.h"
+#else
+// The interpolations of the cases, without the peer.
+struct OpenCVPeer
+{
+    enum class Interpolation { linear, area };
+};
+#endif
 
 namespace
 {
@@ -64,8 +72,10 @@ void registerRescaleBenchmarks()
     {
         // The images and the peer live as long as the program.
         auto dstL = std::make_shared< eim_ByteImage >();
+#if defined( KMX_BENCH_OPENCV )
         auto peerL = std::make_shared< OpenCVPeer >( frame().data(), frameWidthS, frameHeightS, caseL.width, caseL.height,
                                                      caseL.interpolation );
+#endif
         const Case* caseP = &caseL;
         char labelL[ 64 ];
         std::snprintf( labelL, sizeof( labelL ), "%-8s %4i x %-4i %s", caseL.name, caseL.width, caseL.height,
@@ -77,10 +87,10 @@ void registerRescaleBenchmarks()
                 dstL->rescale( frame(), caseP->width, caseP->height );
                 benchmark::DoNotOptimize( dstL->data() );
             },
-            [ peerL ] {
+            BENCH_PEER( [ peerL ] {
                 peerL->resize();
                 benchmark::DoNotOptimize( peerL->result() );
-            },
+            } ),
             int64( caseL.width ) * caseL.height );
     }
 }

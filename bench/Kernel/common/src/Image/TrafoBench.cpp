@@ -23,7 +23,9 @@
 #include "Image/ImageTrafo.h"
 #include "Image/Sep2DConvolution.h"
 #include "ImageBenchPairs.h"
+#if defined( KMX_BENCH_OPENCV )
 #include "OpenCVTrafoPeer.h"
+#endif
 
 namespace
 {
@@ -100,9 +102,11 @@ struct Separable
 void registerTrafoBenchmarks()
 {
     const Inputs& inL = inputs();
+#if defined( KMX_BENCH_OPENCV )
     auto peerL = std::make_shared< OpenCVTrafoPeer >( widthS, heightS );
     peerL->setGrey( inL.grey.data() );
     peerL->setFloat( inL.pixels.data() );
+#endif
     const std::string groupL = "image transforms on a 640 x 480 frame";
     const int64 frameL = int64( widthS ) * heightS;
 
@@ -114,7 +118,7 @@ void registerTrafoBenchmarks()
             equalizerL->equalize( inputs().grey, *equalizedL );
             benchmark::DoNotOptimize( equalizedL->data() );
         },
-        [ peerL ] { peerL->equalize(); }, frameL );
+        BENCH_PEER( [ peerL ] { peerL->equalize(); } ), frameL );
 
     for( const int32 tapsL : { 7, 15 } )
     {
@@ -124,8 +128,10 @@ void registerTrafoBenchmarks()
         addBenchPair(
             groupL, "separable convolution " + nameL + " x " + nameL + " taps, float, vs sepFilter2D",
             "BM_EimTrafo/separable" + nameL, "BM_OpenCVTrafo/sepFilter2D" + nameL, [ ownL ] { ownL->run(); },
-            [ peerL, &kL ] { peerL->sepFilter( kL.data(), int( kL.size() ), kL.data(), int( kL.size() ) ); }, frameL );
+            BENCH_PEER( [ peerL, &kL ] { peerL->sepFilter( kL.data(), int( kL.size() ), kL.data(), int( kL.size() ) ); } ),
+            frameL );
 
+#if defined( KMX_BENCH_OPENCV )
         ownL->run();
         peerL->sepFilter( kL.data(), int( kL.size() ), kL.data(), int( kL.size() ) );
         double maxL = 0.0;
@@ -135,5 +141,6 @@ void registerTrafoBenchmarks()
         std::snprintf( noteL, sizeof( noteL ), "separable convolution with %i taps against sepFilter2D: largest "
                        "difference %.3g (pixels in [0, 0.5])", tapsL, maxL );
         benchNotes().push_back( noteL );
+#endif
     }
 }

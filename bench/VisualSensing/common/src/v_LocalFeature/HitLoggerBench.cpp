@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "Basic/Memory.h"
 #include "BenchRatios.h"
 #include "PartitionPeer.h"
 #include "v_LocalFeature/HitLogger.h"
@@ -60,13 +61,21 @@ void clusterBench( benchmark::State& stateA, int32 dimensionA, vlf_HitDistanceFP
     loggerL.pruneDistanceE = 6;
     loggerL.distanceFunction( distanceA );
     int32 clustersL = 0;
-    for( auto _ : stateA )
-    {
+    vlf_Hit averageL;
+    const auto batchL = [ & ] {
         loggerL.clear();
         for( const vlf_Hit& hitL : scanL.hits ) loggerL.add( hitL );
         clustersL = loggerL.cluster();
-        for( int32 cL = 0; cL < clustersL; ++cL ) benchmark::DoNotOptimize( loggerL.avgHit( cL ) );
-    }
+        for( int32 cL = 0; cL < clustersL; ++cL )
+        {
+            loggerL.avgHit( cL, averageL );
+            benchmark::DoNotOptimize( averageL.vecE.data() );
+        }
+    };
+    batchL();
+    const int64 beforeL = ert_blockAllocations();
+    for( auto _ : stateA ) batchL();
+    stateA.counters[ "allocs" ] = double( ert_blockAllocations() - beforeL ) / double( stateA.iterations() );
     stateA.counters[ "elements" ] = double( countL );
     stateA.counters[ "clusters" ] = double( clustersL );
 }

@@ -7,12 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "BenchRatios.h"
 #include "Basic/Memory.h"
 #include "Basic/TmplPtr.h"
 #include "Image/ByteImage.h"
@@ -155,35 +157,6 @@ void BM_CvRotate( benchmark::State& stateA )
 }
 BENCHMARK( BM_CvRotate )->Arg( 1 )->Arg( 2 )->Arg( 3 );
 
-// The mean time per call of each of the calls, from 200 rounds of bursts of
-// about a millisecond of each in turn, so that all see the same load of the
-// shared machine.
-std::vector< double > alternatingSeconds( const std::vector< std::function< void() > >& callsA )
-{
-    const auto secondsL = []( const std::function< void() >& callA, int32 repsA ) {
-        const auto startL = std::chrono::steady_clock::now();
-        for( int32 iL = 0; iL < repsA; ++iL ) callA();
-        return std::chrono::duration< double >( std::chrono::steady_clock::now() - startL ).count();
-    };
-    std::vector< int32 > repsL;
-    for( const auto& callL : callsA )
-    {
-        callL();
-        const double onceL = secondsL( callL, 3 ) / 3;
-        repsL.push_back( onceL >= 1e-3 ? 1 : int32( 1e-3 / onceL ) );
-    }
-    std::vector< double > totalL( callsA.size(), 0.0 );
-    for( int32 roundL = 0; roundL < 200; ++roundL )
-        for( size_t iL = 0; iL < callsA.size(); ++iL ) totalL[ iL ] += secondsL( callsA[ iL ], repsL[ iL ] ) / repsL[ iL ];
-    return totalL;
-}
-
-double alternatingRatio( const std::function< void() >& oursA, const std::function< void() >& peerA )
-{
-    const std::vector< double > secondsL = alternatingSeconds( { oursA, peerA } );
-    return secondsL[ 0 ] / secondsL[ 1 ];
-}
-
 // The ratio of every pair from alternating bursts, as counters: "rescale
 // 137" is vlf_scaleByteImage by 1.37 over cv::resize, and so on.
 void BM_AlternatingRatios( benchmark::State& stateA )
@@ -199,7 +172,7 @@ void BM_AlternatingRatios( benchmark::State& stateA )
         vlf_scaleByteImage( srcL, factorL, dstL, scratchL );
         std::vector< uint8 > peerL( size_t( dstL.size() ) );
         ratiosL.emplace_back( "rescale " + std::to_string( percentL ),
-                              alternatingRatio( [ & ] { vlf_scaleByteImage( srcL, factorL, dstL, scratchL ); },
+                              benchAlternatingRatio( [ & ] { vlf_scaleByteImage( srcL, factorL, dstL, scratchL ); },
                                                 [ & ] {
                                                     scanPeerResize( srcL.data(), frameWidth, frameHeight, peerL.data(),
                                                                     dstL.width(), dstL.height(), false );
@@ -214,7 +187,7 @@ void BM_AlternatingRatios( benchmark::State& stateA )
             imageL.size( frameWidth, frameHeight );
             std::memcpy( imageL.data(), srcL.data(), size_t( srcL.size() ) );
         };
-        const std::vector< double > secondsL = alternatingSeconds( {
+        const std::vector< double > secondsL = benchAlternatingSeconds( {
             [ & ] {
                 restoreL();
                 vlf_halveInPlace( imageL );
@@ -231,7 +204,7 @@ void BM_AlternatingRatios( benchmark::State& stateA )
         eim_ByteImage dstL;
         std::vector< uint8 > peerL( size_t( srcL.size() ) );
         ratiosL.emplace_back( "turn " + std::to_string( quarterL ),
-                              alternatingRatio( [ & ] { vlf_turnQuarter( srcL, quarterL, dstL ); },
+                              benchAlternatingRatio( [ & ] { vlf_turnQuarter( srcL, quarterL, dstL ); },
                                                 [ & ] { scanPeerRotate( srcL.data(), frameWidth, frameHeight, quarterL, peerL.data() ); } ) );
     }
     for( auto _ : stateA ) benchmark::DoNotOptimize( ratiosL.data() );
@@ -277,5 +250,78 @@ void BM_Process( benchmark::State& stateA )
     stateA.counters[ "allocs" ] = double( ert_blockAllocations() - beforeL ) / double( stateA.iterations() );
 }
 BENCHMARK( BM_Process )->Arg( 1 )->Arg( 4 )->Unit( benchmark::kMicrosecond );
+
+// Accepts positions on bright pixels (the faces of the frames below) and
+// moves them to the centre of the bright pixels around, as a network would
+// centre a face; rejects the rest at once.
+class SquareTracer : public RejectingTracer
+{
+public:
+    int32 evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPointA ) const override
+    {
+        const int32 xL = int32( wayPointA.posE.xE ), yL = int32( wayPointA.posE.yE );
+        if( xL < 0 || yL < 0 || xL >= imageA.width() || yL >= imageA.height() || imageA.row( yL )[ xL ] < 128 )
+            return RejectingTracer::evaluate( imageA, wayPointA );
+        int32 countL = 0, sxL = 0, syL = 0;
+        for( int32 vL = std::max( yL - 4, 0 ); vL <= std::min( yL + 4, imageA.height() - 1 ); ++vL )
+            for( int32 uL = std::max( xL - 4, 0 ); uL <= std::min( xL + 4, imageA.width() - 1 ); ++uL )
+                if( imageA.row( vL )[ uL ] >= 128 )
+                {
+                    ++countL;
+                    sxL += uL;
+                    syL += vL;
+                }
+        wayPointA.posE = ets_Float2DVec( float( sxL ) / float( countL ), float( syL ) / float( countL ) );
+        wayPointA.statusE = 0;
+        wayPointA.stageE = 1;
+        wayPointA.confidenceE = 2;
+        return 0;
+    }
+};
+
+// A frame with faces: bright squares of 40 pixels on the textured frame.
+eim_ByteImage faceFrame( int32 facesA )
+{
+    eim_ByteImage imageL( frame() );
+    for( int32 fL = 0; fL < facesA; ++fL )
+    {
+        const int32 x0L = 40 + 110 * fL, y0L = 60 + 90 * ( fL % 3 );
+        for( int32 yL = y0L; yL < y0L + 40; ++yL )
+            for( int32 xL = x0L; xL < x0L + 40; ++xL ) imageL.row( yL )[ xL ] = 240;
+    }
+    for( int32 iL = 0; iL < imageL.size(); ++iL )
+        if( imageL.data()[ iL ] >= 128 && imageL.data()[ iL ] != 240 ) imageL.data()[ iL ] = 127;
+    return imageL;
+}
+
+// The whole scan of a frame with 0, 1 and 5 faces in all four quarters:
+// rescale, halvings, turns, the grid, both loggers, the refinement and the
+// detections (8 x 8 tiles, faces from 20 pixels up). "allocs" counts the
+// kernel's allocations per call once warm.
+void BM_ProcessFaces( benchmark::State& stateA )
+{
+    const eim_ByteImage imageL = faceFrame( int32( stateA.range( 0 ) ) );
+    vlf_TiledDetector detectorL;
+    detectorL.tileSizeE = vlf_PatchSize( 8, 8 );
+    detectorL.setDistanceRange( 20.0f, -1.0f );
+    detectorL.localLoggerE.collectDistanceE = 6;
+    detectorL.globalLoggerE.collectDistanceE = 3;
+    ert_holdNew< SquareTracer >( detectorL.scanTracerE.ptr() );
+    detectorL.localTracerE.ptr() = detectorL.scanTracerE.ptr();
+    vde_DetInfoArr infoL;
+    detectorL.setRollRange( -180.0f, 360.0f );
+    detectorL.process( imageL, infoL );
+    const int64 beforeL = ert_blockAllocations();
+    for( auto _ : stateA )
+    {
+        detectorL.setRollRange( -180.0f, 360.0f );
+        detectorL.process( imageL, infoL );
+        benchmark::DoNotOptimize( infoL.data() );
+    }
+    stateA.counters[ "allocs" ] = double( ert_blockAllocations() - beforeL ) / double( stateA.iterations() );
+    stateA.counters[ "detections" ] = double( infoL[ 0 ].actE >= 0 ? infoL.size() : 0 );
+    stateA.counters[ "evaluations" ] = double( detectorL.plan( imageL.width(), imageL.height() ).evaluations );
+}
+BENCHMARK( BM_ProcessFaces )->Arg( 0 )->Arg( 1 )->Arg( 5 )->Unit( benchmark::kMicrosecond );
 
 } // namespace

@@ -20,11 +20,17 @@
 // applied to graphs.
 // Hit loggers cluster hits with the parameters they were read with, hits are
 // clustered and measured, way points reset, and tracers and features (the
-// test ones stand in for the networks) run on a small image. Scalar filters
-// take a few measurements, graph filters smooth a small moving graph, and
-// revisors drive the recording detector on a small image. Cues are compared
-// with themselves; template cues export their records, which must import
-// again.
+// test ones stand in for the networks) run on a small image; tiled
+// detectors scan it under lowered scan limits. Scalar filters take a few
+// measurements, graph filters smooth a small moving graph, and revisors drive
+// the recording detector on a small image. Cues are compared with
+// themselves; template cues export their records, which must import again.
+// Graphs are painted and take depth, object graphs are copied, cue graphs
+// and graph-image relators relate (GraphCueFuzz.cpp). Networks run on images
+// of their areas, network images are cut and quantised. Images and bitmaps
+// that were read become every image kind and are rescaled, warped and halved.
+// Perceptrons recall an input of their width, take a training step and
+// paint; a layered network is also read back as a compact one.
 
 #include <cerrno>
 #include <chrono>
@@ -35,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <thread>
@@ -51,6 +58,7 @@
 #include "Basic/ObjectPtr.h"
 #include "Basic/ReadBudget.h"
 #include "FuzzSupport.h"
+#include "GraphCueFuzz.h"
 
 extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "Tensor/ClassRegistry.h"
@@ -64,11 +72,21 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "Geometry/ClassRegistry.h"
 #include "Geometry/ClusterFit.h"
 #include "Geometry/RBFMap.h"
+#include "Graphics/Bitmap.h"
 #include "Graphics/ClassRegistry.h"
+#include "Image/ByteImage.h"
 #include "Image/ClassRegistry.h"
+#include "Image/PyramidalImage.h"
+#include "Image/RGBByteImage.h"
+#include "Image/SegmLCByteImage.h"
 #include "GraphPoints/ClassRegistry.h"
 #include "GraphPoints/GraphFit.h"
 #include "GraphPoints/GraphMetric.h"
+#include "Graphics/Graphics.h"
+#include "NeuralNet/BoostedClassifier.h"
+#include "NeuralNet/FastMlpNet.h"
+#include "NeuralNet/LearnParam.h"
+#include "NeuralNet/MlpNet.h"
 #include "GaborConv/ClassRegistry.h"
 #include "VisualCue/CompactCue.h"
 #include "VisualCue/CueArr.h"
@@ -90,6 +108,10 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "v_Tracker/PlainSim.h"
 #include "v_Tracker/Revisor.h"
 #include "v_Tracker/ScalarFilter.h"
+#include "v_IntNet/BundledConvLayer.h"
+#include "v_IntNet/Image.h"
+#include "v_IntNet/Int8Image.h"
+#include "v_IntNet/Net.h"
 #include "Tensor/ScalarOperator.h"
 #include "v_LandmarkDetector/Detection.h"
 
@@ -184,6 +206,8 @@ bool setUp()
     // The tracking library and the detection framework with the test
     // tracers, features and detector.
     vlfTestInit();
+    // The network library.
+    vinTestInit();
     ert_setWarningSink( []( const char* ) {} );
     // Lower floors than the standard ones refuse heavy inputs sooner, which
     // keeps the runs fast; work that the budget does not count still shows.
@@ -193,6 +217,9 @@ bool setUp()
     limitsL.fileFloor = 256;
     limitsL.fileByteFloor = 4 << 20;
     ebs_setReadLimits( limitsL );
+    // Likewise scans: a detector whose plan on the small image goes beyond
+    // these is refused before it evaluates anything.
+    vlf_setScanLimits( { 4096, 1 << 16 } );
     return true;
 }
 
@@ -459,7 +486,8 @@ void fitEveryKind( const C& clusterA, const Alt& moveA )
 
 // Clusters are fitted (a ball cluster also mirrored), and a warp maps a
 // point, fitting itself first; its kernel system grows as the cube of its
-// points, so only small warps are run.
+// points, so only small warps are run, and those beyond the warp's limit
+// (which refuses them at once).
 bool evaluateGeometry( const ebs_Object& objectA )
 {
     constexpr int32 largestFitL = 1 << 16;
@@ -489,12 +517,14 @@ bool evaluateGeometry( const ebs_Object& objectA )
     }
     if( const ege_RBFMap2D* warpL = ebs_cast< ege_RBFMap2D >( &objectA ) )
     {
-        if( warpL->srcClusterE.size() <= largestWarpL ) warpL->map( ets_Float2DVec( 0.5f, -2 ) );
+        if( warpL->srcClusterE.size() <= largestWarpL || warpL->srcClusterE.size() > ege_RBF_MAX_POINTS )
+            warpL->map( ets_Float2DVec( 0.5f, -2 ) );
         return true;
     }
     if( const ege_RBFMap3D* warpL = ebs_cast< ege_RBFMap3D >( &objectA ) )
     {
-        if( warpL->srcClusterE.size() <= largestWarpL ) warpL->map( ets_Float3DVec( 0.5f, -2, 1 ) );
+        if( warpL->srcClusterE.size() <= largestWarpL || warpL->srcClusterE.size() > ege_RBF_MAX_POINTS )
+            warpL->map( ets_Float3DVec( 0.5f, -2, 1 ) );
         return true;
     }
     return false;
@@ -519,14 +549,7 @@ void addHits( vlf_HitLogger& loggerA, int32 sizeA )
 template< class F >
 void mayRaise( F callA )
 {
-    try
-    {
-        callA();
-    }
-    catch( const ert_Error& errorL )
-    {
-        fuzzExpectBadInput( errorL );
-    }
+    fuzzMayRaise( callA );
 }
 
 // Every cluster's average; members of different lengths may raise.
@@ -589,10 +612,9 @@ bool evaluateScan( const ebs_Object& objectA )
     if( const vlf_TiledDetector* detectorL = ebs_cast< vlf_TiledDetector >( &objectA ) )
     {
         // A copy scans the small image in every quarter, whole, in a section
-        // and in a region outside it, when its model keeps the work small (a
-        // limit of the harness, not of the detector).
+        // and in a region outside it; the scan limits refuse what is too
+        // much work.
         vlf_TiledDetector copyL( *detectorL );
-        if( copyL.scalesPerOctaveE > 4 || copyL.tileSizeE.widthE < 2 || copyL.tileSizeE.heightE < 2 ) return true;
         copyL.setRollRange( -180, 360 );
         vde_DetInfoArr infoL;
         egp_SpatialGraph graphL;
@@ -613,6 +635,128 @@ bool evaluateScan( const ebs_Object& objectA )
         return true;
     }
     return false;
+}
+
+// The products a network's pass computes, or -1 when its class does not
+// tell (element-wise layers compute one value per output).
+int64 networkWork( const vin_Net& netA )
+{
+    // The product of the non-negative factors, at most 2^40.
+    const auto productL = []( std::initializer_list< int64 > factorsA ) {
+        int64 resultL = 1;
+        for( int64 fL : factorsA )
+            resultL = fL <= 0 ? 0 : ( resultL > ( int64( 1 ) << 40 ) / fL ? int64( 1 ) << 40 : resultL * fL );
+        return resultL;
+    };
+    if( const vin_BundledConvLayer* convL = ebs_cast< vin_BundledConvLayer >( &netA ) )
+        return productL( { convL->rSizeE.wE, convL->rSizeE.hE, convL->rBundleE, convL->patchSize().area() } );
+    if( const vin_BundledConvPoolFwdLayer* poolL = ebs_cast< vin_BundledConvPoolFwdLayer >( &netA ) )
+        return productL( { poolL->poolStepsE.wE, poolL->poolStepsE.hE, poolL->poolSizeE.wE, poolL->poolSizeE.hE,
+                           poolL->rBundleE, poolL->patchSize().area() } );
+    return netA.rArea().area();
+}
+
+// Networks run on images of their areas and on a fixed pair at offsets, when
+// their fields keep the work small (a limit of the harness, not of the
+// layers): the checks of the readers and of the passes must make every
+// stored network safe to run. Network images are cut, quantised and
+// compared.
+bool evaluateNetwork( const ebs_Object& objectA )
+{
+    constexpr int64 largestL = 1 << 16;
+    if( const vin_Net* netL = ebs_cast< vin_Net >( &objectA ) )
+    {
+        mayRaise( [ & ] { netL->minWeight(); } );
+        mayRaise( [ & ] { netL->maxWeight(); } );
+        netL->hasNaN();
+        mayRaise( [ & ] { netL->convertToInt8(); } );
+        const vin_ImageSize fAreaL = netL->fArea(), rAreaL = netL->rArea();
+        const int64 workL = networkWork( *netL );
+        if( workL < 0 || workL > ( int64( 1 ) << 22 ) || fAreaL.area() > largestL || rAreaL.area() > largestL ) return true;
+        mayRaise( [ & ] {
+            const vin_Image inL( fAreaL, 0.5f );
+            vin_Image outL( rAreaL, 0.0f );
+            netL->map( inL, outL );
+            ets_FloatVec vecL;
+            inL.toVec( vecL );
+            netL->map( vecL );
+            netL->activity( inL );
+        } );
+        vin_Image inL( vin_ImageSize( 24, 9 ), -0.25f ), outL( vin_ImageSize( 40, 12 ), 0.0f );
+        mayRaise( [ & ] { netL->fwdMap( vin_Offset( 1, 2 ), vin_Offset( 3, 1 ), inL, outL ); } );
+        mayRaise( [ & ] { netL->fwdMap( vin_Offset(), vin_Offset(), outL, outL ); } );
+        return true;
+    }
+    if( const vin_Image* imageL = ebs_cast< vin_Image >( &objectA ) )
+    {
+        vin_Image windowL;
+        mayRaise( [ & ] { imageL->getSubImage( vin_Offset( 1, 1 ), vin_ImageSize( 2, 2 ), windowL ); } );
+        mayRaise( [ & ] { imageL->getSubImage( vin_Offset( 0, 1 ), ets_Int2DVec( 2, 1 ), vin_ImageSize( 2, 2 ), 2, windowL ); } );
+        imageL->dot( *imageL );
+        vin_Int8Image int8L;
+        mayRaise( [ & ] { int8L.import( *imageL ); } );
+        int8L.import( *imageL, -7 );
+        return true;
+    }
+    if( const vin_Int8Image* int8L = ebs_cast< vin_Int8Image >( &objectA ) )
+    {
+        ets_FloatVec vecL;
+        int8L->toFloat( vecL );
+        int8L->dot( *int8L );
+        vin_Int8Image windowL;
+        mayRaise( [ & ] { int8L->getSubImage( vin_Offset( 1, 0 ), ets_Int2DVec( 1, 2 ), vin_ImageSize( 2, 2 ), 1, windowL ); } );
+        int8 maximaL[ 1 ];
+        if( int8L->width() >= 3 && int8L->height() >= 3 ) int8L->maxAt3x3( vin_Offset(), 1, maximaL );
+        return true;
+    }
+    if( const vin_ImageArr* arrL = ebs_cast< vin_ImageArr >( &objectA ) )
+    {
+        arrL->min();
+        arrL->max();
+        arrL->hasNaN();
+        vin_Int8ImageArr int8L;
+        mayRaise( [ & ] { arrL->toInt8( int8L ); } );
+        return true;
+    }
+    return ebs_cast< vin_Int8ImageArr >( &objectA ) != nullptr || ebs_cast< vin_ImageSize >( &objectA ) != nullptr;
+}
+
+// An image that was read (or a bitmap, as images take it) becomes each of
+// the kinds the system works in, a pyramid of two levels, a rescaled and a
+// warped copy and a mirror, and goes back into a bitmap: every such
+// operation must cost what its pixels cost (an image without pixels
+// nothing, whatever its other side).
+bool evaluateImage( const ebs_Object& objectA )
+{
+    const eim_Image* imageL = ebs_cast< eim_Image >( &objectA );
+    const egr_BitmapObj* bitmapL = ebs_cast< egr_BitmapObj >( &objectA );
+    if( imageL == nullptr && bitmapL == nullptr ) return false;
+    eim_ImagePtr kindsL[ 4 ];
+    const eim_ImageType typesL[ 4 ] = { eim_BYTE_IMAGE, eim_FLOAT_IMAGE, eim_RGB_BYTE_IMAGE, eim_SEGM_LC_BYTE_IMAGE };
+    for( int32 kL = 0; kL < 4; ++kL )
+    {
+        kindsL[ kL ].create( typesL[ kL ] );
+        mayRaise( [ & ] { *kindsL[ kL ] = objectA; } );
+    }
+    ets_Float2DAlt altL;
+    altL.setIdentity();
+    altL.matE = ets_Float2DMat( 0.5f, 0.25f, -0.25f, 0.5f );
+    for( const eim_ImagePtr& kindL : kindsL )
+    {
+        eim_ImagePtr outL;
+        outL.create( kindL->classId() );
+        mayRaise( [ & ] { outL->rescale( *kindL, 8, 8 ); } );
+        mayRaise( [ & ] { outL->warp( *kindL, altL, 8, 8 ); } );
+        mayRaise( [ & ] { outL->copy( *kindL, ets_IntRect( -2, -2, 6, 6 ) ); } );
+        mayRaise( [ & ] { kindL->mirrorX(); } );
+        eim_PyramidalImage pyramidL;
+        pyramidL.depth( 2 );
+        mayRaise( [ & ] { pyramidL = *kindL; } );
+        egr_Bitmap backL;
+        backL.size( egr_LONG_RGB, 0, 0, 2 );
+        mayRaise( [ & ] { kindL->convertTo( backL ); } );
+    }
+    return true;
 }
 
 // A spatial graph that was read is moved by every group operation, copied
@@ -653,6 +797,13 @@ bool evaluateGraph( const ebs_Object& objectA )
         }
     }
     egp_graphSim( *graphL, movedL );
+    // The warp over the common nodes: small ones fit, those beyond the
+    // warp's limit are refused at once.
+    if( graphL->nodeCount() <= 64 || graphL->nodeCount() > ege_RBF_MAX_POINTS )
+    {
+        ege_RBFMap3D warpL;
+        mayRaise( [ & ] { egp_commonNodeRBFMap( *graphL, movedL, warpL, ets_RIGID, ege_RBF_THIN_PLATE_SPLINE ); } );
+    }
     egp_StdRigidFit rigidL;
     for( bool dstL : { false, true } )
     {
@@ -789,6 +940,107 @@ bool evaluateTracking( const ebs_Object& objectA )
     return false;
 }
 
+// A painting target of 64 x 64 pixels that draws nothing.
+class NullGraphics : public egr_Graphics
+{
+public:
+    ebs_ObjectPtr clone() const override
+    {
+        ebs_ObjectPtr ptrL;
+        ptrL.adopt( new NullGraphics() );
+        return ptrL;
+    }
+    void drawBitmap( int32, int32, int32, int32, const egr_Bitmap&, int32, int32, int32, int32 ) const override {}
+    void setColor( uint8, uint8, uint8 ) override {}
+    void markPoint( int32, int32, int32 ) const override {}
+    void drawCircle( int32, int32, int32 ) const override {}
+    int32 width() const override { return 64; }
+    int32 height() const override { return 64; }
+};
+
+ebs_FloatArr halves( int64 sizeA )
+{
+    ebs_FloatArr arrL;
+    arrL.size( int32( sizeA ) );
+    arrL.fill( 0.5f );
+    return arrL;
+}
+
+// The weights a network's recall may create: those of the layers without
+// their nodes.
+int64 createdWeights( const enn_MlpNet& netA )
+{
+    int64 countL = 0;
+    for( int32 lL = 0; lL < netA.layerCount(); ++lL )
+        if( netA.layer( lL ).nodeCount() != netA.layer( lL ).outNodes() )
+            countL += int64( netA.layer( lL ).inNodes() ) * netA.layer( lL ).outNodes();
+    return countL;
+}
+
+// Perceptrons that were read recall an input of their width, take one
+// training step and paint (when the weights their recall creates keep the
+// work small: a limit of the harness); a layered network is also read back
+// as a compact one, the boosted classifier votes.
+bool evaluateNet( const ebs_Object& objectA )
+{
+    constexpr int64 largestL = 1 << 18;
+    const enn_MlpLearnParam stepL( 0.5f, 0.01f, 0.5f );
+    const NullGraphics graphicsL;
+    if( const enn_MlpNode* nodeL = ebs_cast< enn_MlpNode >( &objectA ) )
+    {
+        enn_MlpNode copyL( *nodeL );
+        const ebs_FloatArr inL = halves( copyL.inNodes() );
+        mayRaise( [ & ] { copyL.learn( inL, 0.9f, stepL ); } );
+        mayRaise( [ & ] { copyL.paint( graphicsL, 0, 0 ); } );
+        return true;
+    }
+    if( const enn_MlpLayer* layerL = ebs_cast< enn_MlpLayer >( &objectA ) )
+    {
+        if( int64( layerL->inNodes() ) * layerL->outNodes() > largestL || layerL->inNodes() > largestL ||
+            layerL->outNodes() > largestL )
+            return true;
+        enn_MlpLayer copyL( *layerL );
+        const ebs_FloatArr inL = halves( copyL.inNodes() );
+        mayRaise( [ & ] { copyL.recall( inL ); } );
+        mayRaise( [ & ] { copyL.adapt( inL, halves( copyL.outNodes() ), 0.5f, 0.01f, 0.5f ); } );
+        mayRaise( [ & ] { copyL.paint( graphicsL, 0, 0 ); } );
+        return true;
+    }
+    if( const enn_MlpNet* netL = ebs_cast< enn_MlpNet >( &objectA ) )
+    {
+        if( createdWeights( *netL ) > largestL || netL->inNodes() > largestL || netL->outNodes() > largestL ) return true;
+        enn_MlpNet copyL( *netL );
+        const ebs_FloatArr inL = halves( copyL.inNodes() );
+        mayRaise( [ & ] { copyL.recall( inL ); } );
+        if( copyL.outNodes() == 1 )
+            mayRaise( [ & ] { copyL.learn( inL, 0.9f, stepL ); } );
+        else
+            mayRaise( [ & ] { copyL.learn( inL, halves( copyL.outNodes() ), stepL ); } );
+        mayRaise( [ & ] { copyL.paint( graphicsL, 0, 0 ); } );
+        mayRaise( [ & ] {
+            const std::string bytesL = written( *netL, esm_IO_BINARY );
+            esm_InMemStream inL2( bytesL.data(), int64( bytesL.size() ), esm_IO_BINARY );
+            enn_FastMlpNet fastL;
+            inL2 >> fastL;
+            fastL.recall( halves( fastL.inNodes() ) );
+        } );
+        return true;
+    }
+    if( const enn_FastMlpNet* fastL = ebs_cast< enn_FastMlpNet >( &objectA ) )
+    {
+        if( fastL->inNodes() > largestL ) return true;
+        mayRaise( [ & ] { fastL->recall( halves( fastL->inNodes() ) ); } );
+        mayRaise( [ & ] { fastL->paint( graphicsL, 0, 0 ); } );
+        return true;
+    }
+    if( const enn_BoostedClassifier* boostL = ebs_cast< enn_BoostedClassifier >( &objectA ) )
+    {
+        mayRaise( [ & ] { boostL->floatRecall( halves( 4 ) ); } );
+        return true;
+    }
+    return false;
+}
+
 // A cue that was read is compared with itself (directly and through the
 // compact cue relator); a compact cue or cue array also exports its record,
 // which must import again and compare with itself.
@@ -853,8 +1105,9 @@ void evaluate( const ebs_Object& objectA )
     constexpr int32 largestL = 1 << 16; // input vectors the harness is willing to build
     try
     {
-        if( evaluateGeometry( objectA ) || evaluateGraph( objectA ) || evaluateDetection( objectA ) ||
-            evaluateScan( objectA ) || evaluateTracking( objectA ) || evaluateCue( objectA ) ||
+        if( fuzzEvaluateGraphsAndCues( objectA ) || evaluateGeometry( objectA ) || evaluateGraph( objectA ) ||
+            evaluateDetection( objectA ) || evaluateScan( objectA ) || evaluateTracking( objectA ) ||
+            evaluateCue( objectA ) || evaluateNetwork( objectA ) || evaluateImage( objectA ) || evaluateNet( objectA ) ||
             evaluateOperators( objectA ) )
             return;
         if( const ets_CompactVec* compactL = ebs_cast< ets_CompactVec >( &objectA ) )

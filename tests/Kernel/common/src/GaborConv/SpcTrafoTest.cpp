@@ -16,6 +16,7 @@
 #include "Geometry/Cluster2D.h"
 #include "Image/ByteImage.h"
 #include "VisualCue/CueArr.h"
+#include "VisualCue/GraphImageRelator.h"
 #include "support/ErrorText.h"
 #include "support/MemStreams.h"
 
@@ -464,4 +465,67 @@ TEST_F( SpcTrafoTest, CueImageStoresOnlyItsVersion )
     egc_SpcTrafo trafoL;
     EXPECT_EQ( errorText( [ & ] { writeToString( trafoL, esm_IO_ASCII ); } ),
                "ert_NotImplementedError esm_OutStream& egc_SpcTrafo::write( esm_OutStream& ) const: function is not available" );
+}
+
+TEST_F( SpcTrafoTest, CueGraphsOfJetsRelateToTheirImage )
+{
+    // A graph of the jets at two points of an image: there the image answers
+    // the same jets, a scan from elsewhere finds the points again, and the
+    // graph keeps its jets through copies and its stored forms.
+    evc_CueImagePtr imagePtrL;
+    egc_APhSpcCueImg* const cueImageL = new egc_APhSpcCueImg();
+    imagePtrL.adopt( cueImageL );
+    cueImageL->init( randomImage( 128, 96, 5u ), typicalBank() );
+    ege_Cluster2D pointsL;
+    pointsL.append( ets_Float2DVec( 40, 30 ) );
+    pointsL.append( ets_Float2DVec( 70.5f, 50 ) );
+    egc_APhHomCueArr jetsL;
+    cueImageL->extractCues( pointsL, jetsL );
+    evc_CueGraphPtr graphL;
+    graphL.adopt( new evc_CueGraph() );
+    graphL->clusterRefE = pointsL;
+    graphL->cueCollectionRefE = jetsL;
+
+    evc_GraphImageRelator relatorL;
+    EXPECT_NEAR( relatorL.sim( *graphL, *imagePtrL ), 1.0f, 1e-5 );
+    // From two pixels right and one up, a window 4 wide holds the points.
+    evc_ScanDispGraphImageRelator scanL;
+    scanL.setScan( 4, 1 );
+    scanL.setUseCache( true );
+    scanL.setGraph( graphL );
+    scanL.setImage( imagePtrL );
+    scanL.setImage( imagePtrL );
+    ege_Cluster2D movedL( pointsL );
+    movedL.translate( ets_Float2DVec( 2, -1 ) );
+    ets_Float2DVecArr dispsL;
+    ebs_FloatArr simsL;
+    for( int32 callL = 0; callL < 2; ++callL ) // the second from the cache
+    {
+        EXPECT_NEAR( scanL.disp( movedL, dispsL, simsL ), 1.0f, 1e-5 );
+        for( int32 iL = 0; iL < 2; ++iL )
+        {
+            EXPECT_EQ( dispsL[ iL ].xE, -2.0f ) << iL;
+            EXPECT_EQ( dispsL[ iL ].yE, 1.0f ) << iL;
+        }
+    }
+    // The jets' own displacement estimate from 1.5 pixels to the left.
+    ege_Cluster2D leftL( pointsL );
+    leftL.translate( ets_Float2DVec( -1.5f, 0 ) );
+    relatorL.disp( *graphL, leftL, *imagePtrL, dispsL, simsL );
+    for( int32 iL = 0; iL < 2; ++iL )
+    {
+        EXPECT_NEAR( dispsL[ iL ].xE, 1.5f, 0.25f ) << iL;
+        EXPECT_NEAR( dispsL[ iL ].yE, 0.0f, 0.25f ) << iL;
+    }
+
+    const evc_CueGraph copyL( *graphL );
+    EXPECT_TRUE( copyL == *graphL );
+    EXPECT_NE( copyL.cueCollectionRefE.objectPtr(), graphL->cueCollectionRefE.objectPtr() );
+    for( esm_IOType modeL : { esm_IO_ASCII, esm_IO_BINARY } )
+    {
+        evc_CueGraph readL;
+        readInto( readL, writeToString( *graphL, modeL ), modeL );
+        EXPECT_TRUE( readL == *graphL ) << modeL;
+        EXPECT_NEAR( relatorL.sim( readL, *imagePtrL ), 1.0f, 1e-4 ) << modeL;
+    }
 }

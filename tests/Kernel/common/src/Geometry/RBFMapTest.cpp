@@ -303,6 +303,35 @@ TEST_F( RBFMapTest, ErrorsOfInit )
                std::string::npos );
 }
 
+TEST_F( RBFMapTest, PairsBeyondTheLimitAreRefusedBeforeAnyChange )
+{
+    // Elimination over the kernel system grows as the cube of the pairs: a
+    // face graph of 1400 nodes took more than 8 s. One pair beyond the limit
+    // is refused before the warp changes; the affine kernel, which solves
+    // nothing, takes any number.
+    ege_RBFMap2D warpL;
+    for( int32 iL = 0; iL <= ege_RBF_MAX_POINTS; ++iL )
+    {
+        warpL.srcClusterE.append( ets_Float2DVec( float( iL % 23 ), float( iL / 23 ) ) );
+        warpL.dstClusterE.append( ets_Float2DVec( float( iL % 23 ) + 1, float( iL / 23 ) * 1.5f ) );
+    }
+    ASSERT_EQ( warpL.srcClusterE.size(), 513 );
+    EXPECT_EQ( errorText( [ & ] { warpL.map( ets_Float2DVec( 2, 3 ) ); } ),
+               "ert_Error void ege_RBFMap2D::init() const:\n513 point pairs are more than the 512 a warp fits" );
+    EXPECT_FALSE( warpL.fitted() );
+    EXPECT_EQ( warpL.affinePart().matE.xxE, 1.0f );
+    EXPECT_EQ( warpL.affinePart().vecE.xE, 0.0f );
+    ege_RBFMap3D solidL;
+    solidL.srcClusterE = static_cast< const ebs_Object& >( warpL.srcClusterE );
+    solidL.dstClusterE = static_cast< const ebs_Object& >( warpL.dstClusterE );
+    EXPECT_EQ( errorText( [ & ] { solidL.init(); } ),
+               "ert_Error void ege_RBFMap3D::init() const:\n513 point pairs are more than the 512 a warp fits" );
+    warpL.typeE = ege_RBF_IDENTITY;
+    const ets_Float2DVec movedL = warpL.map( ets_Float2DVec( 2, 3 ) );
+    EXPECT_NEAR( movedL.xE, 3.0f, 1e-4f );
+    EXPECT_NEAR( movedL.yE, 4.5f, 1e-4f );
+}
+
 TEST_F( RBFMapTest, ThreeDWarpsFitOnDemand )
 {
     // Read without init: the first map fits, instead of reading coefficients

@@ -8,6 +8,7 @@
 
 #include "fixtures/GraphSimFixtures.h"
 #include "GraphTest.h"
+#include "support/ErrorText.h"
 
 namespace
 {
@@ -247,6 +248,25 @@ TEST_F( GraphFitTest, FlatGraphsGiveScaledRotationsIn3D )
     ets_Float3DVec liftedL;
     warpL.map( ets_Float3DVec( 1, 2, 4 ), liftedL );
     EXPECT_NEAR( liftedL.zE, 5, 1e-3 );
+}
+
+TEST_F( GraphFitTest, AWarpOverMoreCommonNodesThanTheLimitIsRefused )
+{
+    // A graph of 1400 nodes (38 KB stored) warped through its common nodes
+    // took more than 8 s; one node beyond the warp's limit is refused.
+    egp_SpatialGraph srcL, dstL;
+    for( int32 iL = 0; iL <= ege_RBF_MAX_POINTS; ++iL )
+    {
+        egp_SpatialNode& aL = srcL.newNode();
+        aL.idE = iL;
+        aL.positionE = ets_Float3DVec( float( iL % 31 ), float( iL / 31 ), 0 );
+        egp_SpatialNode& bL = dstL.newNode();
+        bL.idE = iL;
+        bL.positionE = ets_Float3DVec( float( iL % 31 ) + 2, float( iL / 31 ), 1 );
+    }
+    ege_RBFMap3D warpL;
+    EXPECT_EQ( errorText( [ & ] { egp_commonNodeRBFMap( srcL, dstL, warpL, ets_RIGID, ege_RBF_THIN_PLATE_SPLINE ); } ),
+               "ert_Error void ege_RBFMap3D::init() const:\n513 point pairs are more than the 512 a warp fits" );
 }
 
 TEST_F( GraphFitTest, FitsOverNoneOrOnePairGiveTheReducedMap )

@@ -293,13 +293,13 @@ TEST_F( RawGraphTest, AssignmentFromOtherClasses )
 
 TEST_F( RawGraphTest, GraphsWithoutPaintingRaise )
 {
+    // Raw graphs have no positions to draw; the vector form forwards.
     const NullGraphics graphicsL;
-    const egp_SpatialGraph spatialL;
     const egp_RawGraph rawL;
     EXPECT_EQ( errorText( [ & ] { rawL.paint( graphicsL, 1, 2 ); } ),
                "ert_Error egp_Graph::paint( const egr_Graphics&, int32, int32 ): 'egp_RawGraph' cannot be displayed" );
-    EXPECT_EQ( errorText( [ & ] { spatialL.paint( graphicsL, ets_Int2DVec( 1, 2 ) ); } ),
-               "ert_Error egp_Graph::paint( const egr_Graphics&, int32, int32 ): 'egp_SpatialGraph' cannot be displayed" );
+    EXPECT_EQ( errorText( [ & ] { rawL.paint( graphicsL, ets_Int2DVec( 1, 2 ) ); } ),
+               "ert_Error egp_Graph::paint( const egr_Graphics&, int32, int32 ): 'egp_RawGraph' cannot be displayed" );
     EXPECT_EQ( errorText( [ & ] { rawL.paint( graphicsL, 1, 2, 3, 4 ); } ),
                "ert_Error egp_Graph::paint( const egr_Graphics&, int32, int32, int32, int32 ): 'egp_RawGraph' cannot be "
                "displayed" );

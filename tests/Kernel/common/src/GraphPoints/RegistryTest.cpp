@@ -56,17 +56,6 @@ const Row rowsS[] = {
     { "egp_StdRigidFit", "egp_RigidFit", true },
 };
 
-// Creatable rows whose classes are not built yet: they raise the registry's
-// creation error until they land. Update this list when one does.
-const std::vector< std::string > stubbedRowsS = { "egp_ObjGraph", "egp_ObjNode" };
-
-bool stubbed( const char* nameA )
-{
-    for( const std::string& nameL : stubbedRowsS )
-        if( nameL == nameA ) return true;
-    return false;
-}
-
 std::string disabled( const std::string& nameA )
 {
     return "ert_Error ebs_Object* egp_create( uint32 classIdA ): creation of class '" + nameA +
@@ -111,7 +100,7 @@ TEST_F( GraphRegistryTest, CreatesEveryCreatableRowAndRefusesTheOthers )
     {
         const uint32 idL = uint32( 0x7000 + iL );
         creatableL += rowsS[ iL ].creatable ? 1 : 0;
-        if( rowsS[ iL ].creatable && !stubbed( rowsS[ iL ].name ) )
+        if( rowsS[ iL ].creatable )
         {
             ebs_ObjectPtr objectL;
             objectL.adopt( egp_create( idL ) );
@@ -141,8 +130,8 @@ TEST_F( GraphRegistryTest, NodePointersCreateOnlyNodes )
     EXPECT_EQ( errorText( [ & ] { nodeL.create( ebs_classIdEntry( egp_ID_SPATIAL_GRAPH ) ); } ),
                "ert_Error egp_NodePtr::create( const ebs_ClassId& classIdA ): request to create a class "
                "'egp_SpatialGraph' that is not derived from egp_RawNode" );
-    // A node class that is not built yet raises the registry's error.
-    EXPECT_EQ( errorText( [ & ] { nodeL.create( ebs_classIdEntry( egp_ID_OBJ_NODE ) ); } ), disabled( "egp_ObjNode" ) );
+    // A node class that is only a row raises the registry's error.
+    EXPECT_EQ( errorText( [ & ] { nodeL.create( ebs_classIdEntry( egp_ID_JET_NODE ) ); } ), disabled( "egp_JetNode" ) );
     EXPECT_STREQ( nodeL->classId().name(), "egp_SpatialNode" ); // unchanged
 }
 

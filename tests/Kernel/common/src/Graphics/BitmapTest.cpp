@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Basic/ObjectPtr.h"
@@ -11,7 +12,9 @@
 #include "Graphics/ClassRegistry.h"
 #include "Graphics/Graphics.h"
 #include "BitmapSupport.h"
+#include "support/ErrorText.h"
 #include "support/Pipes.h"
+#include "support/WarningCapture.h"
 #include "support/TestObjects.h"
 
 namespace
@@ -396,6 +399,42 @@ TEST_F( BitmapTest, BitmapsWithoutPixelsCostNothing )
         readBitmap( backL, bytesL, modeL );
         EXPECT_EQ( backL.height(), 1 << 30 ) << modeL;
     }
+}
+
+TEST_F( BitmapTest, ConversionsPaintingAndStretchingWithoutPixels )
+{
+    // 0 x 2e9 and 2e9 x 0 bitmaps of every type: their rows hold no bytes,
+    // so nothing visits them (each of these took seconds over empty rows).
+    const egr_PixelType typesL[] = { egr_BIT_MASK,      egr_BYTE_GRAY, egr_SHORT_555_RGB,
+                                     egr_SHORT_565_RGB, egr_LONG_RGB,  egr_LONG_ARGB };
+    for( const auto& shapeL : { std::pair< int32, int32 >{ 0, 2000000000 }, { 2000000000, 0 } } )
+        for( egr_PixelType fromL : typesL )
+        {
+            egr_Bitmap emptyL;
+            if( errorText( [ & ] { emptyL.size( fromL, shapeL.first, shapeL.second, 0 ); } ) != "(no error)" ) continue;
+            for( egr_PixelType toL : typesL )
+            {
+                SCOPED_TRACE( std::to_string( shapeL.first ) + " " + std::to_string( fromL ) + " -> " + std::to_string( toL ) );
+                // Rows of 2e9 pixels beyond int32 bytes are refused.
+                egr_Bitmap importedL;
+                if( errorText( [ & ] { importedL.import( emptyL, toL, 3, true ); } ) == "(no error)" )
+                {
+                    EXPECT_EQ( importedL.height(), shapeL.second );
+                    EXPECT_EQ( importedL.size(), 0 );
+                }
+                egr_Bitmap targetL;
+                targetL.size( toL, 8, 8, 2 );
+                // The stretches end, drawing nothing or refusing the pair of types.
+                errorText( [ & ] { targetL.stretchInterpolation( 0, 0, 8, 8, emptyL, 0, 0, shapeL.first, shapeL.second ); } );
+                errorText( [ & ] { targetL.stretchPixelReplication( 0, 0, 8, 8, emptyL, 0, 0, shapeL.first, shapeL.second ); } );
+            }
+            const WarningCapture warningsL; // bit masks are not painted
+            emptyL.fillRect( 0, 0, shapeL.first, shapeL.second, 1 );
+            emptyL.fillOval( 0, 0, shapeL.first, shapeL.second, 1 );
+            emptyL.drawOval( 0, 0, shapeL.first, shapeL.second, 1 );
+            emptyL.drawLine( 0, 0, shapeL.first, shapeL.second, 1 );
+            EXPECT_EQ( emptyL.size(), 0 );
+        }
 }
 
 TEST_F( BitmapTest, ModesWithoutReaderOrWriter )

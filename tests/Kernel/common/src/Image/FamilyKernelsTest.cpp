@@ -137,6 +137,30 @@ TEST( FamilyKernelsTest, FloatTapsBodiesAgree )
     }
 }
 
+TEST( FamilyKernelsTest, FloatRowBlendBodiesAgree )
+{
+    // Rows of every kind of float (the subnormals and NaNs that NEON would
+    // change among them), every tail length, weights with their edges; the
+    // bits must match, NaN payloads included.
+    const std::vector< float > upperL = testFloats( 1000, 3 ), lowerL = testFloats( 1000, 4 );
+    for( float wL : { 0.0f, 1.0f, 0.5f, 0.25f, std::nextafter( 1.0f, 0.0f ), std::numeric_limits< float >::denorm_min(),
+                      1e-30f, 1.0f / 3.0f } )
+        for( int32 startL : { 0, 1, 5 } )
+            for( int32 nL : { 0, 1, 7, 8, 9, 15, 16, 17, 33, 995 } )
+            {
+                std::vector< float > fastL( size_t( nL ) + 1, 7.0f ), plainL( size_t( nL ) + 1, 7.0f );
+                eim_blendFloatRows( upperL.data() + startL, lowerL.data() + startL, wL, nL, fastL.data() );
+                eim_blendFloatRowsPortable( upperL.data() + startL, lowerL.data() + startL, wL, nL, plainL.data() );
+                ASSERT_EQ( 0, std::memcmp( fastL.data(), plainL.data(), fastL.size() * sizeof( float ) ) )
+                    << "weight " << wL << ", start " << startL << ", " << nL << " floats";
+            }
+    // Plain pixels: w lower + ( 1 - w ) upper, here exactly.
+    const float upL[ 9 ] = { 0, 10, 20, 30, 40, 50, 60, 70, 80 }, downL[ 9 ] = { 8, 18, 28, 38, 48, 58, 68, 78, 88 };
+    float outL[ 9 ];
+    eim_blendFloatRows( upL, downL, 0.25f, 9, outL );
+    for( int32 iL = 0; iL < 9; ++iL ) EXPECT_EQ( outL[ iL ], upL[ iL ] + 2.0f ) << iL;
+}
+
 TEST( FamilyKernelsTest, ColourTapsBodiesAgree )
 {
     uint32 seedL = 5;

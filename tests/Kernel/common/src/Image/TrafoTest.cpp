@@ -104,6 +104,33 @@ TEST_F( TrafoTest, FramesMatchTheMapPixelByPixel )
     }
 }
 
+// The map's vector body (AVX2 where the processor has it) against the
+// portable one: every value through a map of distinct random bytes (0 and
+// 255 among them), every length up to a few vectors and offset, in place.
+TEST_F( TrafoTest, MapBodiesAgree )
+{
+    uint8 mapL[ 256 ];
+    for( int32 iL = 0; iL < 256; ++iL ) mapL[ iL ] = uint8( iL * 167 + 13 );
+    std::vector< uint8 > srcL( 600 );
+    uint32 seedL = 21;
+    for( size_t iL = 0; iL < srcL.size(); ++iL )
+    {
+        seedL = seedL * 1664525u + 1013904223u;
+        srcL[ iL ] = iL < 256 ? uint8( iL ) : uint8( seedL >> 24 );
+    }
+    for( int32 startL : { 0, 1, 7 } )
+        for( int32 nL = 0; nL <= 100; ++nL )
+        {
+            std::vector< uint8 > fastL( size_t( nL ) + 1, 0xA5 ), plainL( size_t( nL ) + 1, 0xA5 );
+            eim_mapBytes( srcL.data() + startL, nL, mapL, fastL.data() );
+            eim_mapBytesPortable( srcL.data() + startL, nL, mapL, plainL.data() );
+            ASSERT_EQ( fastL, plainL ) << startL << " " << nL;
+        }
+    std::vector< uint8 > sameL( srcL );
+    eim_mapBytes( sameL.data(), int32( sameL.size() ), mapL, sameL.data() );
+    for( size_t iL = 0; iL < srcL.size(); ++iL ) ASSERT_EQ( sameL[ iL ], mapL[ srcL[ iL ] ] ) << iL;
+}
+
 TEST_F( TrafoTest, EqualisationRefusesOtherImageTypes )
 {
     const eim_HistEqualization equalizerL;

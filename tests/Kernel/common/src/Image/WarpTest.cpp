@@ -182,6 +182,12 @@ TEST_F( WarpTest, FloatKernelBodiesAgree )
         inverseOf( similarity( 0.0, 1.0, 0.0f, 0.0f ) ),   inverseOf( similarity( 3.0, 0.3, 200.0f, -50.0f ) ),
         affine( 0.5f, 0.0f, 0.0f, 0.5f, 0.25f, 0.25f ),    affine( 1e10f, 0.0f, 0.0f, 1.0f, -3e9f, 2.0f ),
         affine( NAN, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f ),       affine( 1.0f, 0.0f, 0.0f, 1.0f, INFINITY, 0.0f ),
+        // Subnormal positions and steps (NEON takes them as 0), positions
+        // just below integers (negative fractions) and halves of odd sums.
+        affine( 1e-40f, 0.0f, 0.0f, 1e-40f, 3e-39f, 1e-45f ),
+        affine( 1.0f, 0.0f, 0.0f, 1.0f, 2.999995f, 39.999995f ),
+        affine( 1.0f, 0.5f, 0.5f, 1.0f, -0.5f, -0.49999f ),
+        affine( 0.999999f, 0.0f, 0.0f, 1.0f, 1.0f - 1e-7f, 0.5f ),
     };
     for( const ets_Float2DAlt& mapL : mapsL )
         for( int32 widthL : { 1, 7, 8, 9, 64, 65, 130 } )
@@ -469,39 +475,101 @@ TEST_F( WarpTest, MapsBeyondTheFixedPointRange )
     EXPECT_EQ( pixelsOf( dstL ), std::vector< int >( 4, 0 ) );
 }
 
-TEST_F( WarpTest, InsideKernelBodiesAgree )
+// Calls fnA with 200 random patches of 1 x 1 to 40 x 30 pixels (every tail
+// length of the vector steps) whose steps of at most half a pixel keep them
+// within 35 pixels of a start within a pixel of (x0A, y0A).
+template< class Fn >
+void randomPatches( uint32 seedA, int32 x0A, int32 y0A, Fn fnA )
 {
-    // The vector body (AVX2 where the processor has it) against the portable
-    // one, for maps whose every position lies inside.
-    const eim_ByteImage srcL = noiseImage( 200, 150, 17 );
-    uint32 seedL = 5;
     auto nextL = [ & ]( int32 rangeA ) {
-        seedL = seedL * 1664525u + 1013904223u;
-        return int32( ( seedL >> 8 ) % uint32( rangeA ) );
+        seedA = seedA * 1664525u + 1013904223u;
+        return int32( ( seedA >> 8 ) % uint32( rangeA ) );
     };
     for( int32 caseL = 0; caseL < 200; ++caseL )
     {
-        // Steps of at most half a pixel keep patches of up to 40 x 30
-        // within 35 pixels of the start.
         const int32 wL = 1 + nextL( 40 ), hL = 1 + nextL( 30 );
         eim_FixedMap mapL;
         mapL.xx = nextL( 65536 ) - 32768;
         mapL.yx = nextL( 65536 ) - 32768;
         mapL.xy = nextL( 65536 ) - 32768;
         mapL.yy = nextL( 65536 ) - 32768;
-        mapL.tx = 75 * 65536 + nextL( 65536 );
-        mapL.ty = 70 * 65536 + nextL( 65536 );
-        std::vector< uint8 > fastL( size_t( wL ) * hL ), plainL( fastL.size() );
-        eim_warpBilinearInside( srcL.data(), 200, mapL, wL, hL, fastL.data() );
-        eim_warpBilinearInsidePortable( srcL.data(), 200, mapL, wL, hL, plainL.data() );
-        ASSERT_EQ( fastL, plainL ) << caseL;
+        mapL.tx = x0A * 65536 + nextL( 65536 );
+        mapL.ty = y0A * 65536 + nextL( 65536 );
+        fnA( mapL, wL, hL, caseL );
     }
+}
+
+TEST_F( WarpTest, InsideKernelBodiesAgree )
+{
+    // The vector body (AVX2 or NEON where the processor has it) against the
+    // portable one, for maps whose every position lies inside.
+    const eim_ByteImage srcL = noiseImage( 200, 150, 17 );
+    randomPatches( 5, 75, 70, [ & ]( const eim_FixedMap& mapA, int32 wA, int32 hA, int32 caseA ) {
+        std::vector< uint8 > fastL( size_t( wA ) * hA ), plainL( fastL.size() );
+        eim_warpBilinearInside( srcL.data(), 200, mapA, wA, hA, fastL.data() );
+        eim_warpBilinearInsidePortable( srcL.data(), 200, mapA, wA, hA, plainL.data() );
+        ASSERT_EQ( fastL, plainL ) << caseA;
+    } );
     // Positions at the last row and column that the fast path allows.
     eim_FixedMap edgeL{ 65535, 0, 0, 65535, 198 * 65536 + 65535 - 3 * 65535, 148 * 65536 + 65535 - 3 * 65535 };
     std::vector< uint8 > fastL( 16 ), plainL( 16 );
     eim_warpBilinearInside( srcL.data(), 200, edgeL, 4, 4, fastL.data() );
     eim_warpBilinearInsidePortable( srcL.data(), 200, edgeL, 4, 4, plainL.data() );
     EXPECT_EQ( fastL, plainL );
+    // The largest sums: a checker of 0 and 255 and white, sampled at the
+    // fractions 0, 1, 32768 and 65535 of both axes, 8 to 17 columns.
+    eim_ByteImage checkerL;
+    checkerL.size( 40, 30 );
+    for( int32 iL = 0; iL < checkerL.size(); ++iL ) checkerL.data()[ iL ] = ( iL + iL / 40 ) % 2 == 0 ? 255 : 0;
+    eim_ByteImage whiteL;
+    whiteL.size( 40, 30 );
+    whiteL.fill( 255 );
+    for( const eim_ByteImage* imageL : { &checkerL, &whiteL } )
+        for( int64 fL : { 0, 1, 32768, 65535 } )
+            for( int32 wL : { 8, 15, 16, 17 } )
+            {
+                const eim_FixedMap mapL{ 65536, 0, 0, 65536, 3 * 65536 + fL, 2 * 65536 + ( 65535 - fL ) };
+                std::vector< uint8 > extremeL( size_t( wL ) * 5 ), expectL( extremeL.size() );
+                eim_warpBilinearInside( imageL->data(), 40, mapL, wL, 5, extremeL.data() );
+                eim_warpBilinearInsidePortable( imageL->data(), 40, mapL, wL, 5, expectL.data() );
+                ASSERT_EQ( extremeL, expectL ) << fL << " " << wL;
+            }
+    // White stays white at every fraction.
+    std::vector< uint8 > outL( 17 * 5 );
+    eim_warpBilinearInside( whiteL.data(), 40, eim_FixedMap{ 65535, 1, 1, 65535, 3 * 65536 + 65535, 65535 }, 17, 5,
+                            outL.data() );
+    EXPECT_EQ( outL, std::vector< uint8 >( outL.size(), 255 ) );
+}
+
+TEST_F( WarpTest, NearestInsideKernelBodiesAgree )
+{
+    // Maps whose rounded positions stay inside, over patches of every tail
+    // length, then from just above -0.5 (index 0) to the last row and
+    // column.
+    const eim_ByteImage srcL = noiseImage( 120, 90, 23 );
+    randomPatches( 9, 40, 35, [ & ]( const eim_FixedMap& mapA, int32 wA, int32 hA, int32 caseA ) {
+        std::vector< uint8 > fastL( size_t( wA ) * hA ), plainL( fastL.size() );
+        eim_warpNearestInside( srcL.data(), 120, 90, mapA, wA, hA, fastL.data() );
+        eim_warpNearestInsidePortable( srcL.data(), 120, 90, mapA, wA, hA, plainL.data() );
+        ASSERT_EQ( fastL, plainL ) << caseA;
+    } );
+    // From -0.5 (rounds to 0) to 119.49998 along a row, and down the last
+    // column.
+    const eim_FixedMap rowL{ 524287, 0, 0, 0, -32768, 89 * 65536 + 32767 };
+    std::vector< uint8 > fastL( 16 ), plainL( 16 );
+    eim_warpNearestInside( srcL.data(), 120, 90, rowL, 16, 1, fastL.data() );
+    eim_warpNearestInsidePortable( srcL.data(), 120, 90, rowL, 16, 1, plainL.data() );
+    EXPECT_EQ( fastL, plainL );
+    EXPECT_EQ( fastL[ 0 ], srcL.data()[ 89 * 120 ] );
+    EXPECT_EQ( fastL[ 15 ], srcL.data()[ 89 * 120 + 119 ] );
+    // Sources of fewer than 4 pixels, whose words would reach past them.
+    const eim_ByteImage tinyL = byteImage( 3, { 10, 200, 30 } );
+    const eim_FixedMap tinyMapL{ 65536 / 8, 0, 0, 0, 0, 0 };
+    std::vector< uint8 > tinyOutL( 17 ), tinyPlainL( 17 );
+    eim_warpNearestInside( tinyL.data(), 3, 1, tinyMapL, 17, 1, tinyOutL.data() );
+    eim_warpNearestInsidePortable( tinyL.data(), 3, 1, tinyMapL, 17, 1, tinyPlainL.data() );
+    EXPECT_EQ( tinyOutL, tinyPlainL );
+    EXPECT_EQ( tinyOutL[ 16 ], 30 );
 }
 
 TEST_F( WarpTest, RepeatedWarpsAllocateNothing )

@@ -12,6 +12,7 @@
 #include "VisualCue/CueArr.h"
 #include "VisualCue/FloatCue.h"
 #include "VisualCue/Relator.h"
+#include "ValueCues.h"
 #include "support/ErrorText.h"
 
 namespace
@@ -26,46 +27,6 @@ protected:
 // A cue that overrides nothing: every default shows.
 class BareCue : public evc_Cue
 {
-};
-
-// A cue of one value: similarity the product of the values, displacement
-// (value, -value) with the value as similarity.
-class ValueCue : public evc_Cue
-{
-public:
-    explicit ValueCue( float valueA = 0.0f ) : valueE( valueA ) {}
-    float sim( const evc_Cue& cueA ) const override
-    {
-        return valueE * static_cast< const ValueCue& >( cueA ).valueE;
-    }
-    using evc_Cue::sim;
-    float disp( const evc_Cue& cueA, ets_Float2DVec& vecA ) const override
-    {
-        const float otherL = static_cast< const ValueCue& >( cueA ).valueE;
-        vecA = ets_Float2DVec( valueE - otherL, otherL - valueE );
-        return valueE;
-    }
-    using evc_Cue::disp;
-    ebs_ObjectPtr trafo( int32 precisionA ) const override
-    {
-        ebs_ObjectPtr trafoL;
-        if( precisionA == 7 ) trafoL.adopt( new ebs_FloatArr );
-        return trafoL;
-    }
-    float valueE;
-};
-
-class ValueCollection : public evc_CueCollection
-{
-public:
-    ValueCollection( std::initializer_list< float > valuesA )
-    {
-        for( float valueL : valuesA ) cuesE.emplace_back( valueL );
-    }
-    ebs_Object& operator=( const ebs_Object& ) override { return *this; }
-    int32 size() const override { return int32( cuesE.size() ); }
-    const evc_Cue& cue( int32 indexA ) const override { return cuesE.at( size_t( indexA ) ); }
-    std::vector< ValueCue > cuesE;
 };
 
 // Answers ValueCue( x + 10 y ) anywhere.

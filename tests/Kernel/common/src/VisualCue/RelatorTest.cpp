@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,8 +127,8 @@ TEST_F( RelatorTest, RegistryHoldsTheCueTable )
                              "evc_Relator", "evc_Cue", "ebs_Object", "evc_Cue", "evc_Relator", "ebs_Object",
                              "ebs_Object", "ebs_Object", "eim_PreImage", "ebs_Object", "ebs_Object", "ebs_Object" };
     // The rows created by id; the others raise the registry's error.
-    const bool createdL[ 29 ] = { false, false, false, false, true,  false, false, true,  false, true,
-                                  false, false, false, false, false, true,  true,  true,  true,  false,
+    const bool createdL[ 29 ] = { false, false, false, false, true,  false, true,  true,  true,  true,
+                                  true,  true,  false, false, true,  true,  true,  true,  true,  true,
                                   true,  true,  false, false, false, false, false, true,  true };
     const ebs_LibId& libL = ebs_branchId( 0 ).libId( "vc" );
     ASSERT_EQ( libL.size(), 29 );

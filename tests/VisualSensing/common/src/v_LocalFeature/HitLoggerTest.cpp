@@ -355,6 +355,52 @@ TEST_F( HitLoggerTest, AgreesWithTheRulesOnRandomHits )
     }
 }
 
+TEST_F( HitLoggerTest, TheGridAgreesWithTheRules )
+{
+    // Under the default measure only the hits of neighbouring cells are
+    // compared: hits on a fine lattice of both signs (ties of distance and
+    // weight, hits on cell borders), collect distances from tiny to larger
+    // than the spread, vectors of three elements, and batches that fall back
+    // to comparing every hit when a hit of one element or a new collect
+    // distance comes midway.
+    std::mt19937 randomL( 31 );
+    for( int32 roundL = 0; roundL < 160; ++roundL )
+    {
+        const int32 countL = 1 + int32( randomL() % 300 );
+        // Some just above a distance of the lattice, so that hits just
+        // within them lie in cells apart.
+        const float collectsL[] = { 0.25f, 1, 1.75f, 4, 50, 1e-3f, 1.01f, 2.6f, 5.1f };
+        const float collectL = collectsL[ randomL() % 9 ];
+        const int32 switchL = roundL % 4 == 3 ? int32( randomL() % uint32( countL ) ) : -1;
+        vlf_HitLogger loggerL = logger( collectL, randomL() % 2 == 0 ? -1.0f : collectL * 1.5f );
+        // The same measure as a function: no grid, every hit compared.
+        vlf_HitLogger everyL = logger( collectL, loggerL.pruneDistanceE );
+        everyL.distanceFunction( plainDistance );
+        std::vector< vlf_Hit > hitsL;
+        for( int32 iL = 0; iL < countL; ++iL )
+        {
+            const int32 sizeL = iL == switchL && roundL % 8 == 3 ? 1 : 3;
+            ets_FloatVec vL;
+            vL.size( sizeL );
+            for( int32 jL = 0; jL < sizeL; ++jL ) vL[ jL ] = float( int32( randomL() % 81 ) - 40 ) * 0.25f;
+            hitsL.emplace_back( vL, float( randomL() % 6 ) );
+            if( iL == switchL && roundL % 8 == 7 ) loggerL.collectDistanceE = everyL.collectDistanceE = collectL * 2;
+            loggerL.add( hitsL.back() );
+            everyL.add( hitsL.back() );
+        }
+        SCOPED_TRACE( roundL );
+        for( int32 iL = 0; iL < countL; ++iL ) ASSERT_EQ( loggerL.hit( iL ).parentIdxE, everyL.hit( iL ).parentIdxE ) << iL;
+        // A collect distance changed midway links the later hits by it; the
+        // rules are checked where it stayed.
+        if( roundL % 8 == 7 && switchL >= 0 ) continue;
+        const Reference refL = reference( hitsL, loggerL.collectDistanceE, loggerL.pruneDistanceE, plainDistance );
+        ASSERT_EQ( orderOf( loggerL ), refL.order );
+        for( int32 iL = 0; iL < countL; ++iL ) ASSERT_EQ( loggerL.hit( iL ).parentIdxE, refL.parent[ size_t( iL ) ] ) << iL;
+        ASSERT_EQ( loggerL.cluster(), int32( refL.clusters.size() ) );
+        for( int32 cL = 0; cL < loggerL.clusterCount(); ++cL ) ASSERT_EQ( members( loggerL, cL ), refL.clusters[ size_t( cL ) ] );
+    }
+}
+
 TEST_F( HitLoggerTest, RepeatedBatchesAllocateNothing )
 {
     vlf_HitLogger loggerL = logger( 2, 3 );
@@ -362,10 +408,14 @@ TEST_F( HitLoggerTest, RepeatedBatchesAllocateNothing )
     std::vector< vlf_Hit > hitsL;
     for( int32 iL = 0; iL < 100; ++iL )
         hitsL.emplace_back( ets_Float2DVec( float( iL % 10 ), float( iL / 10 ) ), float( ( iL * 7 ) % 13 ) );
+    vlf_Hit averageL;
     auto batchL = [ & ] {
         loggerL.clear();
         for( const vlf_Hit& hitL : hitsL ) loggerL.add( hitL );
-        return loggerL.cluster();
+        const int32 clustersL = loggerL.cluster();
+        // Averages into a hit of the caller's, whose vector keeps its room.
+        for( int32 cL = 0; cL < clustersL; ++cL ) loggerL.avgHit( cL, averageL );
+        return clustersL;
     };
     const int32 clustersL = batchL();
     const int64 beforeL = ert_blockAllocations();
@@ -468,3 +518,67 @@ TEST_F( HitLoggerTest, PreAllocIsOnlyAHint )
     for( int32 iL = 0; iL <= vlf_HitLogger::maxPreAlloc; ++iL ) loggerL.add( vlf_Hit( ets_Float2DVec( 0, 0 ), 1 ) );
     EXPECT_EQ( loggerL.capacity(), 2 * vlf_HitLogger::maxPreAlloc );
 }
+
+namespace
+{
+
+int64 measuresS = 0;
+
+float countedDistance( const vlf_Hit& aA, const vlf_Hit& bA )
+{
+    ++measuresS;
+    return vlf_hitDistance( aA, bA );
+}
+
+} // namespace
+
+TEST_F( HitLoggerTest, EachAddComparesOnceWithEveryHitHeld )
+{
+    // The measure is taken once per hit held (the walks over the heavier and
+    // the lighter ones), so a batch of n costs n ( n - 1 ) / 2 of them.
+    vlf_HitLogger loggerL = logger( 3 );
+    loggerL.distanceFunction( countedDistance );
+    measuresS = 0;
+    for( int32 iL = 0; iL < 100; ++iL )
+        loggerL.add( vlf_Hit( ets_Float2DVec( float( iL % 7 ), float( iL / 7 ) ), float( ( iL * 37 ) % 11 ) ) );
+    EXPECT_EQ( measuresS, 100 * 99 / 2 );
+}
+
+TEST_F( HitLoggerTest, ABatchTakesAtMostMaxHits )
+{
+    // A tracer that accepts its whole grid gives hundreds of thousands of
+    // hits; linking them would cost n^2 / 2. The batch takes maxHits, then
+    // nothing more, heavier or lighter, and measures nothing for them.
+    vlf_HitLogger loggerL = logger( 0 );
+    for( int32 iL = 0; iL < vlf_HitLogger::maxHits; ++iL )
+        loggerL.add( vlf_Hit( ets_Float2DVec( float( iL % 640 ), float( iL / 640 ) ), 1 ) );
+    ASSERT_EQ( loggerL.hitCount(), vlf_HitLogger::maxHits );
+    EXPECT_EQ( loggerL.capacity(), vlf_HitLogger::maxHits );
+    loggerL.distanceFunction( countedDistance );
+    measuresS = 0;
+    for( float weightL : { 0.5f, 1.0f, 7.0f } ) loggerL.add( vlf_Hit( ets_Float2DVec( 1, 1 ), weightL ) );
+    EXPECT_EQ( measuresS, 0 );
+    EXPECT_EQ( loggerL.hitCount(), vlf_HitLogger::maxHits );
+    loggerL.distanceFunction( nullptr );
+    // Every hit its own cluster, the newest first among the equal weights.
+    ASSERT_EQ( loggerL.cluster(), vlf_HitLogger::maxHits );
+    EXPECT_EQ( loggerL.order( 0 ), vlf_HitLogger::maxHits - 1 );
+    EXPECT_EQ( loggerL.avgHit( 0 ).vecE[ 1 ], float( ( vlf_HitLogger::maxHits - 1 ) / 640 ) );
+}
+
+TEST_F( HitLoggerTest, HitsLieSideBySide )
+{
+    // A batch grows a few blocks, none per hit (each hit's vector had a block
+    // of its own).
+    std::vector< vlf_Hit > hitsL;
+    for( int32 iL = 0; iL < 4096; ++iL )
+        hitsL.emplace_back( vec( { float( iL % 64 ), float( iL / 64 ), 0.5f } ), float( iL % 5 ) );
+    vlf_HitLogger loggerL = logger( 4, 6 );
+    loggerL.preAllocE = 0;
+    const int64 beforeL = ert_blockAllocations();
+    for( const vlf_Hit& hitL : hitsL ) loggerL.add( hitL );
+    loggerL.cluster();
+    EXPECT_EQ( loggerL.hitCount(), 4096 );
+    EXPECT_LT( ert_blockAllocations() - beforeL, 64 );
+}
+

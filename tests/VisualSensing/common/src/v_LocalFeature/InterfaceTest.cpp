@@ -227,6 +227,14 @@ TEST_F( InterfaceTest, BlobTracerFindsTheNotchedSquare )
     pointL.reset( ets_Float2DVec( 5, 5 ) );
     EXPECT_EQ( tracerL.evaluate( notchedSquare( 60, 60, 16, 0 ), pointL ), -1 );
     EXPECT_EQ( pointL.statusE, -1 );
+    // A radius from model data beyond the stand-in's bound searches no
+    // farther than it: a square 60 pixels off stays out of reach.
+    vyp_BlobTracer farL;
+    farL.searchRadiusE = 3250;
+    pointL.reset( ets_Float2DVec( 5, 5 ) );
+    EXPECT_EQ( farL.evaluate( notchedSquare( 60, 60, 16, 0 ), pointL ), -1 );
+    pointL.reset( ets_Float2DVec( 45, 45 ) );
+    EXPECT_EQ( farL.evaluate( notchedSquare( 60, 60, 16, 0 ), pointL ), 0 );
 
     vlf_Specs specsL;
     tracerL.getSpecs( specsL );

@@ -149,35 +149,40 @@ TEST( ScaleByteImageTest, ColumnPositionsDoNotWrapOnWideImages )
 TEST( ScaleByteImageTest, VectorAndPortableKernelsAgree )
 {
     std::mt19937 rngL( 3 );
+    // Random rows, white ones (the largest sums) and stripes of 0 and 255.
     for( int32 widthL : { 1, 15, 16, 17, 640, 1001 } )
     {
-        std::vector< uint8 > r0L( static_cast< size_t >( widthL ) ), r1L( static_cast< size_t >( widthL ) );
-        for( int32 xL = 0; xL < widthL; ++xL )
+        for( int32 kindL : { 0, 1, 2 } )
         {
-            r0L[ size_t( xL ) ] = uint8( rngL() );
-            r1L[ size_t( xL ) ] = uint8( rngL() );
-        }
-        for( uint32 fyL : { 0u, 1u, 32768u, 65535u, uint32( rngL() & 0xFFFF ) } )
-        {
-            std::vector< uint16 > fastL( size_t( widthL ) + 1 ), plainL( size_t( widthL ) + 1 );
-            vlf_scaleRows( r0L.data(), r1L.data(), widthL, fyL, fastL.data() );
-            vlf_scaleRowsPortable( r0L.data(), r1L.data(), widthL, fyL, plainL.data() );
-            EXPECT_EQ( fastL, plainL ) << widthL << " " << fyL;
-
-            // Rising columns with steps from 0 to 9 (taps within the vector
-            // body's window and beyond it), fractions of the whole range.
-            std::vector< int32 > indexL, fractionL;
-            for( int32 xL = 0; xL < widthL; xL += int32( rngL() % 10 ) )
+            std::vector< uint8 > r0L( static_cast< size_t >( widthL ) ), r1L( static_cast< size_t >( widthL ) );
+            for( int32 xL = 0; xL < widthL; ++xL )
             {
-                indexL.push_back( xL );
-                fractionL.push_back( int32( rngL() & 0xFFFF ) );
+                r0L[ size_t( xL ) ] = kindL == 0 ? uint8( rngL() ) : ( kindL == 1 || xL % 2 == 0 ? 255 : 0 );
+                r1L[ size_t( xL ) ] = kindL == 0 ? uint8( rngL() ) : ( kindL == 1 || xL % 3 == 0 ? 255 : 0 );
             }
-            const int32 outL = int32( indexL.size() );
-            std::vector< uint32 > pairsL( size_t( widthL + vlf_PAIR_PADDING ) );
-            std::vector< uint8 > fastOutL( static_cast< size_t >( outL ) ), plainOutL( static_cast< size_t >( outL ) );
-            vlf_scaleColumns( plainL.data(), widthL, indexL.data(), fractionL.data(), outL, pairsL.data(), fastOutL.data() );
-            vlf_scaleColumnsPortable( plainL.data(), indexL.data(), fractionL.data(), outL, plainOutL.data() );
-            EXPECT_EQ( fastOutL, plainOutL ) << widthL << " " << fyL;
+            for( uint32 fyL : { 0u, 1u, 32768u, 65535u, uint32( rngL() & 0xFFFF ) } )
+            {
+                std::vector< uint16 > fastL( size_t( widthL ) + 1 ), plainL( size_t( widthL ) + 1 );
+                vlf_scaleRows( r0L.data(), r1L.data(), widthL, fyL, fastL.data() );
+                vlf_scaleRowsPortable( r0L.data(), r1L.data(), widthL, fyL, plainL.data() );
+                EXPECT_EQ( fastL, plainL ) << widthL << " " << fyL;
+
+                // Rising columns with steps from 0 to 9 (taps within the vector
+                // body's window and beyond it), fractions of the whole range.
+                std::vector< int32 > indexL, fractionL;
+                for( int32 xL = 0; xL < widthL; xL += int32( rngL() % 10 ) )
+                {
+                    indexL.push_back( xL );
+                    const uint32 pickL = rngL();
+                    fractionL.push_back( pickL % 4 == 0 ? 65535 : ( pickL % 4 == 1 ? 0 : int32( pickL >> 16 ) ) );
+                }
+                const int32 outL = int32( indexL.size() );
+                std::vector< uint32 > pairsL( size_t( widthL + vlf_PAIR_PADDING ) );
+                std::vector< uint8 > fastOutL( static_cast< size_t >( outL ) ), plainOutL( static_cast< size_t >( outL ) );
+                vlf_scaleColumns( plainL.data(), widthL, indexL.data(), fractionL.data(), outL, pairsL.data(), fastOutL.data() );
+                vlf_scaleColumnsPortable( plainL.data(), indexL.data(), fractionL.data(), outL, plainOutL.data() );
+                EXPECT_EQ( fastOutL, plainOutL ) << widthL << " " << fyL;
+            }
         }
     }
 }
@@ -222,6 +227,25 @@ TEST( ScaleByteImageTest, AnEmptySourceGivesAnEmptyResult )
         eim_ByteImage dstL = randomImage( 3, 3, 4 );
         vlf_scaleByteImage( eim_ByteImage( sizeL.first, sizeL.second ), 0.5, dstL );
         EXPECT_EQ( dstL.size(), 0 );
+    }
+}
+
+TEST( ScaleByteImageTest, AHugeSideWithoutPixelsTakesNoTables )
+{
+    // 2e9 x 0 by 1.37: the 1.46e9 column taps and the row of 2e9 values were
+    // made for no output row (seconds, and gigabytes); now nothing is
+    // allocated and the result keeps the other side.
+    for( const auto& caseL : { std::pair< int32, int32 >{ 2000000000, 0 }, { 0, 2000000000 } } )
+    {
+        eim_ByteImage srcL;
+        srcL.size( caseL.first, caseL.second );
+        eim_ByteImage dstL;
+        vlf_ScaleScratch scratchL;
+        const int64 beforeL = ert_blockAllocations();
+        vlf_scaleByteImage( srcL, 1.37, dstL, scratchL );
+        EXPECT_EQ( ert_blockAllocations(), beforeL );
+        EXPECT_EQ( dstL.width(), int32( ( uint64( caseL.first ) << 16 ) / uint64( 1.37 * 65536 ) ) );
+        EXPECT_EQ( dstL.height(), int32( ( uint64( caseL.second ) << 16 ) / uint64( 1.37 * 65536 ) ) );
     }
 }
 

@@ -1,6 +1,8 @@
 #include "v_LocalFeature/TiledDetector.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -81,6 +83,16 @@ T& shareTracer( vlf_TiledDetector& detectorA )
     T& tracerL = ert_holdNew< T >( detectorA.scanTracerE.ptr() );
     detectorA.localTracerE.ptr() = detectorA.scanTracerE.ptr();
     return tracerL;
+}
+
+// A detector of notched squares: the confident blob tracer of the radius as
+// both tracers, 16 x 16 patches, the loggers' collect distances 10 and 3.
+void squareDetector( vlf_TiledDetector& detectorA, int32 radiusA )
+{
+    shareTracer< ConfidentBlob >( detectorA ).searchRadiusE = radiusA;
+    detectorA.patchWidthE = detectorA.patchHeightE = 16;
+    detectorA.localLoggerE.collectDistanceE = 10;
+    detectorA.globalLoggerE.collectDistanceE = 3;
 }
 
 vlf_TiledDetector gridDetector( float minA, float maxA, int32 scalesA = 2 )
@@ -666,11 +678,7 @@ TEST_F( TiledDetectorTest, SquaresAtFourRollsGiveOneDetectionEach )
                 imageL.row( yL )[ xL ] = notchL ? 0 : 255;
             }
         vlf_TiledDetector detectorL = gridDetector( 16, 32 );
-        ConfidentBlob& blobL = shareTracer< ConfidentBlob >( detectorL );
-        blobL.searchRadiusE = 20;
-        detectorL.patchWidthE = detectorL.patchHeightE = 16;
-        detectorL.localLoggerE.collectDistanceE = 10;
-        detectorL.globalLoggerE.collectDistanceE = 3;
+        squareDetector( detectorL, 20 );
         detectorL.setRollRange( -180, 360 );
         vde_DetInfoArr infoL;
         ASSERT_EQ( detectorL.process( imageL, infoL ), 1 ) << caseL.roll;
@@ -852,6 +860,185 @@ TEST_F( TiledDetectorTest, TheScanAllocatesNothingPerPointOnceWarm )
     const int64 beforeLargeL = ert_blockAllocations();
     detectorL.process( largeL, infoL );
     EXPECT_EQ( ert_blockAllocations() - beforeLargeL, smallCallL );
+}
+
+// ---------------------------------------------------------------- plans and limits
+
+TEST_F( TiledDetectorTest, ThePlanCountsEveryEvaluation )
+{
+    // The plan's grid points are the recording tracer's evaluations, its
+    // largest grid the largest tiling, for phases, octaves, quarters,
+    // quadrants, hardware regions, regions and enlarged copies alike.
+    ert_TmplList< ets_IntRect > rectsL;
+    ert_TmplList< int32 > rollsL;
+    rectsL.append( ets_IntRect( 300, 200, 340, 240 ) );
+    rollsL.append( 90 );
+    const struct
+    {
+        const char* name;
+        int32 scales, tileWidth, tileHeight;
+        float min, max;
+        bool allQuarters;
+        int32 quadrant;
+        bool hwRegions;
+        ets_IntRect region;
+    } casesL[] = {
+        { "upright", 2, 8, 8, 8, 32, false, -1, false, ets_IntRect() },
+        { "all quarters, odd tiles", 3, 5, 7, 8, -1, true, -1, false, ets_IntRect() },
+        { "enlarged", 4, 16, 16, 2, 20, true, -1, false, ets_IntRect() },
+        { "quadrant 1", 2, 8, 8, 8, -1, true, 1, false, ets_IntRect() },
+        { "quadrant 2", 2, 8, 8, 8, -1, true, 2, false, ets_IntRect() },
+        { "hardware region", 2, 8, 8, 8, -1, true, -1, true, ets_IntRect() },
+        { "region", 1, 4, 4, 8, 64, true, -1, false, ets_IntRect( 30, 20, 250, 180 ) },
+        { "nothing to scan", 2, 8, 8, 8, 4, false, -1, false, ets_IntRect() },
+    };
+    for( const auto& caseL : casesL )
+    {
+        SCOPED_TRACE( caseL.name );
+        vlf_TiledDetector detectorL = gridDetector( caseL.min, caseL.max, caseL.scales );
+        detectorL.tileSizeE = vlf_PatchSize( caseL.tileWidth, caseL.tileHeight );
+        Recorder& recorderL = shareTracer< Recorder >( detectorL );
+        recorderL.statusE = -1;
+        if( caseL.allQuarters ) detectorL.setRollRange( -180, 360 );
+        detectorL.setQuadrant( caseL.quadrant );
+        if( caseL.hwRegions ) detectorL.setHwRegions( rectsL, rollsL );
+        const eim_ByteImage imageL = quadrantImage( 320, 240 );
+        ets_IntRect sectionL;
+        sectionL.intersection( caseL.region, ets_IntRect( 0, 0, 320, 240 ) );
+        const bool wholeL = sectionL.width() <= 0 || sectionL.height() <= 0;
+        const vlf_TiledDetector::Plan planL =
+            detectorL.plan( wholeL ? 320 : sectionL.width(), wholeL ? 240 : sectionL.height() );
+        vde_DetInfoArr infoL;
+        detectorL.process( imageL, caseL.region, infoL );
+        EXPECT_EQ( planL.evaluations, int64( recorderL.evaluationsE.size() ) );
+        int64 largestL = 0, largestImageL = 0;
+        for( const auto& tL : recorderL.tilingsE )
+        {
+            largestL = std::max( largestL, int64( tL.xSteps ) * tL.ySteps );
+            largestImageL = std::max( largestImageL, int64( tL.width ) * tL.height );
+        }
+        EXPECT_EQ( planL.largestGrid, largestL );
+        EXPECT_EQ( planL.enlargedPixels > 0, largestImageL > ( wholeL ? 320 * 240 : sectionL.width() * sectionL.height() ) );
+    }
+}
+
+// The standard limits for the test's scope, whatever it changes.
+struct StandardLimits
+{
+    StandardLimits() { vlf_setScanLimits( vlf_ScanLimits::standard() ); }
+    ~StandardLimits() { vlf_setScanLimits( vlf_ScanLimits::standard() ); }
+};
+
+TEST_F( TiledDetectorTest, PlansBeyondTheLimitsAreRefusedBeforeAnyEvaluation )
+{
+    const StandardLimits limitsL;
+    EXPECT_EQ( vlf_ScanLimits::standard().evaluations, 311696 );
+    EXPECT_EQ( vlf_ScanLimits::standard().enlargedPixels, 4915200 );
+    const eim_ByteImage frameL( 640, 480 );
+    const struct
+    {
+        const char* name;
+        int32 tile, scales;
+        float min;
+        const char* text;
+    } casesL[] = {
+        // 1 x 1 tiles and faces from the smallest scale up, in 256 scales
+        // per octave: 1.75e9 evaluations, on copies enlarged up to 5 times
+        // (the counts of these cases as the rules give them, worked out
+        // apart from the library in Python).
+        { "256 scales per octave", 1, 256, 1,
+          "the scan of a 640 x 480 image has 1752991150 grid points, over the limit of 311696 evaluations "
+          "(vlf_setScanLimits raises it)" },
+        // 1 x 1 tiles from scale 1 up: the frame's 308321 points and its
+        // smaller copies.
+        { "1 x 1 tiles", 1, 2, 8, "grid points, over the limit of 311696 evaluations" },
+        // 6121 grid points, but a copy of 4022 x 3017 pixels (the scale
+        // index rounds 0.2 to 2^( -5 / 2 ), the first phase takes 0.9 of it).
+        { "enlarged 6 times", 64, 2, 1,
+          "the scan of a 640 x 480 image enlarges it to 12134374 pixels, over the limit of 4915200 (vlf_setScanLimits "
+          "raises it)" },
+    };
+    for( const auto& caseL : casesL )
+    {
+        SCOPED_TRACE( caseL.name );
+        vlf_TiledDetector detectorL = gridDetector( caseL.min, -1, caseL.scales );
+        detectorL.tileSizeE = vlf_PatchSize( caseL.tile, caseL.tile );
+        Recorder& recorderL = shareTracer< Recorder >( detectorL );
+        recorderL.statusE = 0;
+        vde_DetInfoArr infoL;
+        infoL.append( vde_DetInfo() );
+        const std::string textL = errorText( [ & ] { detectorL.process( frameL, infoL ); } );
+        EXPECT_NE( textL.find( caseL.text ), std::string::npos ) << textL;
+        EXPECT_NE( textL.find( "vlf_TiledDetector::process" ), std::string::npos ) << textL;
+        EXPECT_TRUE( recorderL.evaluationsE.empty() );
+        EXPECT_TRUE( recorderL.tilingsE.empty() );
+        EXPECT_EQ( infoL.size(), 1 );
+    }
+
+    // The caller raises them, as the read budget: the enlarged scan then
+    // runs as planned.
+    vlf_TiledDetector detectorL = gridDetector( 1, -1, 2 );
+    detectorL.tileSizeE = vlf_PatchSize( 64, 64 );
+    Recorder& recorderL = shareTracer< Recorder >( detectorL );
+    recorderL.statusE = -1;
+    const vlf_ScanLimits oldL = vlf_setScanLimits( vlf_ScanLimits::standard().scaled( 4 ) );
+    EXPECT_EQ( oldL.enlargedPixels, 4915200 );
+    EXPECT_EQ( vlf_scanLimits().enlargedPixels, 4 * 4915200 );
+    vde_DetInfoArr infoL;
+    EXPECT_EQ( detectorL.process( frameL, infoL ), 1 );
+    EXPECT_EQ( int64( recorderL.evaluationsE.size() ), detectorL.plan( 640, 480 ).evaluations );
+    EXPECT_EQ( detectorL.plan( 640, 480 ).evaluations, 6121 );
+    EXPECT_EQ( detectorL.plan( 640, 480 ).enlargedPixels, 12134374 );
+    EXPECT_EQ( vlf_ScanLimits::standard().scaled( int64( 1 ) << 62 ).evaluations, INT64_MAX );
+    for( const vlf_ScanLimits& badL : { vlf_ScanLimits{ 0, 1 }, vlf_ScanLimits{ 1, -5 } } )
+        EXPECT_NE( errorText( [ & ] { vlf_setScanLimits( badL ); } ).find( "limits must be at least 1" ), std::string::npos );
+}
+
+// A 640 x 480 frame with faceCountA bright squares of 36 pixels, each with a
+// dark notch at its top, moved by the frame number.
+eim_ByteImage faceFrame( int32 faceCountA, int32 frameA )
+{
+    eim_ByteImage imageL( 640, 480 );
+    imageL.fill( 20 );
+    for( int32 fL = 0; fL < faceCountA; ++fL )
+    {
+        const int32 x0L = 40 + 110 * fL + frameA % 7, y0L = 60 + 70 * ( fL % 3 ) + ( frameA * 3 ) % 11;
+        for( int32 yL = y0L; yL < y0L + 36; ++yL )
+            for( int32 xL = x0L; xL < x0L + 36; ++xL )
+                imageL.row( yL )[ xL ] = yL < y0L + 7 && xL >= x0L + 14 && xL < x0L + 22 ? 0 : 240;
+    }
+    return imageL;
+}
+
+TEST_F( TiledDetectorTest, AWarmScanAllocatesNothingWithAnyNumberOfFaces )
+{
+    // The whole scan (rescale, halvings, turns, the grid, both loggers, the
+    // refinement and the detections) on 100 frames of sequences with 0, 1
+    // and 5 faces: once warm on one frame, nothing is allocated, also when
+    // more faces appear.
+    vlf_TiledDetector detectorL = gridDetector( 16, 40 );
+    squareDetector( detectorL, 5 );
+    // The list is the caller's: room for every detection.
+    vde_DetInfoArr infoL;
+    infoL.reserve( 256 );
+    detectorL.setRollRange( -180, 360 );
+    detectorL.process( faceFrame( 0, 0 ), infoL );
+    for( int32 facesL : { 0, 1, 5 } )
+    {
+        std::vector< eim_ByteImage > framesL;
+        for( int32 iL = 0; iL < 100; ++iL ) framesL.push_back( faceFrame( facesL, iL ) );
+        int32 detectionsL = 0;
+        const int64 beforeL = ert_blockAllocations();
+        for( const eim_ByteImage& frameL : framesL )
+        {
+            detectorL.setRollRange( -180, 360 );
+            detectorL.process( frameL, infoL );
+            for( int32 iL = 0; iL < infoL.size(); ++iL ) detectionsL += infoL[ iL ].actE >= 0 ? 1 : 0;
+        }
+        EXPECT_EQ( ert_blockAllocations(), beforeL ) << facesL;
+        if( facesL == 0 ) EXPECT_EQ( detectionsL, 0 );
+        else EXPECT_GE( detectionsL, 100 * facesL ) << facesL;
+    }
 }
 
 } // namespace

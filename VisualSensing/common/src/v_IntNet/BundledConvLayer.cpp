@@ -1,0 +1,507 @@
+#include "v_IntNet/BundledConvLayer.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+
+#include "Basic/InStream.h"
+#include "Basic/OutStream.h"
+#include "Basic/TmplArr.h"
+#include "Image/Resample.h"
+
+#if defined( __x86_64__ ) || defined( __i386__ )
+#include <immintrin.h>
+#endif
+
+namespace
+{
+
+constexpr const char* plainWindowSignature =
+    "void vin_Image::getSubImage( const vin_Offset& offsetA, const vin_ImageSize& sizeA, vin_Image& imageA ) const";
+constexpr const char* gatherSignature = "void vin_Image::getSubImage( const vin_Offset& offsetA, const ets_Int2DVec& "
+                                        "stepA, const vin_ImageSize& sizeA, int32 xBundleA, vin_Image& imageA ) const";
+
+// The working memory of the passes, per thread: the offsets of the patch's
+// values from its origin, in patch order; the kernels in blocks of eight,
+// value i of the eight side by side (missing kernels zero); the sums of a
+// batch of origins; the running maxima of the pooling.
+struct Scratch
+{
+    ert_TmplArr< int32 > tapsE;
+    ert_TmplArr< float > packedE;
+    ert_TmplArr< float > sumsE;
+    ert_TmplArr< float > maximaE;
+};
+
+Scratch& scratch()
+{
+    thread_local Scratch scratchS;
+    return scratchS;
+}
+
+int32 blockCount( int32 kernelsA )
+{
+    return ( kernelsA + vin_KERNEL_LANES - 1 ) / vin_KERNEL_LANES;
+}
+
+// The patch of a spaced kernel: kernel size.w bundles of f bundle values,
+// spacing.x bundles apart, from kernel size.h rows spacing.y rows apart;
+// the plain window is the spacing (1, 1).
+void fillTaps( Scratch& scratchA, int32 imageWidthA, int32 bundleA, const vin_ImageSize& kernelA,
+               const ets_Int2DVec& spacingA )
+{
+    // The patch is an image size (the layers' checks); an empty one is no
+    // work, however many rows or columns the fields say.
+    scratchA.tapsE.size( int32( int64( bundleA ) * kernelA.wE * kernelA.hE ) );
+    if( scratchA.tapsE.size() == 0 ) return;
+    int32* tapL = scratchA.tapsE.data();
+    for( int32 rL = 0; rL < kernelA.hE; ++rL )
+        for( int32 cL = 0; cL < kernelA.wE; ++cL )
+            for( int32 bL = 0; bL < bundleA; ++bL )
+                *tapL++ = int32( int64( rL ) * spacingA.yE * imageWidthA + int64( cL ) * spacingA.xE * bundleA + bL );
+}
+
+// A block of the scratch memory, refused beyond what an array can hold.
+int32 scratchSize( int64 sizeA )
+{
+    if( sizeA > INT32_MAX )
+        throw ert_Error( "%s:\nthe pass needs %lli values of working memory", "int32 scratchSize( int64 sizeA )", sizeA );
+    return int32( sizeA );
+}
+
+void packKernels( Scratch& scratchA, const vin_ImageArr& weightsA, int32 kernelsA, int32 patchLengthA )
+{
+    const int32 blocksL = blockCount( kernelsA );
+    scratchA.packedE.size( scratchSize( int64( blocksL ) * vin_KERNEL_LANES * patchLengthA ) );
+    float* packedL = scratchA.packedE.data();
+    for( int32 blockL = 0; blockL < blocksL; ++blockL )
+        for( int32 iL = 0; iL < patchLengthA; ++iL )
+            for( int32 laneL = 0; laneL < vin_KERNEL_LANES; ++laneL )
+            {
+                const int32 kL = blockL * vin_KERNEL_LANES + laneL;
+                *packedL++ = kL < kernelsA ? weightsA[ kL ].data()[ iL ] : 0.0f;
+            }
+}
+
+template< int32 OriginsA >
+void sumOrigins( const float* const* originsA, const int32* tapsA, int32 lengthA, const float* packedA, int32 blocksA,
+                 float* sumsA )
+{
+    for( int32 blockL = 0; blockL < blocksA; ++blockL )
+    {
+        float accL[ OriginsA ][ vin_KERNEL_LANES ] = {};
+        const float* weightL = packedA + int64( blockL ) * lengthA * vin_KERNEL_LANES;
+        for( int32 iL = 0; iL < lengthA; ++iL, weightL += vin_KERNEL_LANES )
+        {
+            const int32 tapL = tapsA[ iL ];
+            for( int32 jL = 0; jL < OriginsA; ++jL )
+            {
+                const float vL = originsA[ jL ][ tapL ];
+                for( int32 laneL = 0; laneL < vin_KERNEL_LANES; ++laneL )
+                    accL[ jL ][ laneL ] = accL[ jL ][ laneL ] + vL * weightL[ laneL ];
+            }
+        }
+        for( int32 jL = 0; jL < OriginsA; ++jL )
+            std::copy( accL[ jL ], accL[ jL ] + vin_KERNEL_LANES, sumsA + ( int64( jL ) * blocksA + blockL ) * vin_KERNEL_LANES );
+    }
+}
+
+#if defined( __x86_64__ ) || defined( __i386__ )
+
+// One register of eight kernels per origin and block, two blocks at a time
+// where there are two: up to eight independent chains of products and sums
+// (separate multiplies and adds, as the portable body).
+template< int32 OriginsA, int32 BlocksA >
+__attribute__( ( target( "avx2" ) ) ) void sumOriginsAvx2( const float* const* originsA, const int32* tapsA, int32 lengthA,
+                                                           const float* packedA, int32 blockA, int32 blocksA, float* sumsA )
+{
+    __m256 accL[ BlocksA ][ OriginsA ];
+    for( int32 bL = 0; bL < BlocksA; ++bL )
+        for( int32 jL = 0; jL < OriginsA; ++jL ) accL[ bL ][ jL ] = _mm256_setzero_ps();
+    const int64 blockStrideL = int64( lengthA ) * vin_KERNEL_LANES;
+    const float* weightL = packedA + blockA * blockStrideL;
+    for( int32 iL = 0; iL < lengthA; ++iL, weightL += vin_KERNEL_LANES )
+    {
+        const int32 tapL = tapsA[ iL ];
+        __m256 wL[ BlocksA ];
+        for( int32 bL = 0; bL < BlocksA; ++bL ) wL[ bL ] = _mm256_loadu_ps( weightL + bL * blockStrideL );
+        for( int32 jL = 0; jL < OriginsA; ++jL )
+        {
+            const __m256 vL = _mm256_set1_ps( originsA[ jL ][ tapL ] );
+            for( int32 bL = 0; bL < BlocksA; ++bL )
+                accL[ bL ][ jL ] = _mm256_add_ps( accL[ bL ][ jL ], _mm256_mul_ps( vL, wL[ bL ] ) );
+        }
+    }
+    for( int32 bL = 0; bL < BlocksA; ++bL )
+        for( int32 jL = 0; jL < OriginsA; ++jL )
+            _mm256_storeu_ps( sumsA + ( int64( jL ) * blocksA + blockA + bL ) * vin_KERNEL_LANES, accL[ bL ][ jL ] );
+}
+
+template< int32 OriginsA >
+__attribute__( ( target( "avx2" ) ) ) void sumBlocksAvx2( const float* const* originsA, const int32* tapsA, int32 lengthA,
+                                                          const float* packedA, int32 blocksA, float* sumsA )
+{
+    int32 blockL = 0;
+    for( ; blocksA - blockL >= 2; blockL += 2 )
+        sumOriginsAvx2< OriginsA, 2 >( originsA, tapsA, lengthA, packedA, blockL, blocksA, sumsA );
+    if( blockL < blocksA ) sumOriginsAvx2< OriginsA, 1 >( originsA, tapsA, lengthA, packedA, blockL, blocksA, sumsA );
+}
+
+#endif
+
+void sumBatch( const float* const* originsA, int32 countA, const Scratch& scratchA, int32 blocksA, float* sumsA )
+{
+    vin_patchSums( originsA, countA, scratchA.tapsE.data(), scratchA.tapsE.size(), scratchA.packedE.data(), blocksA,
+                   sumsA );
+}
+
+// The patch of f bundle x kernel size.w values across and kernel size.h
+// down, or -1 x -1 when it is no image size.
+vin_ImageSize patchOf( int32 bundleA, const vin_ImageSize& kernelA )
+{
+    const int64 widthL = int64( bundleA ) * kernelA.wE;
+    if( bundleA < 0 || kernelA.wE < 0 || kernelA.hE < 0 || widthL * kernelA.hE > INT32_MAX ) return vin_ImageSize( -1, -1 );
+    return vin_ImageSize( int32( widthL ), kernelA.hE );
+}
+
+// Extents of patch origins, for non-negative factors: a product that lies
+// beyond any image is capped there, so that no sum of a few of them
+// overflows.
+constexpr int64 beyondAnyImage = int64( 1 ) << 40;
+
+int64 capped( int64 aA, int64 bA )
+{
+    if( aA == 0 || bA == 0 ) return 0;
+    return aA > beyondAnyImage / bA ? beyondAnyImage : std::min( aA * bA, beyondAnyImage );
+}
+
+// The first of countA origins offA + i strideA (offA, strideA at least 0)
+// whose window of windowA values reaches beyond limitA; countA when none
+// does.
+int64 firstBeyond( int64 offA, int64 strideA, int64 countA, int64 windowA, int64 limitA )
+{
+    if( offA + windowA > limitA ) return 0;
+    if( strideA == 0 ) return countA;
+    return std::min( countA, ( limitA - windowA - offA ) / strideA + 1 );
+}
+
+// Raises the window error of the patch at ( xA, yA ): the plain window's or
+// the gather's of vin_Image::getSubImage.
+[[noreturn]] void patchError( int64 xA, int64 yA, const vin_ImageSize& patchA, const ets_Int2DVec* spacingA,
+                              const vin_ImageSize& kernelA, int32 bundleA, const vin_Image& imageA )
+{
+    const char* signatureL = spacingA == nullptr ? plainWindowSignature : gatherSignature;
+    if( xA > INT32_MAX || yA > INT32_MAX )
+        throw ert_Error( "%s:\npatch origin (%lli,%lli) lies beyond any image", signatureL, xA, yA );
+    const vin_Offset originL{ int32( xA ), int32( yA ) };
+    if( spacingA == nullptr )
+        vin_checkWindow( signatureL, originL, patchA.wE, patchA.hE, imageA.width(), imageA.height() );
+    else
+        vin_checkGather( signatureL, originL, *spacingA, kernelA, bundleA, imageA.width(), imageA.height() );
+    throw ert_InternalError( "%s:\nthe patch at (%lli,%lli) was found to leave the image, but fits", signatureL, xA, yA );
+}
+
+// The input of a pass as it is read: a copy when the pass writes into the
+// image it reads.
+const vin_Image& inputOf( const vin_Image& fImgA, const vin_Image& rImgA, vin_Image& copyA )
+{
+    if( &fImgA != &rImgA ) return fImgA;
+    copyA = fImgA;
+    return copyA;
+}
+
+} // namespace
+
+// ================================================================ kernels
+
+void vin_patchSumsPortable( const float* const* originsA, int32 countA, const int32* tapsA, int32 lengthA,
+                            const float* packedA, int32 blocksA, float* sumsA )
+{
+    switch( countA )
+    {
+    case 1: sumOrigins< 1 >( originsA, tapsA, lengthA, packedA, blocksA, sumsA ); break;
+    case 2: sumOrigins< 2 >( originsA, tapsA, lengthA, packedA, blocksA, sumsA ); break;
+    case 3: sumOrigins< 3 >( originsA, tapsA, lengthA, packedA, blocksA, sumsA ); break;
+    default: sumOrigins< 4 >( originsA, tapsA, lengthA, packedA, blocksA, sumsA ); break;
+    }
+}
+
+void vin_patchSums( const float* const* originsA, int32 countA, const int32* tapsA, int32 lengthA, const float* packedA,
+                    int32 blocksA, float* sumsA )
+{
+#if defined( __x86_64__ ) || defined( __i386__ )
+    if( eim_haveAvx2() )
+    {
+        switch( countA )
+        {
+        case 1: sumBlocksAvx2< 1 >( originsA, tapsA, lengthA, packedA, blocksA, sumsA ); return;
+        case 2: sumBlocksAvx2< 2 >( originsA, tapsA, lengthA, packedA, blocksA, sumsA ); return;
+        case 3: sumBlocksAvx2< 3 >( originsA, tapsA, lengthA, packedA, blocksA, sumsA ); return;
+        default: sumBlocksAvx2< 4 >( originsA, tapsA, lengthA, packedA, blocksA, sumsA ); return;
+        }
+    }
+#endif
+    vin_patchSumsPortable( originsA, countA, tapsA, lengthA, packedA, blocksA, sumsA );
+}
+
+// ================================================================ the shared part
+
+template< class D, auto I >
+vin_ConvLayerBase< D, I >& vin_ConvLayerBase< D, I >::operator=( const vin_ConvLayerBase& layerA )
+{
+    vin_FieldCheck checkL;
+    static_cast< const D& >( layerA ).checkFields( checkL );
+    vin_refuseFields( checkL, vin_AT_ASSIGNMENT, *this );
+    fBundleE = layerA.fBundleE;
+    rBundleE = layerA.rBundleE;
+    kernelSizeE = layerA.kernelSizeE;
+    fAreaE = layerA.fAreaE;
+    rAreaE = layerA.rAreaE;
+    weightImageArrE = layerA.weightImageArrE;
+    rExpE = layerA.rExpE;
+    return *this;
+}
+
+template< class D, auto I >
+vin_ImageSize vin_ConvLayerBase< D, I >::patchSize() const
+{
+    return patchOf( fBundleE, kernelSizeE );
+}
+
+template< class D, auto I >
+void vin_ConvLayerBase< D, I >::checkShared( vin_FieldCheck& checkA, const vin_ImageSize& positionsA ) const
+{
+    checkA.nonNegative( "f bundle", fBundleE );
+    checkA.nonNegative( "r bundle", rBundleE );
+    checkA.nonNegative( "kernel size", kernelSizeE );
+    checkA.nonNegative( "f area", fAreaE );
+    checkA.nonNegative( "r area", rAreaE );
+    const vin_ImageSize patchL = patchSize();
+    if( patchL.wE < 0 )
+    {
+        if( fBundleE >= 0 && kernelSizeE.wE >= 0 && kernelSizeE.hE >= 0 )
+            checkA.fail( "the patch (%lli x %i) is too large", int64( fBundleE ) * kernelSizeE.wE, kernelSizeE.hE );
+    }
+    else
+    {
+        // The dot products read the patch's length from each kernel.
+        if( weightImageArrE.size() < rBundleE )
+            checkA.fail( "%i weight images for %i kernels", weightImageArrE.size(), rBundleE );
+        for( int32 kL = 0; kL < rBundleE && kL < weightImageArrE.size(); ++kL )
+            if( weightImageArrE[ kL ].size() < patchL.area() )
+                checkA.fail( "weight image %i holds %i values, the patch (%i x %i) %lli", kL, weightImageArrE[ kL ].size(),
+                             patchL.wE, patchL.hE, patchL.area() );
+    }
+    const int64 widthL = int64( positionsA.wE ) * rBundleE;
+    if( rAreaE.wE < widthL || rAreaE.hE < positionsA.hE )
+        checkA.fail( "r area (%i x %i) does not hold the output (%lli x %i)", rAreaE.wE, rAreaE.hE, widthL, positionsA.hE );
+}
+
+template< class D, auto I >
+esm_OutStream& vin_ConvLayerBase< D, I >::write( esm_OutStream& outA ) const
+{
+    vin_writeLayer( outA, static_cast< const D& >( *this ) );
+    return outA;
+}
+
+template< class D, auto I >
+esm_InStream& vin_ConvLayerBase< D, I >::read( esm_InStream& inA )
+{
+    vin_readLayer( inA, static_cast< D& >( *this ) );
+    return inA;
+}
+
+template class vin_ConvLayerBase< vin_BundledConvLayer, vin_ID_BUNDLED_CONV_LAYER >;
+template class vin_ConvLayerBase< vin_BundledConvPoolFwdLayer, vin_ID_BUNDLED_CONV_POOL_FWD_LAYER >;
+
+// ================================================================ vin_BundledConvLayer
+
+std::array< vin_Field, 10 > vin_BundledConvLayer::fields()
+{
+    return { vin_Field( "f bundle", "f bundle =         ", fBundleE ),
+             vin_Field( "r bundle", "r bundle =         ", rBundleE ),
+             vin_Field( "kernel size", "kernel size =      ", kernelSizeE ),
+             vin_Field( "kernel spacing", "kernel spacing =   ", kernelSpacingE ),
+             vin_Field( "f area", "f area =           ", fAreaE ),
+             vin_Field( "step", "step =             ", stepE ),
+             vin_Field( "r size", "r size =           ", rSizeE ),
+             vin_Field( "r area", "r area =           ", rAreaE ),
+             vin_Field( "weight image arr", "weight image arr = ", weightImageArrE ),
+             vin_Field( "r exp", "r exp =            ", rExpE ) };
+}
+
+void vin_BundledConvLayer::checkFields( vin_FieldCheck& checkA ) const
+{
+    checkShared( checkA, rSizeE );
+    checkA.nonNegative( "kernel spacing", kernelSpacingE );
+    checkA.nonNegative( "step", stepE );
+    checkA.nonNegative( "r size", rSizeE );
+}
+
+void vin_BundledConvLayer::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Image& fImgA,
+                                   vin_Image& rImgA ) const
+{
+    vin_FieldCheck checkL;
+    checkFields( checkL );
+    vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this );
+    const vin_ImageSize patchL = patchSize();
+    const bool plainL = kernelSpacingE.xE == 1 && kernelSpacingE.yE == 1;
+    const int64 strideL = int64( stepE.xE ) * fBundleE;
+    if( rSizeE.wE > 0 && rSizeE.hE > 0 )
+    {
+        // Origins grow with x and y, so the first patch that leaves the image
+        // (in the pass's order, rows first) follows from the two axes.
+        const int64 windowWL =
+            plainL ? patchL.wE
+                   : ( kernelSizeE.wE > 0 ? capped( fBundleE, capped( kernelSpacingE.xE, kernelSizeE.wE - 1 ) + 1 ) : 0 );
+        const int64 windowHL =
+            plainL ? patchL.hE : ( kernelSizeE.hE > 0 ? capped( kernelSpacingE.yE, kernelSizeE.hE - 1 ) + 1 : 0 );
+        const ets_Int2DVec* spacingL = plainL ? nullptr : &kernelSpacingE;
+        if( fOffA.xE < 0 || fOffA.yE < 0 ) patchError( fOffA.xE, fOffA.yE, patchL, spacingL, kernelSizeE, fBundleE, fImgA );
+        const int64 strideXL = capped( stepE.xE, fBundleE );
+        const int64 xL = firstBeyond( fOffA.xE, strideXL, rSizeE.wE, windowWL, fImgA.width() );
+        const int64 yL = firstBeyond( fOffA.yE, stepE.yE, rSizeE.hE, windowHL, fImgA.height() );
+        if( yL == 0 || xL < rSizeE.wE )
+            patchError( fOffA.xE + capped( yL == 0 ? 0 : xL, strideXL ), fOffA.yE, patchL, spacingL, kernelSizeE, fBundleE,
+                        fImgA );
+        if( yL < rSizeE.hE )
+            patchError( fOffA.xE, fOffA.yE + capped( yL, stepE.yE ), patchL, spacingL, kernelSizeE, fBundleE, fImgA );
+    }
+    vin_checkArea( *this, "output", rOffA, int64( rSizeE.wE ) * rBundleE, rSizeE.hE, rImgA.width(), rImgA.height() );
+    if( rSizeE.wE == 0 || rSizeE.hE == 0 || rBundleE == 0 ) return;
+
+    vin_Image copyL;
+    const vin_Image& inL = inputOf( fImgA, rImgA, copyL );
+    Scratch& scratchL = scratch();
+    fillTaps( scratchL, inL.width(), fBundleE, kernelSizeE, plainL ? ets_Int2DVec( 1, 1 ) : kernelSpacingE );
+    packKernels( scratchL, weightImageArrE, rBundleE, patchL.wE * patchL.hE );
+    const int32 blocksL = blockCount( rBundleE );
+    scratchL.sumsE.size( scratchSize( int64( vin_MAX_ORIGINS ) * blocksL * vin_KERNEL_LANES ) );
+    float* sumsL = scratchL.sumsE.data();
+    const float* originsL[ vin_MAX_ORIGINS ];
+    for( int32 yL = 0; yL < rSizeE.hE; ++yL )
+    {
+        const float* rowL = inL.data() + ( fOffA.yE + int64( yL ) * stepE.yE ) * inL.width() + fOffA.xE;
+        float* outL = rImgA.row( rOffA.yE + yL ) + rOffA.xE;
+        for( int32 xL = 0; xL < rSizeE.wE; xL += vin_MAX_ORIGINS )
+        {
+            const int32 countL = std::min( vin_MAX_ORIGINS, rSizeE.wE - xL );
+            for( int32 jL = 0; jL < countL; ++jL ) originsL[ jL ] = rowL + ( xL + jL ) * strideL;
+            sumBatch( originsL, countL, scratchL, blocksL, sumsL );
+            for( int32 jL = 0; jL < countL; ++jL )
+                std::copy( sumsL + int64( jL ) * blocksL * vin_KERNEL_LANES, sumsL + int64( jL ) * blocksL * vin_KERNEL_LANES + rBundleE,
+                           outL + int64( xL + jL ) * rBundleE );
+        }
+    }
+}
+
+// ================================================================ vin_BundledConvPoolFwdLayer
+
+std::array< vin_Field, 10 > vin_BundledConvPoolFwdLayer::fields()
+{
+    return { vin_Field( "f bundle", "f bundle =         ", fBundleE ),
+             vin_Field( "r bundle", "r bundle =         ", rBundleE ),
+             vin_Field( "kernel size", "kernel size =      ", kernelSizeE ),
+             vin_Field( "f area", "f area =           ", fAreaE ),
+             vin_Field( "conv step", "conv step =        ", convStepE ),
+             vin_Field( "pool size", "pool size =        ", poolSizeE ),
+             vin_Field( "pool steps", "pool steps =       ", poolStepsE ),
+             vin_Field( "r area", "r area =           ", rAreaE ),
+             vin_Field( "weight image arr", "weight image arr = ", weightImageArrE ),
+             vin_Field( "r exp", "r exp =            ", rExpE ) };
+}
+
+void vin_BundledConvPoolFwdLayer::checkFields( vin_FieldCheck& checkA ) const
+{
+    checkShared( checkA, poolStepsE );
+    checkA.nonNegative( "conv step", convStepE );
+    checkA.nonNegative( "pool size", poolSizeE );
+    checkA.nonNegative( "pool steps", poolStepsE );
+}
+
+void vin_BundledConvPoolFwdLayer::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Image& fImgA,
+                                          vin_Image& rImgA ) const
+{
+    vin_FieldCheck checkL;
+    checkFields( checkL );
+    vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this );
+    const vin_ImageSize patchL = patchSize();
+    const int64 windowsL = int64( poolSizeE.wE ) * poolSizeE.hE;
+    if( poolStepsE.wE > 0 && poolStepsE.hE > 0 && windowsL > 0 )
+    {
+        // Origins grow with every index, so the first patch that leaves the
+        // image (in the pass's order: pooled rows, pooled positions, window
+        // rows, window columns) follows from the axes: first the pooled cell,
+        // then the patch inside it.
+        if( fOffA.xE < 0 || fOffA.yE < 0 ) patchError( fOffA.xE, fOffA.yE, patchL, nullptr, kernelSizeE, fBundleE, fImgA );
+        const int64 cellXL = capped( poolSizeE.wE, convStepE.xE ), cellYL = capped( poolSizeE.hE, convStepE.yE );
+        const int64 lastPxL = capped( poolSizeE.wE - 1, convStepE.xE ), lastPyL = poolSizeE.hE - 1;
+        const int64 xL = firstBeyond( fOffA.xE + lastPxL, cellXL, poolStepsE.wE, patchL.wE, fImgA.width() );
+        const int64 yL = firstBeyond( fOffA.yE + lastPyL, cellYL, poolStepsE.hE, patchL.hE, fImgA.height() );
+        int64 cellXOffL = -1, cellYOffL = -1;
+        if( yL == 0 || xL < poolStepsE.wE )
+        {
+            cellXOffL = fOffA.xE + capped( yL == 0 ? 0 : xL, cellXL );
+            cellYOffL = fOffA.yE;
+        }
+        else if( yL < poolStepsE.hE )
+        {
+            cellXOffL = fOffA.xE;
+            cellYOffL = fOffA.yE + capped( yL, cellYL );
+        }
+        if( cellXOffL >= 0 )
+        {
+            const int64 pxL = firstBeyond( cellXOffL, convStepE.xE, poolSizeE.wE, patchL.wE, fImgA.width() );
+            const int64 pyL = firstBeyond( cellYOffL, 1, poolSizeE.hE, patchL.hE, fImgA.height() );
+            if( pyL == 0 || pxL < poolSizeE.wE )
+                patchError( cellXOffL + capped( pyL == 0 ? 0 : pxL, convStepE.xE ), cellYOffL, patchL, nullptr, kernelSizeE,
+                            fBundleE, fImgA );
+            patchError( cellXOffL, cellYOffL + pyL, patchL, nullptr, kernelSizeE, fBundleE, fImgA );
+        }
+    }
+    vin_checkArea( *this, "output", rOffA, int64( poolStepsE.wE ) * rBundleE, poolStepsE.hE, rImgA.width(),
+                   rImgA.height() );
+    if( poolStepsE.wE == 0 || poolStepsE.hE == 0 || rBundleE == 0 ) return;
+
+    vin_Image copyL;
+    const vin_Image& inL = inputOf( fImgA, rImgA, copyL );
+    Scratch& scratchL = scratch();
+    fillTaps( scratchL, inL.width(), fBundleE, kernelSizeE, ets_Int2DVec( 1, 1 ) );
+    packKernels( scratchL, weightImageArrE, rBundleE, patchL.wE * patchL.hE );
+    const int32 blocksL = blockCount( rBundleE );
+    scratchL.sumsE.size( scratchSize( int64( vin_MAX_ORIGINS ) * blocksL * vin_KERNEL_LANES ) );
+    scratchL.maximaE.size( rBundleE );
+    float* sumsL = scratchL.sumsE.data();
+    float* maximaL = scratchL.maximaE.data();
+    const float* originsL[ vin_MAX_ORIGINS ];
+    for( int32 yL = 0; yL < poolStepsE.hE; ++yL )
+    {
+        float* outL = rImgA.row( rOffA.yE + yL ) + rOffA.xE;
+        for( int32 xL = 0; xL < poolStepsE.wE; ++xL )
+        {
+            std::fill( maximaL, maximaL + rBundleE, -FLT_MAX );
+            const float* cellL = inL.data() + ( fOffA.yE + int64( poolSizeE.hE ) * convStepE.yE * yL ) * inL.width() +
+                                 fOffA.xE + int64( poolSizeE.wE ) * convStepE.xE * xL;
+            // The window's patches in order, rows first, a batch at a time.
+            int32 countL = 0;
+            const auto flushL = [ & ] {
+                sumBatch( originsL, countL, scratchL, blocksL, sumsL );
+                for( int32 jL = 0; jL < countL; ++jL )
+                {
+                    const float* sumL = sumsL + int64( jL ) * blocksL * vin_KERNEL_LANES;
+                    for( int32 kL = 0; kL < rBundleE; ++kL )
+                        if( !( maximaL[ kL ] > sumL[ kL ] ) ) maximaL[ kL ] = sumL[ kL ];
+                }
+                countL = 0;
+            };
+            for( int32 pyL = 0; pyL < poolSizeE.hE && windowsL > 0; ++pyL )
+                for( int32 pxL = 0; pxL < poolSizeE.wE; ++pxL )
+                {
+                    originsL[ countL++ ] = cellL + int64( pyL ) * inL.width() + int64( pxL ) * convStepE.xE;
+                    if( countL == vin_MAX_ORIGINS ) flushL();
+                }
+            if( countL > 0 ) flushL();
+            std::copy( maximaL, maximaL + rBundleE, outL + int64( xL ) * rBundleE );
+        }
+    }
+}
