@@ -9,6 +9,7 @@
 #include "v_IntNet/Image.h"
 #include "v_IntNet/Int8Image.h"
 #include "v_IntNet/Net.h"
+#include "v_IntNet/TileMergeScanTracer.h"
 #include "v_IntNet/TracerSequence.h"
 
 EBS_DEFINE_CLASS_TABLE( VIN_CLASSES, vin_ClassNumber, vin_create, vin_CLASS_COUNT );
