@@ -125,6 +125,10 @@ public:
 
     void fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Image& fImgA,
                  vin_Image& rImgA ) const override;
+    // A vin_BundledConvInt8Layer of the same fields (f area and r area
+    // those of fArea() and rArea()), each kernel quantised with its own
+    // automatically chosen exponent (vin_ImageArr::toInt8).
+    ebs_ObjectRef convertToInt8() const override;
 
     void checkFields( vin_FieldCheck& checkA ) const;
     std::array< vin_Field, 10 > fields();
@@ -164,6 +168,9 @@ public:
 
     void fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Image& fImgA,
                  vin_Image& rImgA ) const override;
+    // A vin_BundledConvPoolInt8Layer of the same fields, the kernels
+    // quantised as the convolution's.
+    ebs_ObjectRef convertToInt8() const override;
 
     void checkFields( vin_FieldCheck& checkA ) const;
     std::array< vin_Field, 10 > fields();

@@ -7,10 +7,16 @@
 #include "Basic/InStream.h"
 #include "Basic/OutStream.h"
 #include "Tensor/ScalarOperator.h"
+#include "v_IntNet/Int8Net.h"
 
 namespace
 {
 
+template< class T >
+ebs_ObjectRef elementTwin( const vin_Net& layerA )
+{
+    return vin_convertedTwin< T >( layerA, [ & ]( T& twinA ) { twinA.rAreaE = layerA.rArea(); } );
+}
 
 } // namespace
 
@@ -53,6 +59,8 @@ void vin_refuseFields( const vin_FieldCheck& checkA, vin_CheckPoint pointA, cons
         break;
     case vin_AT_ASSIGNMENT:
         throw ert_Error( "%s& %s::operator=( const %s& layerA ):\n%s", nameL, nameL, nameL, checkA.text() );
+    case vin_AT_CONVERSION:
+        throw ert_Error( "ebs_ObjectRef %s::convertToInt8() const:\n%s", nameL, checkA.text() );
     case vin_AT_FORWARD_PASS:
         break;
     }
@@ -188,4 +196,27 @@ float vin_BiasedTanhLayer::apply( float xA )
 float vin_TanhLayer::apply( float xA )
 {
     return float( std::tanh( double( xA ) ) );
+}
+
+ebs_ObjectRef vin_BiasedTanhLayer::convertToInt8() const
+{
+    return vin_convertedTwin< vin_BiasedTanhInt8Layer >( *this, [ this ]( vin_BiasedTanhInt8Layer& twinA ) {
+        twinA.rAreaE = rArea();
+        twinA.biasE.import( biasE );
+    } );
+}
+
+ebs_ObjectRef vin_TanhLayer::convertToInt8() const
+{
+    return elementTwin< vin_TanhInt8Layer >( *this );
+}
+
+ebs_ObjectRef vin_ClinActLayer::convertToInt8() const
+{
+    return elementTwin< vin_ClinActInt8Layer >( *this );
+}
+
+ebs_ObjectRef vin_RlinActLayer::convertToInt8() const
+{
+    return elementTwin< vin_RlinActInt8Layer >( *this );
 }

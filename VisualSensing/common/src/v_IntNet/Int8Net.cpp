@@ -1,0 +1,413 @@
+#include "v_IntNet/Int8Net.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Basic/Dot.h"
+#include "Image/Resample.h"
+
+#if defined( __x86_64__ ) || defined( __i386__ )
+#include <immintrin.h>
+#elif defined( __ARM_NEON )
+#include <arm_neon.h>
+#endif
+
+namespace
+{
+
+// Adds in uint32, where the sums wrap as the vector lanes do.
+inline int32 wrappingAdd( int32 aA, int32 bA )
+{
+    return int32( uint32( aA ) + uint32( bA ) );
+}
+
+#if defined( __x86_64__ ) || defined( __i386__ )
+
+// The patches are widened to 16 bits once per chunk of this many elements
+// (on the stack), the kernels block by block as they are read.
+constexpr int32 wideChunk = 512;
+
+__attribute__( ( target( "avx2" ) ) ) inline int32 laneSumAvx2( __m256i vA )
+{
+    __m128i sL = _mm_add_epi32( _mm256_castsi256_si128( vA ), _mm256_extracti128_si256( vA, 1 ) );
+    sL = _mm_add_epi32( sL, _mm_shuffle_epi32( sL, 0x4e ) );
+    sL = _mm_add_epi32( sL, _mm_shuffle_epi32( sL, 0xb1 ) );
+    return _mm_cvtsi128_si32( sL );
+}
+
+// O patches (widened, strideA apart) times G kernels over blocksA blocks of
+// 16: each block's products are added pairwise into eight 32-bit lanes.
+template< int32 O, int32 G >
+__attribute__( ( target( "avx2" ) ) ) void blockSumsAvx2( const int16* wideA, const int8* const* kernelsA, int32 blocksA,
+                                                          int32* sumsA, int32 kernelCountA )
+{
+    __m256i accL[ O ][ G ];
+    for( int32 jL = 0; jL < O; ++jL )
+        for( int32 gL = 0; gL < G; ++gL ) accL[ jL ][ gL ] = _mm256_setzero_si256();
+    for( int32 bL = 0; bL < blocksA; ++bL )
+    {
+        __m256i kernelL[ G ];
+        for( int32 gL = 0; gL < G; ++gL )
+            kernelL[ gL ] =
+                _mm256_cvtepi8_epi16( _mm_loadu_si128( reinterpret_cast< const __m128i* >( kernelsA[ gL ] + 16 * bL ) ) );
+        for( int32 jL = 0; jL < O; ++jL )
+        {
+            const __m256i patchL = _mm256_load_si256( reinterpret_cast< const __m256i* >( wideA + jL * wideChunk + 16 * bL ) );
+            for( int32 gL = 0; gL < G; ++gL )
+                accL[ jL ][ gL ] = _mm256_add_epi32( accL[ jL ][ gL ], _mm256_madd_epi16( patchL, kernelL[ gL ] ) );
+        }
+    }
+    for( int32 jL = 0; jL < O; ++jL )
+        for( int32 gL = 0; gL < G; ++gL )
+        {
+            int32& sumL = sumsA[ jL * kernelCountA + gL ];
+            sumL = wrappingAdd( sumL, laneSumAvx2( accL[ jL ][ gL ] ) );
+        }
+}
+
+template< int32 O >
+__attribute__( ( target( "avx2" ) ) ) void kernelPairsAvx2( const int16* wideA, const vin_Int8Image* kernelsA,
+                                                            int32 kernelCountA, int32 fromA, int32 blocksA, int32* sumsA )
+{
+    int32 kL = 0;
+    for( ; kernelCountA - kL >= 2; kL += 2 )
+    {
+        const int8* pairL[ 2 ] = { kernelsA[ kL ].data() + fromA, kernelsA[ kL + 1 ].data() + fromA };
+        blockSumsAvx2< O, 2 >( wideA, pairL, blocksA, sumsA + kL, kernelCountA );
+    }
+    if( kL < kernelCountA )
+    {
+        const int8* lastL[ 1 ] = { kernelsA[ kL ].data() + fromA };
+        blockSumsAvx2< O, 1 >( wideA, lastL, blocksA, sumsA + kL, kernelCountA );
+    }
+}
+
+__attribute__( ( target( "avx2" ) ) ) void vectorSumsAvx2( const int8* const* patchesA, int32 patchCountA,
+                                                           const vin_Int8Image* kernelsA, int32 kernelCountA,
+                                                           int32 lengthA, int32* sumsA )
+{
+    alignas( 32 ) int16 wideL[ vin_INT8_PATCHES * wideChunk ];
+    for( int32 fromL = 0; fromL < lengthA; fromL += wideChunk )
+    {
+        const int32 blocksL = std::min( wideChunk, lengthA - fromL ) / 16;
+        for( int32 jL = 0; jL < patchCountA; ++jL )
+            for( int32 bL = 0; bL < blocksL; ++bL )
+                _mm256_store_si256( reinterpret_cast< __m256i* >( wideL + jL * wideChunk + 16 * bL ),
+                                    _mm256_cvtepi8_epi16( _mm_loadu_si128(
+                                        reinterpret_cast< const __m128i* >( patchesA[ jL ] + fromL + 16 * bL ) ) ) );
+        switch( patchCountA )
+        {
+        case 1: kernelPairsAvx2< 1 >( wideL, kernelsA, kernelCountA, fromL, blocksL, sumsA ); break;
+        case 2: kernelPairsAvx2< 2 >( wideL, kernelsA, kernelCountA, fromL, blocksL, sumsA ); break;
+        case 3: kernelPairsAvx2< 3 >( wideL, kernelsA, kernelCountA, fromL, blocksL, sumsA ); break;
+        default: kernelPairsAvx2< 4 >( wideL, kernelsA, kernelCountA, fromL, blocksL, sumsA ); break;
+        }
+    }
+}
+
+// Eight sums: the shift's right form (s at least 0) is ( acc >> s ) plus bit
+// s - 1 of acc, which is floor( ( acc + 2^(s - 1) ) / 2^s ) without the
+// addition's overflow (shifts above 31 fill with the sign, giving 0); the
+// left form limits acc to [-129, 128] first, beyond which every left shift
+// saturates. The packs saturate to [-128, 127].
+__attribute__( ( target( "avx2" ) ) ) int32 requantizeAvx2( const int32* accA, const int32* shiftsA, int32 countA, int8* outA )
+{
+    const __m256i zeroL = _mm256_setzero_si256(), oneL = _mm256_set1_epi32( 1 );
+    int32 iL = 0;
+    for( ; countA - iL >= 8; iL += 8 )
+    {
+        const __m256i accL = _mm256_loadu_si256( reinterpret_cast< const __m256i* >( accA + iL ) );
+        const __m256i shiftL = _mm256_loadu_si256( reinterpret_cast< const __m256i* >( shiftsA + iL ) );
+        const __m256i halfBitL = _mm256_and_si256(
+            _mm256_srav_epi32( accL, _mm256_max_epi32( _mm256_sub_epi32( shiftL, oneL ), zeroL ) ),
+            _mm256_and_si256( _mm256_cmpgt_epi32( shiftL, zeroL ), oneL ) );
+        const __m256i rightL = _mm256_add_epi32( _mm256_srav_epi32( accL, shiftL ), halfBitL );
+        const __m256i limitedL = _mm256_min_epi32( _mm256_max_epi32( accL, _mm256_set1_epi32( -129 ) ), _mm256_set1_epi32( 128 ) );
+        const __m256i leftL =
+            _mm256_sllv_epi32( limitedL, _mm256_min_epi32( _mm256_sub_epi32( zeroL, shiftL ), _mm256_set1_epi32( 8 ) ) );
+        const __m256i valueL = _mm256_blendv_epi8( rightL, leftL, _mm256_cmpgt_epi32( zeroL, shiftL ) );
+        const __m256i wordsL = _mm256_packs_epi32( valueL, valueL );
+        const __m256i bytesL = _mm256_packs_epi16( wordsL, wordsL );
+        const __m128i lowL = _mm256_castsi256_si128( bytesL ), highL = _mm256_extracti128_si256( bytesL, 1 );
+        _mm_storel_epi64( reinterpret_cast< __m128i* >( outA + iL ), _mm_unpacklo_epi32( lowL, highL ) );
+    }
+    return iL;
+}
+
+#elif defined( __ARM_NEON )
+
+// O patches times G kernels over blocksA blocks of 16: each half block is
+// multiplied into 16-bit lanes and added pairwise into 32-bit lanes at once,
+// so no lane ever holds two products.
+template< int32 O, int32 G >
+void blockSumsNeon( const int8* const* patchesA, const int8* const* kernelsA, int32 blocksA, int32* sumsA,
+                    int32 kernelCountA )
+{
+    int32x4_t accL[ O ][ G ];
+    for( int32 jL = 0; jL < O; ++jL )
+        for( int32 gL = 0; gL < G; ++gL ) accL[ jL ][ gL ] = vdupq_n_s32( 0 );
+    for( int32 bL = 0; bL < blocksA; ++bL )
+    {
+        int8x16_t patchL[ O ];
+        for( int32 jL = 0; jL < O; ++jL ) patchL[ jL ] = vld1q_s8( patchesA[ jL ] + 16 * bL );
+        for( int32 gL = 0; gL < G; ++gL )
+        {
+            const int8x16_t kernelL = vld1q_s8( kernelsA[ gL ] + 16 * bL );
+            for( int32 jL = 0; jL < O; ++jL )
+            {
+                accL[ jL ][ gL ] =
+                    vpadalq_s16( accL[ jL ][ gL ], vmull_s8( vget_low_s8( patchL[ jL ] ), vget_low_s8( kernelL ) ) );
+                accL[ jL ][ gL ] =
+                    vpadalq_s16( accL[ jL ][ gL ], vmull_s8( vget_high_s8( patchL[ jL ] ), vget_high_s8( kernelL ) ) );
+            }
+        }
+    }
+    for( int32 jL = 0; jL < O; ++jL )
+        for( int32 gL = 0; gL < G; ++gL )
+        {
+            const int32x2_t pairL = vadd_s32( vget_low_s32( accL[ jL ][ gL ] ), vget_high_s32( accL[ jL ][ gL ] ) );
+            sumsA[ jL * kernelCountA + gL ] = vget_lane_s32( vpadd_s32( pairL, pairL ), 0 );
+        }
+}
+
+template< int32 O >
+void kernelPairsNeon( const int8* const* patchesA, const vin_Int8Image* kernelsA, int32 kernelCountA, int32 blocksA,
+                      int32* sumsA )
+{
+    int32 kL = 0;
+    for( ; kernelCountA - kL >= 2; kL += 2 )
+    {
+        const int8* pairL[ 2 ] = { kernelsA[ kL ].data(), kernelsA[ kL + 1 ].data() };
+        blockSumsNeon< O, 2 >( patchesA, pairL, blocksA, sumsA + kL, kernelCountA );
+    }
+    if( kL < kernelCountA )
+    {
+        const int8* lastL[ 1 ] = { kernelsA[ kL ].data() };
+        blockSumsNeon< O, 1 >( patchesA, lastL, blocksA, sumsA + kL, kernelCountA );
+    }
+}
+
+// Four sums as the AVX2 body computes them, right shifts by negative
+// counts (vshl) and shifts above 31 set to 0.
+inline int16x4_t requantize4Neon( const int32* accA, const int32* shiftsA )
+{
+    const int32x4_t accL = vld1q_s32( accA ), shiftL = vld1q_s32( shiftsA );
+    const int32x4_t zeroL = vdupq_n_s32( 0 ), oneL = vdupq_n_s32( 1 );
+    const int32x4_t rightShiftL = vminq_s32( shiftL, vdupq_n_s32( 31 ) );
+    const int32x4_t halfBitL =
+        vandq_s32( vshlq_s32( accL, vnegq_s32( vmaxq_s32( vsubq_s32( rightShiftL, oneL ), zeroL ) ) ),
+                   vandq_s32( vreinterpretq_s32_u32( vcgtq_s32( shiftL, zeroL ) ), oneL ) );
+    int32x4_t rightL = vaddq_s32( vshlq_s32( accL, vnegq_s32( rightShiftL ) ), halfBitL );
+    rightL = vbslq_s32( vcgtq_s32( shiftL, vdupq_n_s32( 31 ) ), zeroL, rightL );
+    const int32x4_t limitedL = vminq_s32( vmaxq_s32( accL, vdupq_n_s32( -129 ) ), vdupq_n_s32( 128 ) );
+    const int32x4_t leftL = vshlq_s32( limitedL, vminq_s32( vnegq_s32( shiftL ), vdupq_n_s32( 8 ) ) );
+    return vqmovn_s32( vbslq_s32( vcltq_s32( shiftL, zeroL ), leftL, rightL ) );
+}
+
+int32 requantizeNeon( const int32* accA, const int32* shiftsA, int32 countA, int8* outA )
+{
+    int32 iL = 0;
+    for( ; countA - iL >= 8; iL += 8 )
+        vst1_s8( outA + iL, vqmovn_s16( vcombine_s16( requantize4Neon( accA + iL, shiftsA + iL ),
+                                                      requantize4Neon( accA + iL + 4, shiftsA + iL + 4 ) ) ) );
+    return iL;
+}
+
+#endif
+
+} // namespace
+
+// ================================================================ vin_Int8Net
+
+bool vin_Int8Net::operator==( const ebs_Object& objectA ) const
+{
+    return objectA.isA( staticClassId() );
+}
+
+void vin_Int8Net::fwdMap( const vin_Offset&, const vin_Offset&, const vin_Int8Image&, vin_Int8Image&, ebs_ObjectStack& ) const
+{
+    throw ert_Error( "%s:Function is not available in %s\n",
+                     "void vin_Int8Net::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Int8Image& fImgA, "
+                     "vin_Int8Image& rImgA, ebs_ObjectStack& stackA ) const",
+                     classId().name() );
+}
+
+void vin_Int8Net::map( const vin_Int8Image& fImgA, vin_Int8Image& rImgA, ebs_ObjectStack& stackA ) const
+{
+    fwdMap( vin_Offset(), vin_Offset(), fImgA, rImgA, stackA );
+}
+
+float vin_Int8Net::activity( const vin_Int8Image& imageA ) const
+{
+    vin_Int8Image resultL;
+    resultL.init( rArea().wE, rArea().hE, 0, 0 );
+    ebs_ObjectStack stackL;
+    fwdMap( vin_Offset(), vin_Offset(), imageA, resultL, stackL );
+    if( resultL.size() == 0 )
+        throw ert_Error( "%s:\nthe output area is empty", "float vin_Int8Net::activity( const vin_Int8Image& imageA ) const" );
+    const int8 qL = resultL.data()[ 0 ];
+    return float( qL == 0 ? 0.0 : qL * vin_pow2( resultL.expE ) );
+}
+
+// ================================================================ sums and requantisation
+
+void vin_checkSumLength( vin_FieldCheck& checkA, const char* whatA, int64 lengthA )
+{
+    if( lengthA > vin_INT8_LONGEST_SUM )
+        checkA.fail( "%s (%lli) exceeds %lli, the most products of 8-bit elements an int32 sum holds exactly", whatA,
+                     lengthA, vin_INT8_LONGEST_SUM );
+}
+
+int32 vin_requantShift( int32 rExpA, int32 fExpA, int32 wExpA )
+{
+    return int32( std::clamp< int64 >( int64( rExpA ) - fExpA - wExpA, -40, 40 ) );
+}
+
+int8 vin_requantize( int32 accA, int32 shiftA )
+{
+    int64 qL;
+    if( shiftA > 31 )
+        return 0;
+    else if( shiftA >= 0 )
+        qL = ( int64( accA ) + ( shiftA >= 1 ? int64( 1 ) << ( shiftA - 1 ) : 0 ) ) >> shiftA;
+    else
+        qL = int64( accA ) * ( int64( 1 ) << std::min( -shiftA, 31 ) );
+    return int8( std::clamp< int64 >( qL, -128, 127 ) );
+}
+
+void vin_requantizePortable( const int32* accA, const int32* shiftsA, int32 countA, int8* outA )
+{
+    for( int32 iL = 0; iL < countA; ++iL ) outA[ iL ] = vin_requantize( accA[ iL ], shiftsA[ iL ] );
+}
+
+void vin_requantize( const int32* accA, const int32* shiftsA, int32 countA, int8* outA )
+{
+    int32 doneL = 0;
+#if defined( __x86_64__ ) || defined( __i386__ )
+    if( eim_haveAvx2() ) doneL = requantizeAvx2( accA, shiftsA, countA, outA );
+#elif defined( __ARM_NEON )
+    doneL = requantizeNeon( accA, shiftsA, countA, outA );
+#endif
+    vin_requantizePortable( accA + doneL, shiftsA + doneL, countA - doneL, outA + doneL );
+}
+
+void vin_int8GeneralSums( const int8* const* patchesA, int32 patchCountA, const vin_Int8Image* kernelsA,
+                          int32 kernelCountA, int32 lengthA, int32* sumsA )
+{
+    for( int32 jL = 0; jL < patchCountA; ++jL )
+        for( int32 kL = 0; kL < kernelCountA; ++kL )
+            sumsA[ jL * kernelCountA + kL ] = ebs_dotInt8( patchesA[ jL ], kernelsA[ kL ].data(), lengthA );
+}
+
+void vin_int8VectorSums( const int8* const* patchesA, int32 patchCountA, const vin_Int8Image* kernelsA,
+                         int32 kernelCountA, int32 lengthA, int32* sumsA )
+{
+#if defined( __x86_64__ ) || defined( __i386__ )
+    if( eim_haveAvx2() )
+    {
+        std::fill( sumsA, sumsA + patchCountA * kernelCountA, 0 );
+        vectorSumsAvx2( patchesA, patchCountA, kernelsA, kernelCountA, lengthA, sumsA );
+        return;
+    }
+#elif defined( __ARM_NEON )
+    const int32 blocksL = lengthA / 16;
+    switch( patchCountA )
+    {
+    case 1: kernelPairsNeon< 1 >( patchesA, kernelsA, kernelCountA, blocksL, sumsA ); return;
+    case 2: kernelPairsNeon< 2 >( patchesA, kernelsA, kernelCountA, blocksL, sumsA ); return;
+    case 3: kernelPairsNeon< 3 >( patchesA, kernelsA, kernelCountA, blocksL, sumsA ); return;
+    default: kernelPairsNeon< 4 >( patchesA, kernelsA, kernelCountA, blocksL, sumsA ); return;
+    }
+#endif
+    vin_int8GeneralSums( patchesA, patchCountA, kernelsA, kernelCountA, lengthA, sumsA );
+}
+
+// ================================================================ temporaries
+
+vin_StackTemps::~vin_StackTemps()
+{
+    // Whatever was pushed since, also by a push that raised half-way.
+    if( stackE.size() > sizeE ) stackE.pop( stackE.size() - sizeE );
+}
+
+const vin_Int8Image& vin_StackTemps::inputOf( const vin_Int8Image& fImgA, const vin_Int8Image& rImgA )
+{
+    if( &fImgA != &rImgA ) return fImgA;
+    vin_Int8Image& copyL = take< vin_Int8Image >();
+    copyL = fImgA;
+    return copyL;
+}
+
+// ================================================================ element-wise layers
+
+int8 vin_tanhInt8( double xA )
+{
+    const double tL = 128.0 * std::tanh( xA );
+    if( tL != tL ) return 0;
+    if( tL < -128.0 ) return -128;
+    if( tL > 127.0 ) return 127;
+    return int8( std::lrint( tL ) );
+}
+
+template< class D, auto I >
+vin_Int8ElementLayer< D, I >& vin_Int8ElementLayer< D, I >::operator=( const vin_Int8ElementLayer& layerA )
+{
+    vin_FieldCheck checkL;
+    static_cast< const D& >( layerA ).checkFields( checkL );
+    vin_refuseFields( checkL, vin_AT_ASSIGNMENT, *this );
+    rAreaE = layerA.rAreaE;
+    return *this;
+}
+
+template< class D, auto I >
+esm_OutStream& vin_Int8ElementLayer< D, I >::write( esm_OutStream& outA ) const
+{
+    vin_writeLayer( outA, static_cast< const D& >( *this ) );
+    return outA;
+}
+
+template< class D, auto I >
+esm_InStream& vin_Int8ElementLayer< D, I >::read( esm_InStream& inA )
+{
+    vin_readLayer( inA, static_cast< D& >( *this ) );
+    return inA;
+}
+
+template< class D, auto I >
+void vin_Int8ElementLayer< D, I >::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Int8Image& fImgA,
+                                           vin_Int8Image& rImgA, ebs_ObjectStack& stackA ) const
+{
+    const D& layerL = static_cast< const D& >( *this );
+    vin_FieldCheck checkL;
+    layerL.checkFields( checkL );
+    vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this, nullptr, vin_INT8_PASS );
+    vin_checkArea( *this, "input", fOffA, rAreaE.wE, rAreaE.hE, fImgA.width(), fImgA.height(), vin_INT8_PASS );
+    vin_checkArea( *this, "output", rOffA, rAreaE.wE, rAreaE.hE, rImgA.width(), rImgA.height(), vin_INT8_PASS );
+    const int32 expL = fImgA.expE;
+    const auto ruleL = layerL.rule( expL );
+    // Element by element in place, read before written; from a copy where
+    // the output area lies elsewhere in the input.
+    vin_StackTemps tempsL( stackA );
+    const vin_Int8Image& inL =
+        fOffA.xE == rOffA.xE && fOffA.yE == rOffA.yE ? fImgA : tempsL.inputOf( fImgA, rImgA );
+    rImgA.expE = D::outputExp( expL );
+    if( rAreaE.wE == 0 ) return;
+    for( int32 yL = 0; yL < rAreaE.hE; ++yL )
+    {
+        const int8* fromL = inL.row( fOffA.yE + yL ) + fOffA.xE;
+        int8* toL = rImgA.row( rOffA.yE + yL ) + rOffA.xE;
+        for( int32 xL = 0; xL < rAreaE.wE; ++xL ) toL[ xL ] = ruleL( fromL[ xL ], xL, yL );
+    }
+}
+
+void vin_BiasedTanhInt8Layer::checkFields( vin_FieldCheck& checkA ) const
+{
+    vin_Int8ElementLayer::checkFields( checkA );
+    if( biasE.width() < rAreaE.wE || biasE.height() < rAreaE.hE )
+        checkA.fail( "bias (%i x %i) does not hold the r area (%i x %i)", biasE.width(), biasE.height(), rAreaE.wE, rAreaE.hE );
+}
+
+template class vin_Int8ElementLayer< vin_TanhInt8Layer, vin_ID_TANH_INT8_LAYER >;
+template class vin_Int8ElementLayer< vin_BiasedTanhInt8Layer, vin_ID_BIASED_TANH_INT8_LAYER >;
+template class vin_Int8ElementLayer< vin_ClinActInt8Layer, vin_ID_CLIN_ACT_INT8_LAYER >;
+template class vin_Int8ElementLayer< vin_RlinActInt8Layer, vin_ID_RLIN_ACT_INT8_LAYER >;
