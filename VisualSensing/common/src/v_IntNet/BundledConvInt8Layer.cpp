@@ -20,83 +20,130 @@ vin_PatchSource sourceOf( const vin_Int8Image& imageA )
              "sizeA, int32 xBundleA, vin_Int8Image& imageA ) const" };
 }
 
-// Short runs of bytes, as the patches' rows are, without a call per run.
+// Runs of bytes, as the patches' rows and bundles are: fixed-size copies
+// for the common widths, overlapping ones for the others (a copy per run
+// would cost more than the run).
+// countA patches of W x rowsA values, their origins originStepA apart in an
+// image of row stride strideA, one after the other from dstA.
+template< int32 W >
+void copyPatches( const int8* originA, int64 originStepA, int32 countA, int64 strideA, int32 rowsA, int8* dstA )
+{
+    for( int32 jL = 0; jL < countA; ++jL, originA += originStepA )
+    {
+        const int8* fromL = originA;
+        for( int32 rL = 0; rL < rowsA; ++rL, fromL += strideA, dstA += W ) std::memcpy( dstA, fromL, W );
+    }
+}
+
 inline void copyRun( int8* dstA, const int8* srcA, int32 countA )
 {
-    int32 iL = 0;
-    for( ; countA - iL >= 16; iL += 16 ) std::memcpy( dstA + iL, srcA + iL, 16 );
-    if( countA - iL >= 8 )
+    if( countA >= 16 )
     {
-        std::memcpy( dstA + iL, srcA + iL, 8 );
-        iL += 8;
+        int32 iL = 0;
+        for( ; countA - iL >= 16; iL += 16 ) std::memcpy( dstA + iL, srcA + iL, 16 );
+        if( iL < countA ) std::memcpy( dstA + countA - 16, srcA + countA - 16, 16 );
     }
-    if( countA - iL >= 4 )
+    else if( countA >= 8 )
     {
-        std::memcpy( dstA + iL, srcA + iL, 4 );
-        iL += 4;
+        std::memcpy( dstA, srcA, 8 );
+        std::memcpy( dstA + countA - 8, srcA + countA - 8, 8 );
     }
-    for( ; iL < countA; ++iL ) dstA[ iL ] = srcA[ iL ];
+    else if( countA >= 4 )
+    {
+        std::memcpy( dstA, srcA, 4 );
+        std::memcpy( dstA + countA - 4, srcA + countA - 4, 4 );
+    }
+    else
+    {
+        for( int32 iL = 0; iL < countA; ++iL ) dstA[ iL ] = srcA[ iL ];
+    }
 }
 
-// The plain window of patchA at originA (inside the image) into dstA, row
-// after row.
-void copyPlainPatch( const vin_Int8Image& imageA, const int8* originA, const vin_ImageSize& patchA, int8* dstA )
+// The plain windows of widthA x heightA values of countA patches, their
+// origins originStepA apart inside an image of row stride strideA, into dstA,
+// patch after patch and row after row (a run of patches is one block). Sizes
+// come as values: byte stores may alias anything, and the loops would reload
+// them after each one.
+void copyPlainPatches( const int8* originA, int64 originStepA, int32 countA, int64 strideA, int32 widthA, int32 heightA,
+                       int8* dstA )
 {
-    for( int32 rL = 0; rL < patchA.hE; ++rL ) copyRun( dstA + int64( rL ) * patchA.wE, originA + int64( rL ) * imageA.width(), patchA.wE );
-}
-
-// The strided gather: kernelA.w bundles of bundleA values, spacingA.x
-// bundles apart, from kernelA.h rows spacingA.y rows apart.
-void copyGatheredPatch( const vin_Int8Image& imageA, const int8* originA, const vin_ImageSize& kernelA, int32 bundleA,
-                    const ets_Int2DVec& spacingA, int8* dstA )
-{
-    for( int32 rL = 0; rL < kernelA.hE; ++rL )
+    switch( widthA )
     {
-        const int8* rowL = originA + int64( rL ) * spacingA.yE * imageA.width();
-        for( int32 cL = 0; cL < kernelA.wE; ++cL, dstA += bundleA )
-            copyRun( dstA, rowL + int64( cL ) * spacingA.xE * bundleA, bundleA );
+    case 1: copyPatches< 1 >( originA, originStepA, countA, strideA, heightA, dstA ); return;
+    case 2: copyPatches< 2 >( originA, originStepA, countA, strideA, heightA, dstA ); return;
+    case 3: copyPatches< 3 >( originA, originStepA, countA, strideA, heightA, dstA ); return;
+    case 4: copyPatches< 4 >( originA, originStepA, countA, strideA, heightA, dstA ); return;
+    case 8: copyPatches< 8 >( originA, originStepA, countA, strideA, heightA, dstA ); return;
+    case 16: copyPatches< 16 >( originA, originStepA, countA, strideA, heightA, dstA ); return;
+    case 32: copyPatches< 32 >( originA, originStepA, countA, strideA, heightA, dstA ); return;
+    case 48: copyPatches< 48 >( originA, originStepA, countA, strideA, heightA, dstA ); return;
+    default:
+        for( int32 jL = 0; jL < countA; ++jL, originA += originStepA )
+        {
+            const int8* fromL = originA;
+            for( int32 rL = 0; rL < heightA; ++rL, fromL += strideA, dstA += widthA ) copyRun( dstA, fromL, widthA );
+        }
     }
 }
 
-// The working memory of a pass, from the stack: the patches of a batch of
-// origins, and the sums of a batch, the kernels' shifts and (pooling) the
-// running maxima.
+// The strided gather: kernel width bundles of bundleA values, spacing x
+// bundles apart, from kernel height rows spacing y rows apart.
+void copyGatheredPatch( const int8* originA, int64 strideA, const vin_ImageSize& kernelA, int32 bundleA,
+                        const ets_Int2DVec& spacingA, int8* dstA )
+{
+    const int32 kernelWL = kernelA.wE, kernelHL = kernelA.hE;
+    const int64 rowStepL = int64( spacingA.yE ) * strideA, bundleStepL = int64( spacingA.xE ) * bundleA;
+    for( int32 rL = 0; rL < kernelHL; ++rL, originA += rowStepL )
+        for( int32 cL = 0; cL < kernelWL; ++cL, dstA += bundleA ) copyRun( dstA, originA + cL * bundleStepL, bundleA );
+}
+
+// Patches are copied a run at a time before their sums are taken: the sums
+// then read patches whose short rows were stored well before, not through
+// the store buffer.
+constexpr int32 runPatches = 32;
+
+// The working memory of a pass, from the stack: the patches of a run; the
+// sums of a run with each sum's shift beside it (a run of convolution
+// outputs lies side by side and is requantised at once) and (pooling) the
+// running maxima; the kernels prepared for the sums.
 struct Work
 {
-    vin_Int8Image* patches;
+    int32 kernels;
     int32* sums;
     int32* shifts;
     int32* maxima;
-    const int8* patchRows[ vin_INT8_PATCHES ];
+    const int8* patchRows[ runPatches ];
+    vin_Int8Kernels sumKernels;
+
+    int8* patch( int32 jA ) { return const_cast< int8* >( patchRows[ jA ] ); }
+    // The sums of the first countA patches of the run.
+    void sumRun( int32 countA )
+    {
+        for( int32 jL = 0; jL < countA; jL += vin_INT8_PATCHES )
+            sumKernels.sums( patchRows + jL, std::min( vin_INT8_PATCHES, countA - jL ), sums + int64( jL ) * kernels );
+    }
 };
 
-Work workOf( vin_StackTemps& tempsA, int32 lengthA, int32 kernelsA, const vin_Int8ImageArr& weightsA, int32 rExpA,
-             int32 fExpA )
+void prepareWork( Work& workA, vin_StackTemps& tempsA, int32 lengthA, int32 kernelsA, const vin_Int8ImageArr& weightsA,
+                  int32 rExpA, int32 fExpA, bool vectorA )
 {
-    Work workL;
-    workL.patches = &tempsA.take< vin_Int8Image >();
-    workL.patches->size( lengthA, vin_INT8_PATCHES );
+    workA.kernels = kernelsA;
+    vin_Int8Image& patchesL = tempsA.take< vin_Int8Image >();
+    patchesL.size( lengthA, runPatches );
     ebs_IntArr& intsL = tempsA.take< ebs_IntArr >();
-    intsL.size( kernelsA * ( vin_INT8_PATCHES + 2 ) );
-    workL.sums = intsL.data();
-    workL.shifts = workL.sums + kernelsA * vin_INT8_PATCHES;
-    workL.maxima = workL.shifts + kernelsA;
-    for( int32 kL = 0; kL < kernelsA; ++kL ) workL.shifts[ kL ] = vin_requantShift( rExpA, fExpA, weightsA[ kL ].expE );
-    for( int32 jL = 0; jL < vin_INT8_PATCHES; ++jL ) workL.patchRows[ jL ] = workL.patches->data() + int64( jL ) * lengthA;
-    return workL;
-}
-
-int8* patchRow( Work& workA, int32 jA )
-{
-    return const_cast< int8* >( workA.patchRows[ jA ] );
-}
-
-void sumBatch( Work& workA, int32 countA, const vin_Int8ImageArr& weightsA, int32 kernelsA, int32 lengthA, bool vectorA )
-{
-    if( vectorA )
-        vin_int8VectorSums( workA.patchRows, countA, weightsA.data(), kernelsA, lengthA, workA.sums );
-    else
-        vin_int8GeneralSums( workA.patchRows, countA, weightsA.data(), kernelsA, lengthA, workA.sums );
+    const int32 runL = kernelsA * runPatches;
+    intsL.size( 2 * runL + kernelsA );
+    workA.sums = intsL.data();
+    workA.shifts = workA.sums + runL;
+    workA.maxima = workA.shifts + runL;
+    for( int32 kL = 0; kL < kernelsA; ++kL )
+    {
+        const int32 shiftL = vin_requantShift( rExpA, fExpA, weightsA[ kL ].expE );
+        for( int32 jL = 0; jL < runPatches; ++jL ) workA.shifts[ jL * kernelsA + kL ] = shiftL;
+    }
+    for( int32 jL = 0; jL < runPatches; ++jL ) workA.patchRows[ jL ] = patchesL.data() + int64( jL ) * lengthA;
+    workA.sumKernels.prepare( weightsA.data(), kernelsA, lengthA, vectorA ? vin_VECTOR_KERNEL : vin_GENERAL_KERNEL,
+                              vectorA ? &tempsA.take< ebs_ShortArr >() : nullptr );
 }
 
 } // namespace
@@ -250,28 +297,26 @@ void vin_BundledConvInt8Layer::fwdMap( const vin_Offset& fOffA, const vin_Offset
     vin_StackTemps tempsL( stackA );
     const vin_Int8Image& inL = tempsL.inputOf( fImgA, rImgA );
     const int32 lengthL = int32( patchL.area() );
-    Work workL = workOf( tempsL, lengthL, rBundleE, weightImageArrE, rExpE, fExpL );
+    Work workL;
+    prepareWork( workL, tempsL, lengthL, rBundleE, weightImageArrE, rExpE, fExpL,
+                 kernelModeE == vin_VECTOR_KERNEL && vectorAllowed() );
     rImgA.expE = rExpE;
-    const bool vectorL = kernelModeE == vin_VECTOR_KERNEL && vectorAllowed();
     const int64 strideL = int64( stepE.xE ) * fBundleE;
     for( int32 yL = 0; yL < rSizeE.hE; ++yL )
     {
         const int8* rowL = inL.data() + ( fOffA.yE + int64( yL ) * stepE.yE ) * inL.width() + fOffA.xE;
         int8* outL = rImgA.row( rOffA.yE + yL ) + rOffA.xE;
-        for( int32 xL = 0; xL < rSizeE.wE; xL += vin_INT8_PATCHES )
+        for( int32 xL = 0; xL < rSizeE.wE; xL += runPatches )
         {
-            const int32 countL = std::min( vin_INT8_PATCHES, rSizeE.wE - xL );
-            for( int32 jL = 0; jL < countL; ++jL )
-            {
-                const int8* originL = rowL + ( xL + jL ) * strideL;
-                if( plainL )
-                    copyPlainPatch( inL, originL, patchL, patchRow( workL, jL ) );
-                else
-                    copyGatheredPatch( inL, originL, kernelSizeE, fBundleE, kernelSpacingE, patchRow( workL, jL ) );
-            }
-            sumBatch( workL, countL, weightImageArrE, rBundleE, lengthL, vectorL );
-            for( int32 jL = 0; jL < countL; ++jL )
-                vin_requantize( workL.sums + jL * rBundleE, workL.shifts, rBundleE, outL + int64( xL + jL ) * rBundleE );
+            const int32 countL = std::min( runPatches, rSizeE.wE - xL );
+            if( plainL )
+                copyPlainPatches( rowL + xL * strideL, strideL, countL, inL.width(), patchL.wE, patchL.hE, workL.patch( 0 ) );
+            else
+                for( int32 jL = 0; jL < countL; ++jL )
+                    copyGatheredPatch( rowL + ( xL + jL ) * strideL, inL.width(), kernelSizeE, fBundleE, kernelSpacingE,
+                                       workL.patch( jL ) );
+            workL.sumRun( countL );
+            vin_requantize( workL.sums, workL.shifts, countL * rBundleE, outL + int64( xL ) * rBundleE );
         }
     }
 }
@@ -339,9 +384,10 @@ void vin_BundledConvPoolInt8Layer::fwdMap( const vin_Offset& fOffA, const vin_Of
     vin_StackTemps tempsL( stackA );
     const vin_Int8Image& inL = tempsL.inputOf( fImgA, rImgA );
     const int32 lengthL = int32( patchL.area() );
-    Work workL = workOf( tempsL, lengthL, rBundleE, weightImageArrE, rExpE, fExpL );
+    Work workL;
+    prepareWork( workL, tempsL, lengthL, rBundleE, weightImageArrE, rExpE, fExpL,
+                 kernelModeE == vin_VECTOR_KERNEL && vectorAllowed() );
     rImgA.expE = rExpE;
-    const bool vectorL = kernelModeE == vin_VECTOR_KERNEL && vectorAllowed();
     for( int32 yL = 0; yL < poolStepsE.hE; ++yL )
     {
         int8* outL = rImgA.row( rOffA.yE + yL ) + rOffA.xE;
@@ -350,10 +396,10 @@ void vin_BundledConvPoolInt8Layer::fwdMap( const vin_Offset& fOffA, const vin_Of
             std::fill( workL.maxima, workL.maxima + rBundleE, INT32_MIN );
             const int8* cellL = inL.data() + ( fOffA.yE + int64( poolSizeE.hE ) * convStepE.yE * yL ) * inL.width() +
                                 fOffA.xE + int64( poolSizeE.wE ) * convStepE.xE * xL;
-            // The window's patches in order, rows first, a batch at a time.
+            // The window's patches in order, rows first, a run at a time.
             int32 countL = 0;
             const auto flushL = [ & ] {
-                sumBatch( workL, countL, weightImageArrE, rBundleE, lengthL, vectorL );
+                workL.sumRun( countL );
                 for( int32 jL = 0; jL < countL; ++jL )
                 {
                     const int32* sumL = workL.sums + jL * rBundleE;
@@ -364,9 +410,9 @@ void vin_BundledConvPoolInt8Layer::fwdMap( const vin_Offset& fOffA, const vin_Of
             for( int32 pyL = 0; pyL < poolSizeE.hE; ++pyL )
                 for( int32 pxL = 0; pxL < poolSizeE.wE; ++pxL )
                 {
-                    copyPlainPatch( inL, cellL + int64( pyL ) * inL.width() + int64( pxL ) * convStepE.xE, patchL,
-                                patchRow( workL, countL ) );
-                    if( ++countL == vin_INT8_PATCHES ) flushL();
+                    copyPlainPatches( cellL + int64( pyL ) * inL.width() + int64( pxL ) * convStepE.xE, 0, 1, inL.width(),
+                                      patchL.wE, patchL.hE, workL.patch( countL ) );
+                    if( ++countL == runPatches ) flushL();
                 }
             if( countL > 0 ) flushL();
             vin_requantize( workL.maxima, workL.shifts, rBundleE, outL + int64( xL ) * rBundleE );

@@ -36,13 +36,14 @@
 // and conversion (deriveValues; code that sets the fields itself calls it):
 // vector when the patch is a plain window (kernel spacing (1, 1) in the
 // convolution) and its length a multiple of 16, general otherwise. A pass
-// takes the vector sums (vin_int8VectorSums) when the mode says vector and
+// takes the vector sums (vin_Int8Kernels) when the mode says vector and
 // the fields allow it, else the general ones; setting the mode to general
 // forces the general path. Both give the same outputs.
 //
-// A pass takes from the stack one vin_Int8Image (the patches of
-// vin_INT8_PATCHES origins, one per row), one ebs_IntArr (sums, shifts and,
-// for the pooling layer, the running maxima) and, when it writes into its
+// A pass takes from the stack one vin_Int8Image (the patches of a run of up
+// to 32 origins, one per row), one ebs_IntArr (sums, shifts and, for the
+// pooling layer, the running maxima), on the vector path one ebs_ShortArr
+// (the kernels as the vector sums read them) and, when it writes into its
 // input, a copy of the input.
 
 template< class Derived, auto IdA >

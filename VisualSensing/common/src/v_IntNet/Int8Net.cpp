@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Basic/Dot.h"
 #include "Image/Resample.h"
@@ -15,92 +16,153 @@
 namespace
 {
 
-// Adds in uint32, where the sums wrap as the vector lanes do.
-inline int32 wrappingAdd( int32 aA, int32 bA )
-{
-    return int32( uint32( aA ) + uint32( bA ) );
-}
-
 #if defined( __x86_64__ ) || defined( __i386__ )
 
-// The patches are widened to 16 bits once per chunk of this many elements
-// (on the stack), the kernels block by block as they are read.
-constexpr int32 wideChunk = 512;
+// The kernels widened to 16 bits for the AVX2 sums: for each group of eight
+// kernels and each block of 16, the eight kernels' blocks one after the other
+// (missing kernels of the last group zero).
+constexpr int32 kernelGroup = 8;
 
-__attribute__( ( target( "avx2" ) ) ) inline int32 laneSumAvx2( __m256i vA )
+int32 groupCount( int32 kernelsA )
 {
-    __m128i sL = _mm_add_epi32( _mm256_castsi256_si128( vA ), _mm256_extracti128_si256( vA, 1 ) );
-    sL = _mm_add_epi32( sL, _mm_shuffle_epi32( sL, 0x4e ) );
-    sL = _mm_add_epi32( sL, _mm_shuffle_epi32( sL, 0xb1 ) );
-    return _mm_cvtsi128_si32( sL );
+    return ( kernelsA + kernelGroup - 1 ) / kernelGroup;
 }
 
-// O patches (widened, strideA apart) times G kernels over blocksA blocks of
-// 16: each block's products are added pairwise into eight 32-bit lanes.
-template< int32 O, int32 G >
-__attribute__( ( target( "avx2" ) ) ) void blockSumsAvx2( const int16* wideA, const int8* const* kernelsA, int32 blocksA,
-                                                          int32* sumsA, int32 kernelCountA )
+// For a patch of one block the kernels are laid out in pairs instead: for
+// each group and pair i of elements ( 2i, 2i + 1 ), the eight kernels' pairs
+// side by side, so that a product with the patch's pair i broadcast gives
+// eight kernels' partial sums at once, without a sum across lanes.
+__attribute__( ( target( "avx2" ) ) ) void widenKernelsAvx2( const vin_Int8Image* kernelsA, int32 countA, int32 lengthA,
+                                                             int16* wideA )
 {
-    __m256i accL[ O ][ G ];
-    for( int32 jL = 0; jL < O; ++jL )
-        for( int32 gL = 0; gL < G; ++gL ) accL[ jL ][ gL ] = _mm256_setzero_si256();
-    for( int32 bL = 0; bL < blocksA; ++bL )
-    {
-        __m256i kernelL[ G ];
-        for( int32 gL = 0; gL < G; ++gL )
-            kernelL[ gL ] =
-                _mm256_cvtepi8_epi16( _mm_loadu_si128( reinterpret_cast< const __m128i* >( kernelsA[ gL ] + 16 * bL ) ) );
-        for( int32 jL = 0; jL < O; ++jL )
+    const int32 blocksL = lengthA / 16;
+    for( int32 gL = 0; gL < groupCount( countA ); ++gL )
+        for( int32 bL = 0; bL < blocksL; ++bL )
         {
-            const __m256i patchL = _mm256_load_si256( reinterpret_cast< const __m256i* >( wideA + jL * wideChunk + 16 * bL ) );
-            for( int32 gL = 0; gL < G; ++gL )
-                accL[ jL ][ gL ] = _mm256_add_epi32( accL[ jL ][ gL ], _mm256_madd_epi16( patchL, kernelL[ gL ] ) );
+            __m256i wordsL[ kernelGroup ];
+            for( int32 laneL = 0; laneL < kernelGroup; ++laneL )
+            {
+                const int32 kL = gL * kernelGroup + laneL;
+                wordsL[ laneL ] = kL < countA ? _mm256_cvtepi8_epi16( _mm_loadu_si128(
+                                                    reinterpret_cast< const __m128i* >( kernelsA[ kL ].data() + 16 * bL ) ) )
+                                              : _mm256_setzero_si256();
+            }
+            if( blocksL == 1 )
+            {
+                alignas( 32 ) int32 pairsL[ kernelGroup ][ kernelGroup ];
+                for( int32 laneL = 0; laneL < kernelGroup; ++laneL )
+                    _mm256_store_si256( reinterpret_cast< __m256i* >( pairsL[ laneL ] ), wordsL[ laneL ] );
+                int32* outL = reinterpret_cast< int32* >( wideA );
+                for( int32 iL = 0; iL < kernelGroup; ++iL )
+                    for( int32 laneL = 0; laneL < kernelGroup; ++laneL ) std::memcpy( outL++, &pairsL[ laneL ][ iL ], 4 );
+            }
+            else
+            {
+                for( int32 laneL = 0; laneL < kernelGroup; ++laneL )
+                    _mm256_storeu_si256( reinterpret_cast< __m256i* >( wideA + 16 * laneL ), wordsL[ laneL ] );
+            }
+            wideA += kernelGroup * 16;
+        }
+}
+
+// One patch of one block times each group of eight kernels in pairs: each
+// pair of the patch broadcast, times the eight kernels' pairs.
+__attribute__( ( target( "avx2" ) ) ) void blockSumsAvx2( const int8* patchA, const int16* wideA, int32 countA, int32* sumsA )
+{
+    const __m256i patchL = _mm256_cvtepi8_epi16( _mm_loadu_si128( reinterpret_cast< const __m128i* >( patchA ) ) );
+    const __m256i lowL = _mm256_permute2x128_si256( patchL, patchL, 0x00 ), highL = _mm256_permute2x128_si256( patchL, patchL, 0x11 );
+    const __m256i pairsL[ kernelGroup ] = { _mm256_shuffle_epi32( lowL, 0x00 ),  _mm256_shuffle_epi32( lowL, 0x55 ),
+                                            _mm256_shuffle_epi32( lowL, 0xaa ),  _mm256_shuffle_epi32( lowL, 0xff ),
+                                            _mm256_shuffle_epi32( highL, 0x00 ), _mm256_shuffle_epi32( highL, 0x55 ),
+                                            _mm256_shuffle_epi32( highL, 0xaa ), _mm256_shuffle_epi32( highL, 0xff ) };
+    for( int32 gL = 0; gL < groupCount( countA ); ++gL, wideA += kernelGroup * 16 )
+    {
+        const __m256i* kernelL = reinterpret_cast< const __m256i* >( wideA );
+        __m256i accL = _mm256_madd_epi16( pairsL[ 0 ], _mm256_loadu_si256( kernelL ) );
+        for( int32 iL = 1; iL < kernelGroup; ++iL )
+            accL = _mm256_add_epi32( accL, _mm256_madd_epi16( pairsL[ iL ], _mm256_loadu_si256( kernelL + iL ) ) );
+        const int32 validL = std::min( kernelGroup, countA - gL * kernelGroup );
+        if( validL == kernelGroup )
+        {
+            _mm256_storeu_si256( reinterpret_cast< __m256i* >( sumsA + gL * kernelGroup ), accL );
+        }
+        else
+        {
+            alignas( 32 ) int32 lastL[ kernelGroup ];
+            _mm256_store_si256( reinterpret_cast< __m256i* >( lastL ), accL );
+            std::copy( lastL, lastL + validL, sumsA + gL * kernelGroup );
         }
     }
-    for( int32 jL = 0; jL < O; ++jL )
-        for( int32 gL = 0; gL < G; ++gL )
+}
+
+// Eight vectors of eight 32-bit lanes to the eight lane sums, in order.
+__attribute__( ( target( "avx2" ) ) ) inline __m256i laneSumsAvx2( const __m256i* accA )
+{
+    const __m256i h0L = _mm256_hadd_epi32( accA[ 0 ], accA[ 1 ] ), h1L = _mm256_hadd_epi32( accA[ 2 ], accA[ 3 ] );
+    const __m256i h2L = _mm256_hadd_epi32( accA[ 4 ], accA[ 5 ] ), h3L = _mm256_hadd_epi32( accA[ 6 ], accA[ 7 ] );
+    const __m256i g0L = _mm256_hadd_epi32( h0L, h1L ), g1L = _mm256_hadd_epi32( h2L, h3L );
+    return _mm256_add_epi32( _mm256_permute2x128_si256( g0L, g1L, 0x20 ), _mm256_permute2x128_si256( g0L, g1L, 0x31 ) );
+}
+
+// One patch times each group of eight kernels widened as they are read (for
+// kernels that serve one patch, where widening them ahead costs as much as
+// the sums).
+__attribute__( ( target( "avx2" ) ) ) void patchSumsDirectAvx2( const int8* patchA, const vin_Int8Image* kernelsA, int32 countA,
+                                                                int32 blocksA, int32* sumsA )
+{
+    for( int32 gL = 0; gL < groupCount( countA ); ++gL )
+    {
+        const int32 validL = std::min( kernelGroup, countA - gL * kernelGroup );
+        const int8* kernelL[ kernelGroup ];
+        for( int32 laneL = 0; laneL < validL; ++laneL ) kernelL[ laneL ] = kernelsA[ gL * kernelGroup + laneL ].data();
+        __m256i accL[ kernelGroup ];
+        for( int32 laneL = 0; laneL < kernelGroup; ++laneL ) accL[ laneL ] = _mm256_setzero_si256();
+        for( int32 bL = 0; bL < blocksA; ++bL )
         {
-            int32& sumL = sumsA[ jL * kernelCountA + gL ];
-            sumL = wrappingAdd( sumL, laneSumAvx2( accL[ jL ][ gL ] ) );
+            const __m256i patchL =
+                _mm256_cvtepi8_epi16( _mm_loadu_si128( reinterpret_cast< const __m128i* >( patchA + 16 * bL ) ) );
+            for( int32 laneL = 0; laneL < validL; ++laneL )
+                accL[ laneL ] = _mm256_add_epi32(
+                    accL[ laneL ], _mm256_madd_epi16( patchL, _mm256_cvtepi8_epi16( _mm_loadu_si128(
+                                                                  reinterpret_cast< const __m128i* >( kernelL[ laneL ] + 16 * bL ) ) ) ) );
         }
-}
-
-template< int32 O >
-__attribute__( ( target( "avx2" ) ) ) void kernelPairsAvx2( const int16* wideA, const vin_Int8Image* kernelsA,
-                                                            int32 kernelCountA, int32 fromA, int32 blocksA, int32* sumsA )
-{
-    int32 kL = 0;
-    for( ; kernelCountA - kL >= 2; kL += 2 )
-    {
-        const int8* pairL[ 2 ] = { kernelsA[ kL ].data() + fromA, kernelsA[ kL + 1 ].data() + fromA };
-        blockSumsAvx2< O, 2 >( wideA, pairL, blocksA, sumsA + kL, kernelCountA );
-    }
-    if( kL < kernelCountA )
-    {
-        const int8* lastL[ 1 ] = { kernelsA[ kL ].data() + fromA };
-        blockSumsAvx2< O, 1 >( wideA, lastL, blocksA, sumsA + kL, kernelCountA );
+        alignas( 32 ) int32 groupSumsL[ kernelGroup ];
+        _mm256_store_si256( reinterpret_cast< __m256i* >( groupSumsL ), laneSumsAvx2( accL ) );
+        std::copy( groupSumsL, groupSumsL + validL, sumsA + gL * kernelGroup );
     }
 }
 
-__attribute__( ( target( "avx2" ) ) ) void vectorSumsAvx2( const int8* const* patchesA, int32 patchCountA,
-                                                           const vin_Int8Image* kernelsA, int32 kernelCountA,
-                                                           int32 lengthA, int32* sumsA )
+// One patch times each group of eight widened kernels: per block the patch's
+// 16 bytes sign-extended to 16 bits, multiplied with each kernel's and added
+// pairwise into eight 32-bit lanes.
+__attribute__( ( target( "avx2" ) ) ) void patchSumsAvx2( const int8* patchA, const int16* wideA, int32 countA,
+                                                          int32 blocksA, int32* sumsA )
 {
-    alignas( 32 ) int16 wideL[ vin_INT8_PATCHES * wideChunk ];
-    for( int32 fromL = 0; fromL < lengthA; fromL += wideChunk )
+    for( int32 gL = 0; gL < groupCount( countA ); ++gL )
     {
-        const int32 blocksL = std::min( wideChunk, lengthA - fromL ) / 16;
-        for( int32 jL = 0; jL < patchCountA; ++jL )
-            for( int32 bL = 0; bL < blocksL; ++bL )
-                _mm256_store_si256( reinterpret_cast< __m256i* >( wideL + jL * wideChunk + 16 * bL ),
-                                    _mm256_cvtepi8_epi16( _mm_loadu_si128(
-                                        reinterpret_cast< const __m128i* >( patchesA[ jL ] + fromL + 16 * bL ) ) ) );
-        switch( patchCountA )
+        __m256i accL[ kernelGroup ];
+        for( int32 laneL = 0; laneL < kernelGroup; ++laneL ) accL[ laneL ] = _mm256_setzero_si256();
+        const int16* kernelL = wideA + int64( gL ) * blocksA * kernelGroup * 16;
+        for( int32 bL = 0; bL < blocksA; ++bL, kernelL += kernelGroup * 16 )
         {
-        case 1: kernelPairsAvx2< 1 >( wideL, kernelsA, kernelCountA, fromL, blocksL, sumsA ); break;
-        case 2: kernelPairsAvx2< 2 >( wideL, kernelsA, kernelCountA, fromL, blocksL, sumsA ); break;
-        case 3: kernelPairsAvx2< 3 >( wideL, kernelsA, kernelCountA, fromL, blocksL, sumsA ); break;
-        default: kernelPairsAvx2< 4 >( wideL, kernelsA, kernelCountA, fromL, blocksL, sumsA ); break;
+            const __m256i patchL =
+                _mm256_cvtepi8_epi16( _mm_loadu_si128( reinterpret_cast< const __m128i* >( patchA + 16 * bL ) ) );
+            for( int32 laneL = 0; laneL < kernelGroup; ++laneL )
+                accL[ laneL ] = _mm256_add_epi32(
+                    accL[ laneL ],
+                    _mm256_madd_epi16( patchL, _mm256_loadu_si256( reinterpret_cast< const __m256i* >( kernelL + 16 * laneL ) ) ) );
+        }
+        const __m256i sumsL = laneSumsAvx2( accL );
+        const int32 validL = std::min( kernelGroup, countA - gL * kernelGroup );
+        if( validL == kernelGroup )
+        {
+            _mm256_storeu_si256( reinterpret_cast< __m256i* >( sumsA + gL * kernelGroup ), sumsL );
+        }
+        else
+        {
+            alignas( 32 ) int32 lastL[ kernelGroup ];
+            _mm256_store_si256( reinterpret_cast< __m256i* >( lastL ), sumsL );
+            std::copy( lastL, lastL + validL, sumsA + gL * kernelGroup );
         }
     }
 }
@@ -291,35 +353,61 @@ void vin_requantize( const int32* accA, const int32* shiftsA, int32 countA, int8
     vin_requantizePortable( accA + doneL, shiftsA + doneL, countA - doneL, outA + doneL );
 }
 
-void vin_int8GeneralSums( const int8* const* patchesA, int32 patchCountA, const vin_Int8Image* kernelsA,
-                          int32 kernelCountA, int32 lengthA, int32* sumsA )
+void vin_Int8Kernels::prepare( const vin_Int8Image* kernelsA, int32 countA, int32 lengthA, vin_KernelMode modeA,
+                               ebs_ShortArr* wideA )
 {
-    for( int32 jL = 0; jL < patchCountA; ++jL )
-        for( int32 kL = 0; kL < kernelCountA; ++kL )
-            sumsA[ jL * kernelCountA + kL ] = ebs_dotInt8( patchesA[ jL ], kernelsA[ kL ].data(), lengthA );
+    kernelsE = kernelsA;
+    countE = countA;
+    lengthE = lengthA;
+    modeE = modeA;
+    wideE = nullptr;
+#if defined( __x86_64__ ) || defined( __i386__ )
+    if( modeA == vin_VECTOR_KERNEL && wideA != nullptr && eim_haveAvx2() )
+    {
+        wideA->size( int32( int64( groupCount( countA ) ) * ( lengthA / 16 ) * kernelGroup * 16 ) );
+        widenKernelsAvx2( kernelsA, countA, lengthA, wideA->data() );
+        wideE = wideA->data();
+    }
+#else
+    (void)wideA;
+#endif
 }
 
-void vin_int8VectorSums( const int8* const* patchesA, int32 patchCountA, const vin_Int8Image* kernelsA,
-                         int32 kernelCountA, int32 lengthA, int32* sumsA )
+void vin_Int8Kernels::sums( const int8* const* patchesA, int32 patchCountA, int32* sumsA ) const
 {
 #if defined( __x86_64__ ) || defined( __i386__ )
-    if( eim_haveAvx2() )
+    if( wideE != nullptr )
     {
-        std::fill( sumsA, sumsA + patchCountA * kernelCountA, 0 );
-        vectorSumsAvx2( patchesA, patchCountA, kernelsA, kernelCountA, lengthA, sumsA );
+        // A patch of exactly one block has its own shorter loop.
+        if( lengthE == 16 )
+            for( int32 jL = 0; jL < patchCountA; ++jL ) blockSumsAvx2( patchesA[ jL ], wideE, countE, sumsA + int64( jL ) * countE );
+        else
+            for( int32 jL = 0; jL < patchCountA; ++jL )
+                patchSumsAvx2( patchesA[ jL ], wideE, countE, lengthE / 16, sumsA + int64( jL ) * countE );
+        return;
+    }
+    if( modeE == vin_VECTOR_KERNEL && eim_haveAvx2() )
+    {
+        for( int32 jL = 0; jL < patchCountA; ++jL )
+            patchSumsDirectAvx2( patchesA[ jL ], kernelsE, countE, lengthE / 16, sumsA + int64( jL ) * countE );
         return;
     }
 #elif defined( __ARM_NEON )
-    const int32 blocksL = lengthA / 16;
-    switch( patchCountA )
+    if( modeE == vin_VECTOR_KERNEL )
     {
-    case 1: kernelPairsNeon< 1 >( patchesA, kernelsA, kernelCountA, blocksL, sumsA ); return;
-    case 2: kernelPairsNeon< 2 >( patchesA, kernelsA, kernelCountA, blocksL, sumsA ); return;
-    case 3: kernelPairsNeon< 3 >( patchesA, kernelsA, kernelCountA, blocksL, sumsA ); return;
-    default: kernelPairsNeon< 4 >( patchesA, kernelsA, kernelCountA, blocksL, sumsA ); return;
+        const int32 blocksL = lengthE / 16;
+        switch( patchCountA )
+        {
+        case 1: kernelPairsNeon< 1 >( patchesA, kernelsE, countE, blocksL, sumsA ); return;
+        case 2: kernelPairsNeon< 2 >( patchesA, kernelsE, countE, blocksL, sumsA ); return;
+        case 3: kernelPairsNeon< 3 >( patchesA, kernelsE, countE, blocksL, sumsA ); return;
+        default: kernelPairsNeon< 4 >( patchesA, kernelsE, countE, blocksL, sumsA ); return;
+        }
     }
 #endif
-    vin_int8GeneralSums( patchesA, patchCountA, kernelsA, kernelCountA, lengthA, sumsA );
+    for( int32 jL = 0; jL < patchCountA; ++jL )
+        for( int32 kL = 0; kL < countE; ++kL )
+            sumsA[ int64( jL ) * countE + kL ] = ebs_dotInt8( patchesA[ jL ], kernelsE[ kL ].data(), lengthE );
 }
 
 // ================================================================ temporaries

@@ -7,6 +7,7 @@
 #include "Basic/ObjectRef.h"
 #include "Basic/ObjectStack.h"
 #include "Basic/OutStream.h"
+#include "Basic/TypedArr.h"
 #include "v_IntNet/ClassRegistry.h"
 #include "v_IntNet/Image.h"
 #include "v_IntNet/Int8Image.h"
@@ -93,33 +94,51 @@ int8 vin_requantize( int32 accA, int32 shiftA );
 void vin_requantize( const int32* accA, const int32* shiftsA, int32 countA, int8* outA );
 void vin_requantizePortable( const int32* accA, const int32* shiftsA, int32 countA, int8* outA );
 
-// The patches the sum kernels take at once.
+// The patches the sums take at once.
 constexpr int32 vin_INT8_PATCHES = 4;
-
-// The sums of the 8-bit passes: for patchCountA patches (1 to
-// vin_INT8_PATCHES) of lengthA elements and kernelCountA kernels of at least
-// lengthA elements, sumsA[ j kernelCountA + k ] becomes the exact int32 sum
-// over i < lengthA of patchesA[ j ][ i ] kernelsA[ k ][ i ] (modulo 2^32;
-// exact for up to vin_INT8_LONGEST_SUM products).
-// - The vector path takes lengthA in 16-byte blocks (a multiple of 16): on
-//   ARM NEON each block is multiplied into 16-bit lanes (vmull_s8) and the
-//   lanes are added pairwise into 32-bit ones at once (vpadal), since two
-//   products of -128 -128 overflow an int16 lane; on x86 with AVX2 (chosen at
-//   run time) the bytes are sign-extended to 16 bits and multiplied and added
-//   pairwise into 32 bits (pmaddwd; never pmaddubsw, which saturates such
-//   pairs). Without a vector unit it is the general path.
-// - The general path takes any length (ebs_dotInt8, per patch and kernel).
-// Both give the same sums for every input.
-void vin_int8VectorSums( const int8* const* patchesA, int32 patchCountA, const vin_Int8Image* kernelsA,
-                         int32 kernelCountA, int32 lengthA, int32* sumsA );
-void vin_int8GeneralSums( const int8* const* patchesA, int32 patchCountA, const vin_Int8Image* kernelsA,
-                          int32 kernelCountA, int32 lengthA, int32* sumsA );
 
 // How a layer computes its patch sums: decided when its fields change.
 enum vin_KernelMode
 {
     vin_GENERAL_KERNEL,
     vin_VECTOR_KERNEL,
+};
+
+// The kernels of a pass and their sums with patches. prepare takes countA
+// kernels of at least lengthA elements for the path of modeA (they must stay
+// unchanged while the sums are taken); sums then gives, for patchCountA
+// patches (1 to vin_INT8_PATCHES) of lengthA elements, sumsA[ j countA + k ]
+// = the exact int32 sum over i < lengthA of patchesA[ j ][ i ] times element
+// i of kernel k (modulo 2^32; exact for up to vin_INT8_LONGEST_SUM products).
+// - The vector path takes lengthA in 16-byte blocks (a multiple of 16): on
+//   ARM NEON each half block is multiplied into 16-bit lanes (vmull_s8) and
+//   the lanes are added pairwise into 32-bit ones at once (vpadal), since two
+//   products of -128 -128 overflow an int16 lane; on x86 with AVX2 (chosen at
+//   run time) each patch block is sign-extended to 16 bits, multiplied with
+//   eight kernels' blocks widened alike and added pairwise into 32 bits
+//   (pmaddwd; never pmaddubsw, which saturates such pairs). Kernels that
+//   serve many patches (the convolutions') are widened once by prepare into
+//   wideA (the pass's temporary, resized), eight side by side block by block;
+//   without wideA (the fully connected layer's, which serve one patch) each
+//   block is widened as it is read. Without a vector unit it is the general
+//   path.
+// - The general path takes any length: ebs_dotInt8 per patch and kernel.
+// Both give the same sums for every input.
+class vin_Int8Kernels
+{
+public:
+    // wideA: the pass's temporary for kernels widened ahead, or null (see
+    // above).
+    void prepare( const vin_Int8Image* kernelsA, int32 countA, int32 lengthA, vin_KernelMode modeA, ebs_ShortArr* wideA );
+    void sums( const int8* const* patchesA, int32 patchCountA, int32* sumsA ) const;
+
+private:
+    const vin_Int8Image* kernelsE = nullptr;
+    int32 countE = 0;
+    int32 lengthE = 0;
+    vin_KernelMode modeE = vin_GENERAL_KERNEL;
+    // The widened kernels of the AVX2 body, or null.
+    const int16* wideE = nullptr;
 };
 
 // The temporaries of a pass: objects taken from the stack by class, all

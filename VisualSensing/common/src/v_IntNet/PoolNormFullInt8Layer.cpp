@@ -170,10 +170,11 @@ void vin_FullInt8Layer::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA
     for( int32 iL = 0; iL < outputsL; ++iL ) shiftsL[ iL ] = vin_requantShift( rExpE, fExpL, weightImageArrE[ iL ].expE );
     const int8* runL[ 1 ] = { inL.data() + int64( fOffA.yE ) * inL.width() + fOffA.xE };
     const int32 lengthL = int32( fAreaE.area() );
-    if( kernelModeE == vin_VECTOR_KERNEL && vectorAllowed() )
-        vin_int8VectorSums( runL, 1, weightImageArrE.data(), outputsL, lengthL, sumsL );
-    else
-        vin_int8GeneralSums( runL, 1, weightImageArrE.data(), outputsL, lengthL, sumsL );
+    const bool vectorL = kernelModeE == vin_VECTOR_KERNEL && vectorAllowed();
+    vin_Int8Kernels kernelsL;
+    // Each weight image serves one patch: widened as it is read.
+    kernelsL.prepare( weightImageArrE.data(), outputsL, lengthL, vectorL ? vin_VECTOR_KERNEL : vin_GENERAL_KERNEL, nullptr );
+    kernelsL.sums( runL, 1, sumsL );
     rImgA.expE = rExpE;
     for( int32 yL = 0; yL < rAreaE.hE; ++yL )
         vin_requantize( sumsL + int64( yL ) * rAreaE.wE, shiftsL + int64( yL ) * rAreaE.wE, rAreaE.wE,

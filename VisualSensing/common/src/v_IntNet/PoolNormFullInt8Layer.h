@@ -86,7 +86,7 @@ public:
 // negative, n must not exceed vin_INT8_LONGEST_SUM, and there must be a
 // weight image of at least n elements per output value. The kernel mode
 // (derived as for the convolutions: vector when n is a multiple of 16)
-// chooses vin_int8VectorSums or vin_int8GeneralSums. free empties the
+// chooses the vector or the general sums (vin_Int8Kernels). free empties the
 // weights.
 class vin_FullInt8Layer : public vin_Layer< vin_FullInt8Layer, vin_ID_FULL_INT8_LAYER, vin_Int8Net >
 {

@@ -138,7 +138,7 @@ TEST_F( Int8NetTest, VectorAndGeneralSumsAgree )
             std::vector< int8 > patchesL( size_t( vin_INT8_PATCHES * lengthL ) );
             for( int8& pL : patchesL ) pL = extremeL ? int8( -128 ) : int8( randomL() );
             vin_Int8ImageArr kernelsL;
-            kernelsL.size( 5 );
+            kernelsL.size( 9 );
             for( vin_Int8Image& kL : kernelsL )
             {
                 // One element more than the length, which the sums must not read.
@@ -149,12 +149,20 @@ TEST_F( Int8NetTest, VectorAndGeneralSumsAgree )
             const int8* rowsL[ vin_INT8_PATCHES ];
             for( int32 jL = 0; jL < vin_INT8_PATCHES; ++jL ) rowsL[ jL ] = patchesL.data() + jL * lengthL;
             for( int32 countL = 1; countL <= vin_INT8_PATCHES; ++countL )
-                for( int32 kernelsCountL = 1; kernelsCountL <= 5; ++kernelsCountL )
+                for( int32 kernelsCountL = 1; kernelsCountL <= 9; ++kernelsCountL )
                 {
-                    std::vector< int32 > vectorL( size_t( countL * kernelsCountL ), 7 ), generalL = vectorL;
-                    vin_int8VectorSums( rowsL, countL, kernelsL.data(), kernelsCountL, lengthL, vectorL.data() );
-                    vin_int8GeneralSums( rowsL, countL, kernelsL.data(), kernelsCountL, lengthL, generalL.data() );
+                    // Kernels widened ahead and as they are read.
+                    ebs_ShortArr wideL;
+                    vin_Int8Kernels vectorKernelsL, directKernelsL, generalKernelsL;
+                    vectorKernelsL.prepare( kernelsL.data(), kernelsCountL, lengthL, vin_VECTOR_KERNEL, &wideL );
+                    directKernelsL.prepare( kernelsL.data(), kernelsCountL, lengthL, vin_VECTOR_KERNEL, nullptr );
+                    generalKernelsL.prepare( kernelsL.data(), kernelsCountL, lengthL, vin_GENERAL_KERNEL, nullptr );
+                    std::vector< int32 > vectorL( size_t( countL * kernelsCountL ), 7 ), directL = vectorL, generalL = vectorL;
+                    vectorKernelsL.sums( rowsL, countL, vectorL.data() );
+                    directKernelsL.sums( rowsL, countL, directL.data() );
+                    generalKernelsL.sums( rowsL, countL, generalL.data() );
                     ASSERT_EQ( vectorL, generalL ) << "length " << lengthL << ", patches " << countL << ", kernels " << kernelsCountL;
+                    ASSERT_EQ( directL, generalL ) << "length " << lengthL << ", patches " << countL << ", kernels " << kernelsCountL;
                     if( extremeL )
                     {
                         ASSERT_EQ( vectorL[ 0 ], 16384 * lengthL );
