@@ -153,23 +153,9 @@ void prepareWork( Work& workA, vin_StackTemps& tempsA, int32 lengthA, int32 kern
 template< class D, auto I >
 vin_ConvInt8LayerBase< D, I >& vin_ConvInt8LayerBase< D, I >::operator=( const vin_ConvInt8LayerBase& layerA )
 {
-    vin_FieldCheck checkL;
-    static_cast< const D& >( layerA ).checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_ASSIGNMENT, *this );
-    rExpE = layerA.rExpE;
-    fBundleE = layerA.fBundleE;
-    rBundleE = layerA.rBundleE;
-    kernelSizeE = layerA.kernelSizeE;
-    fAreaE = layerA.fAreaE;
-    rAreaE = layerA.rAreaE;
-    weightImageArrE = layerA.weightImageArrE;
+    this->checkSource( static_cast< const D& >( layerA ) );
+    vin_ConvFields::operator=( layerA );
     return *this;
-}
-
-template< class D, auto I >
-vin_ImageSize vin_ConvInt8LayerBase< D, I >::patchSize() const
-{
-    return vin_patchOf( fBundleE, kernelSizeE );
 }
 
 template< class D, auto I >
@@ -186,48 +172,13 @@ void vin_ConvInt8LayerBase< D, I >::deriveValues()
 }
 
 template< class D, auto I >
-void vin_ConvInt8LayerBase< D, I >::checkShared( vin_FieldCheck& checkA, const vin_ImageSize& positionsA, int64 extentWA,
-                                                 int64 extentHA ) const
+void vin_ConvInt8LayerBase< D, I >::checkInt8( vin_FieldCheck& checkA, const vin_ImageSize& positionsA, int64 extentWA,
+                                               int64 extentHA ) const
 {
-    checkA.nonNegative( "f bundle", fBundleE );
-    checkA.nonNegative( "r bundle", rBundleE );
-    checkA.nonNegative( "kernel size", kernelSizeE );
-    checkA.nonNegative( "f area", fAreaE );
-    checkA.nonNegative( "r area", rAreaE );
-    const vin_ImageSize patchL = patchSize();
-    if( patchL.wE < 0 )
-    {
-        if( fBundleE >= 0 && kernelSizeE.wE >= 0 && kernelSizeE.hE >= 0 )
-            checkA.fail( "the patch (%lli x %i) is too large", int64( fBundleE ) * kernelSizeE.wE, kernelSizeE.hE );
-        return;
-    }
-    vin_checkSumLength( checkA, "the patch length", patchL.area() );
-    // The sums read the patch's length from each kernel.
-    if( weightImageArrE.size() < rBundleE ) checkA.fail( "%i weight images for %i kernels", weightImageArrE.size(), rBundleE );
-    for( int32 kL = 0; kL < rBundleE && kL < weightImageArrE.size(); ++kL )
-        if( weightImageArrE[ kL ].size() < patchL.area() )
-            checkA.fail( "weight image %i holds %i values, the patch (%i x %i) %lli", kL, weightImageArrE[ kL ].size(),
-                         patchL.wE, patchL.hE, patchL.area() );
-    const int64 widthL = int64( positionsA.wE ) * rBundleE;
-    if( rAreaE.wE < widthL || rAreaE.hE < positionsA.hE )
-        checkA.fail( "r area (%i x %i) does not hold the output (%lli x %i)", rAreaE.wE, rAreaE.hE, widthL, positionsA.hE );
+    checkShared( checkA, positionsA, true );
     if( extentWA > fAreaE.wE || extentHA > fAreaE.hE )
         checkA.fail( "the patches (%lli x %lli) do not lie inside the f area (%i x %i)", extentWA, extentHA, fAreaE.wE,
                      fAreaE.hE );
-}
-
-template< class D, auto I >
-esm_OutStream& vin_ConvInt8LayerBase< D, I >::write( esm_OutStream& outA ) const
-{
-    vin_writeLayer( outA, static_cast< const D& >( *this ) );
-    return outA;
-}
-
-template< class D, auto I >
-esm_InStream& vin_ConvInt8LayerBase< D, I >::read( esm_InStream& inA )
-{
-    vin_readLayer( inA, static_cast< D& >( *this ) );
-    return inA;
 }
 
 template class vin_ConvInt8LayerBase< vin_BundledConvInt8Layer, vin_ID_BUNDLED_CONV_INT8_LAYER >;
@@ -272,7 +223,7 @@ void vin_BundledConvInt8Layer::checkFields( vin_FieldCheck& checkA ) const
         extentWL = patchesL.extentW();
         extentHL = patchesL.extentH();
     }
-    checkShared( checkA, rSizeE, extentWL, extentHL );
+    checkInt8( checkA, rSizeE, extentWL, extentHL );
 }
 
 void vin_BundledConvInt8Layer::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Int8Image& fImgA,
@@ -360,7 +311,7 @@ void vin_BundledConvPoolInt8Layer::checkFields( vin_FieldCheck& checkA ) const
         extentWL = patchesL.extentW();
         extentHL = patchesL.extentH();
     }
-    checkShared( checkA, poolStepsE, extentWL, extentHL );
+    checkInt8( checkA, poolStepsE, extentWL, extentHL );
 }
 
 void vin_BundledConvPoolInt8Layer::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Int8Image& fImgA,

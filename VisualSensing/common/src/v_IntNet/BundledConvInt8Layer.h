@@ -4,6 +4,7 @@
 #include <array>
 
 #include "v_IntNet/ClassRegistry.h"
+#include "v_IntNet/ConvGeometry.h"
 #include "v_IntNet/Int8Image.h"
 #include "v_IntNet/Int8Net.h"
 
@@ -46,45 +47,29 @@
 // (the kernels as the vector sums read them) and, when it writes into its
 // input, a copy of the input.
 
+// The operations both layers share (the fields are vin_ConvFields').
 template< class Derived, auto IdA >
-class vin_ConvInt8LayerBase : public ebs_Class< Derived, IdA, vin_Int8Net >
+class vin_ConvInt8LayerBase : public vin_Layer< Derived, IdA, vin_Int8Net >, public vin_ConvFields< vin_Int8ImageArr >
 {
 public:
-    using ebs_Class< Derived, IdA, vin_Int8Net >::operator=;
+    using vin_Layer< Derived, IdA, vin_Int8Net >::operator=;
 
-    esm_OutStream& write( esm_OutStream& outA ) const override;
-    esm_InStream& read( esm_InStream& inA ) override;
     // Empties the weight array.
     void free() override { weightImageArrE.free(); }
 
     const vin_ImageSize& fArea() const override { return fAreaE; }
     const vin_ImageSize& rArea() const override { return rAreaE; }
 
-    // The patch: (f bundle kernel size.w) x kernel size.h; -1 x -1 when that
-    // is no image size.
-    vin_ImageSize patchSize() const;
     // Recomputes the kernel mode from the fields.
     void deriveValues();
     // Whether the fields allow the vector sums.
     bool vectorAllowed() const;
-    // The checks of the shared fields, for an output of positionsA.w x
-    // positionsA.h positions of r bundle values whose patches cover
-    // extentWA x extentHA values of the input.
-    void checkShared( vin_FieldCheck& checkA, const vin_ImageSize& positionsA, int64 extentWA, int64 extentHA ) const;
+    // The checks of the shared fields (vin_ConvFields::checkShared, with
+    // exact sums), for an output of positionsA.w x positionsA.h positions
+    // whose patches cover extentWA x extentHA values of the input, which
+    // must lie inside the f area.
+    void checkInt8( vin_FieldCheck& checkA, const vin_ImageSize& positionsA, int64 extentWA, int64 extentHA ) const;
 
-    // The output exponent.
-    int32 rExpE = -6;
-    // Channels per input position.
-    int32 fBundleE = 0;
-    // Output channels per position: the number of kernels.
-    int32 rBundleE = 0;
-    // Kernel width in positions, height in rows.
-    vin_ImageSize kernelSizeE;
-    vin_ImageSize fAreaE;
-    // Output area in values.
-    vin_ImageSize rAreaE;
-    // r bundle kernels, each with its own exponent.
-    vin_Int8ImageArr weightImageArrE;
     // How a pass sums (derived; see above).
     vin_KernelMode kernelModeE = vin_VECTOR_KERNEL;
 

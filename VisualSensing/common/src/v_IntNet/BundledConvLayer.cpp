@@ -209,66 +209,9 @@ void vin_patchSums( const float* const* originsA, int32 countA, const int32* tap
 template< class D, auto I >
 vin_ConvLayerBase< D, I >& vin_ConvLayerBase< D, I >::operator=( const vin_ConvLayerBase& layerA )
 {
-    vin_FieldCheck checkL;
-    static_cast< const D& >( layerA ).checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_ASSIGNMENT, *this );
-    fBundleE = layerA.fBundleE;
-    rBundleE = layerA.rBundleE;
-    kernelSizeE = layerA.kernelSizeE;
-    fAreaE = layerA.fAreaE;
-    rAreaE = layerA.rAreaE;
-    weightImageArrE = layerA.weightImageArrE;
-    rExpE = layerA.rExpE;
+    this->checkSource( static_cast< const D& >( layerA ) );
+    vin_ConvFields::operator=( layerA );
     return *this;
-}
-
-template< class D, auto I >
-vin_ImageSize vin_ConvLayerBase< D, I >::patchSize() const
-{
-    return vin_patchOf( fBundleE, kernelSizeE );
-}
-
-template< class D, auto I >
-void vin_ConvLayerBase< D, I >::checkShared( vin_FieldCheck& checkA, const vin_ImageSize& positionsA ) const
-{
-    checkA.nonNegative( "f bundle", fBundleE );
-    checkA.nonNegative( "r bundle", rBundleE );
-    checkA.nonNegative( "kernel size", kernelSizeE );
-    checkA.nonNegative( "f area", fAreaE );
-    checkA.nonNegative( "r area", rAreaE );
-    const vin_ImageSize patchL = patchSize();
-    if( patchL.wE < 0 )
-    {
-        if( fBundleE >= 0 && kernelSizeE.wE >= 0 && kernelSizeE.hE >= 0 )
-            checkA.fail( "the patch (%lli x %i) is too large", int64( fBundleE ) * kernelSizeE.wE, kernelSizeE.hE );
-    }
-    else
-    {
-        // The dot products read the patch's length from each kernel.
-        if( weightImageArrE.size() < rBundleE )
-            checkA.fail( "%i weight images for %i kernels", weightImageArrE.size(), rBundleE );
-        for( int32 kL = 0; kL < rBundleE && kL < weightImageArrE.size(); ++kL )
-            if( weightImageArrE[ kL ].size() < patchL.area() )
-                checkA.fail( "weight image %i holds %i values, the patch (%i x %i) %lli", kL, weightImageArrE[ kL ].size(),
-                             patchL.wE, patchL.hE, patchL.area() );
-    }
-    const int64 widthL = int64( positionsA.wE ) * rBundleE;
-    if( rAreaE.wE < widthL || rAreaE.hE < positionsA.hE )
-        checkA.fail( "r area (%i x %i) does not hold the output (%lli x %i)", rAreaE.wE, rAreaE.hE, widthL, positionsA.hE );
-}
-
-template< class D, auto I >
-esm_OutStream& vin_ConvLayerBase< D, I >::write( esm_OutStream& outA ) const
-{
-    vin_writeLayer( outA, static_cast< const D& >( *this ) );
-    return outA;
-}
-
-template< class D, auto I >
-esm_InStream& vin_ConvLayerBase< D, I >::read( esm_InStream& inA )
-{
-    vin_readLayer( inA, static_cast< D& >( *this ) );
-    return inA;
 }
 
 template class vin_ConvLayerBase< vin_BundledConvLayer, vin_ID_BUNDLED_CONV_LAYER >;
@@ -292,7 +235,7 @@ std::array< vin_Field, 10 > vin_BundledConvLayer::fields()
 
 void vin_BundledConvLayer::checkFields( vin_FieldCheck& checkA ) const
 {
-    checkShared( checkA, rSizeE );
+    checkShared( checkA, rSizeE, false );
     checkA.nonNegative( "kernel spacing", kernelSpacingE );
     checkA.nonNegative( "step", stepE );
     checkA.nonNegative( "r size", rSizeE );
@@ -355,7 +298,7 @@ std::array< vin_Field, 10 > vin_BundledConvPoolFwdLayer::fields()
 
 void vin_BundledConvPoolFwdLayer::checkFields( vin_FieldCheck& checkA ) const
 {
-    checkShared( checkA, poolStepsE );
+    checkShared( checkA, poolStepsE, false );
     checkA.nonNegative( "conv step", convStepE );
     checkA.nonNegative( "pool size", poolSizeE );
     checkA.nonNegative( "pool steps", poolStepsE );

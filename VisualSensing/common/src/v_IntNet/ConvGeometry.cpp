@@ -150,3 +150,38 @@ void vin_PoolPatches::check( const vin_Offset& fOffA, const vin_PatchSource& sou
         patchError( cellXOffL + capped( pyL == 0 ? 0 : pxL, convStep.xE ), cellYOffL, patch, nullptr, noKernelL, 0, sourceA );
     patchError( cellXOffL, cellYOffL + pyL, patch, nullptr, noKernelL, 0, sourceA );
 }
+
+// ================================================================ vin_ConvFields
+
+template< class W >
+void vin_ConvFields< W >::checkShared( vin_FieldCheck& checkA, const vin_ImageSize& positionsA, bool exactSumsA ) const
+{
+    checkA.nonNegative( "f bundle", fBundleE );
+    checkA.nonNegative( "r bundle", rBundleE );
+    checkA.nonNegative( "kernel size", kernelSizeE );
+    checkA.nonNegative( "f area", fAreaE );
+    checkA.nonNegative( "r area", rAreaE );
+    const vin_ImageSize patchL = patchSize();
+    if( patchL.wE < 0 )
+    {
+        if( fBundleE >= 0 && kernelSizeE.wE >= 0 && kernelSizeE.hE >= 0 )
+            checkA.fail( "the patch (%lli x %i) is too large", int64( fBundleE ) * kernelSizeE.wE, kernelSizeE.hE );
+    }
+    else
+    {
+        if( exactSumsA ) vin_checkSumLength( checkA, "the patch length", patchL.area() );
+        // The sums read the patch's length from each kernel.
+        if( weightImageArrE.size() < rBundleE )
+            checkA.fail( "%i weight images for %i kernels", weightImageArrE.size(), rBundleE );
+        for( int32 kL = 0; kL < rBundleE && kL < weightImageArrE.size(); ++kL )
+            if( weightImageArrE[ kL ].size() < patchL.area() )
+                checkA.fail( "weight image %i holds %i values, the patch (%i x %i) %lli", kL, weightImageArrE[ kL ].size(),
+                             patchL.wE, patchL.hE, patchL.area() );
+    }
+    const int64 widthL = int64( positionsA.wE ) * rBundleE;
+    if( rAreaE.wE < widthL || rAreaE.hE < positionsA.hE )
+        checkA.fail( "r area (%i x %i) does not hold the output (%lli x %i)", rAreaE.wE, rAreaE.hE, widthL, positionsA.hE );
+}
+
+template class vin_ConvFields< vin_ImageArr >;
+template class vin_ConvFields< vin_Int8ImageArr >;

@@ -4,10 +4,12 @@
 #include "Basic/Types.h"
 #include "Tensor/Points.h"
 #include "v_IntNet/Image.h"
+#include "v_IntNet/Int8Image.h"
+#include "v_IntNet/Net.h"
 
 // Where the patches of the convolutions lie: the float and the 8-bit layers
 // share the geometry, the checks of their passes and the extents their
-// fields are checked with.
+// fields are checked with, and the fields that describe a convolution.
 
 // aA bA for factors at least 0, capped at 2^40 (beyond any image), so that
 // sums of a few such extents never overflow.
@@ -67,5 +69,41 @@ struct vin_PoolPatches
     // positions, window rows, window columns.
     void check( const vin_Offset& fOffA, const vin_PatchSource& sourceA ) const;
 };
+
+// The fields both kinds of convolution layer share, float or 8-bit by the
+// weight array (vin_ImageArr, vin_Int8ImageArr).
+template< class Weights >
+class vin_ConvFields
+{
+public:
+    // The patch: (f bundle kernel size.w) x kernel size.h; -1 x -1 when that
+    // is no image size.
+    vin_ImageSize patchSize() const { return vin_patchOf( fBundleE, kernelSizeE ); }
+    // The checks of these fields, for an output of positionsA.w x
+    // positionsA.h positions of r bundle values: none negative, the patch an
+    // image size (for exactSumsA, whose sums must be exact, of at most
+    // vin_INT8_LONGEST_SUM values), at least r bundle weight images of at
+    // least the patch's length each (the sums read that many), and an r area
+    // that holds the output.
+    void checkShared( vin_FieldCheck& checkA, const vin_ImageSize& positionsA, bool exactSumsA ) const;
+
+    // Channels per input position.
+    int32 fBundleE = 0;
+    // Output channels per position: the number of kernels.
+    int32 rBundleE = 0;
+    // Kernel width in positions, height in rows.
+    vin_ImageSize kernelSizeE;
+    vin_ImageSize fAreaE;
+    // Output area in values.
+    vin_ImageSize rAreaE;
+    // r bundle kernels of the patch's size (8-bit ones each with its own
+    // exponent).
+    Weights weightImageArrE;
+    // The output exponent (of the 8-bit twin, for the float layers).
+    int32 rExpE = -6;
+};
+
+extern template class vin_ConvFields< vin_ImageArr >;
+extern template class vin_ConvFields< vin_Int8ImageArr >;
 
 #endif

@@ -313,13 +313,6 @@ float vin_Int8Net::activity( const vin_Int8Image& imageA ) const
 
 // ================================================================ sums and requantisation
 
-void vin_checkSumLength( vin_FieldCheck& checkA, const char* whatA, int64 lengthA )
-{
-    if( lengthA > vin_INT8_LONGEST_SUM )
-        checkA.fail( "%s (%lli) exceeds %lli, the most products of 8-bit elements an int32 sum holds exactly", whatA,
-                     lengthA, vin_INT8_LONGEST_SUM );
-}
-
 int32 vin_requantShift( int32 rExpA, int32 fExpA, int32 wExpA )
 {
     return int32( std::clamp< int64 >( int64( rExpA ) - fExpA - wExpA, -40, 40 ) );
@@ -440,25 +433,9 @@ int8 vin_tanhInt8( double xA )
 template< class D, auto I >
 vin_Int8ElementLayer< D, I >& vin_Int8ElementLayer< D, I >::operator=( const vin_Int8ElementLayer& layerA )
 {
-    vin_FieldCheck checkL;
-    static_cast< const D& >( layerA ).checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_ASSIGNMENT, *this );
+    this->checkSource( static_cast< const D& >( layerA ) );
     rAreaE = layerA.rAreaE;
     return *this;
-}
-
-template< class D, auto I >
-esm_OutStream& vin_Int8ElementLayer< D, I >::write( esm_OutStream& outA ) const
-{
-    vin_writeLayer( outA, static_cast< const D& >( *this ) );
-    return outA;
-}
-
-template< class D, auto I >
-esm_InStream& vin_Int8ElementLayer< D, I >::read( esm_InStream& inA )
-{
-    vin_readLayer( inA, static_cast< D& >( *this ) );
-    return inA;
 }
 
 template< class D, auto I >

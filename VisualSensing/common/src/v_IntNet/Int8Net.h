@@ -69,15 +69,6 @@ constexpr const char* vin_INT8_PASS = "void %s::fwdMap( const vin_Offset& fOffA,
 
 // ---------------------------------------------------------------- sums and requantisation
 
-// An int32 sum of products of 8-bit elements is exact up to this many
-// products (131071 times -128 -128 is the largest that fits); the layers
-// refuse longer patches, inputs and bundles where their fields come in.
-constexpr int64 vin_INT8_LONGEST_SUM = 131071;
-
-// Records "<whatA> (<lengthA>) exceeds 131071 ..." for a sum longer than an
-// int32 holds exactly.
-void vin_checkSumLength( vin_FieldCheck& checkA, const char* whatA, int64 lengthA );
-
 // The shift of a requantisation, s = er - ef - ew (output, input and weight
 // exponent), computed in 64 bits; beyond -40 and 40 every sum gives the
 // result of those, so the shift is kept within them.
@@ -201,13 +192,10 @@ ebs_ObjectRef vin_convertedTwin( const ebs_Object& floatA, F&& fillA )
 // the bias as a full vin_Int8Image), "}", read in any order (any other label
 // raises "'}' expected"); binary the objects.
 template< class Derived, auto IdA >
-class vin_Int8ElementLayer : public ebs_Class< Derived, IdA, vin_Int8Net >
+class vin_Int8ElementLayer : public vin_Layer< Derived, IdA, vin_Int8Net >
 {
 public:
-    using ebs_Class< Derived, IdA, vin_Int8Net >::operator=;
-
-    esm_OutStream& write( esm_OutStream& outA ) const override;
-    esm_InStream& read( esm_InStream& inA ) override;
+    using vin_Layer< Derived, IdA, vin_Int8Net >::operator=;
 
     const vin_ImageSize& fArea() const override { return rAreaE; }
     const vin_ImageSize& rArea() const override { return rAreaE; }

@@ -46,6 +46,13 @@ void vin_FieldCheck::nonNegative( const char* nameA, const ets_Int2DVec& vecA )
     if( vecA.xE < 0 || vecA.yE < 0 ) fail( "'%s' is negative (%i, %i)", nameA, vecA.xE, vecA.yE );
 }
 
+void vin_checkSumLength( vin_FieldCheck& checkA, const char* whatA, int64 lengthA )
+{
+    if( lengthA > vin_INT8_LONGEST_SUM )
+        checkA.fail( "%s (%lli) exceeds %lli, the most products of 8-bit elements an int32 sum holds exactly", whatA,
+                     lengthA, vin_INT8_LONGEST_SUM );
+}
+
 void vin_refuseFields( const vin_FieldCheck& checkA, vin_CheckPoint pointA, const ebs_Object& layerA, esm_InStream* inA,
                        const char* passA )
 {
@@ -123,25 +130,9 @@ ebs_ObjectRef vin_Net::convertToInt8() const
 template< class D, auto I >
 vin_ElementLayer< D, I >& vin_ElementLayer< D, I >::operator=( const vin_ElementLayer& layerA )
 {
-    vin_FieldCheck checkL;
-    static_cast< const D& >( layerA ).checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_ASSIGNMENT, *this );
+    this->checkSource( static_cast< const D& >( layerA ) );
     rAreaE = layerA.rAreaE;
     return *this;
-}
-
-template< class D, auto I >
-esm_OutStream& vin_ElementLayer< D, I >::write( esm_OutStream& outA ) const
-{
-    vin_writeLayer( outA, static_cast< const D& >( *this ) );
-    return outA;
-}
-
-template< class D, auto I >
-esm_InStream& vin_ElementLayer< D, I >::read( esm_InStream& inA )
-{
-    vin_readLayer( inA, static_cast< D& >( *this ) );
-    return inA;
 }
 
 template< class D, auto I >

@@ -93,6 +93,15 @@ private:
     char textE[ 160 ] = {};
 };
 
+// An int32 sum of products of 8-bit elements is exact up to this many
+// products (131071 times -128 -128 is the largest that fits); the layers
+// refuse longer patches, inputs and bundles where their fields come in.
+constexpr int64 vin_INT8_LONGEST_SUM = 131071;
+
+// Records "<whatA> (<lengthA>) exceeds 131071 ..." for a sum longer than an
+// int32 holds exactly.
+void vin_checkSumLength( vin_FieldCheck& checkA, const char* whatA, int64 lengthA );
+
 // Where a layer's fields are checked; the error names that operation of
 // the layer's class.
 enum vin_CheckPoint
@@ -201,13 +210,10 @@ protected:
 // layers then "bias =   " and the bias image as a full object), "}", read in
 // any order (any other label raises "'}' expected"); binary the objects.
 template< class Derived, auto IdA >
-class vin_ElementLayer : public ebs_Class< Derived, IdA, vin_Net >
+class vin_ElementLayer : public vin_Layer< Derived, IdA, vin_Net >
 {
 public:
-    using ebs_Class< Derived, IdA, vin_Net >::operator=;
-
-    esm_OutStream& write( esm_OutStream& outA ) const override;
-    esm_InStream& read( esm_InStream& inA ) override;
+    using vin_Layer< Derived, IdA, vin_Net >::operator=;
 
     const vin_ImageSize& fArea() const override { return rAreaE; }
     const vin_ImageSize& rArea() const override { return rAreaE; }

@@ -263,6 +263,31 @@ std::vector< float > valuesOf( const vin_Int8Image& imageA )
     return valuesL;
 }
 
+// Those of every image of a weight array, one image after the other.
+std::vector< float > valuesOf( const vin_Int8ImageArr& arrA )
+{
+    std::vector< float > valuesL;
+    for( const vin_Int8Image& imageL : arrA )
+    {
+        const std::vector< float > imageValuesL = valuesOf( imageL );
+        valuesL.insert( valuesL.end(), imageValuesL.begin(), imageValuesL.end() );
+    }
+    return valuesL;
+}
+
+// A float layer's weight images of wA x hA random values in [-1, 1].
+void randomWeights( vin_ImageArr& arrA, int32 countA, int32 wA, int32 hA, uint32 seedA )
+{
+    std::mt19937 randomL( seedA );
+    std::uniform_real_distribution< float > valueL( -1.0f, 1.0f );
+    arrA.size( countA );
+    for( vin_Image& imageL : arrA )
+    {
+        imageL.size( wA, hA );
+        for( float& wL : imageL ) wL = valueL( randomL );
+    }
+}
+
 vin_Int8Image randomInput( int32 wA, int32 hA, uint32 seedA )
 {
     vin_Int8Image imageL;
@@ -296,23 +321,12 @@ struct Int8ConvSetup
         floatL.rSizeE = vin_ImageSize( caseA.width - caseA.kernelW + 1, caseA.height - caseA.kernelH + 1 );
         floatL.rAreaE = vin_ImageSize( floatL.rSizeE.wE * caseA.rBundle, floatL.rSizeE.hE );
         floatL.fAreaE = vin_ImageSize( caseA.width * caseA.fBundle, caseA.height );
-        std::mt19937 randomL( 7 );
-        std::uniform_real_distribution< float > valueL( -1.0f, 1.0f );
-        floatL.weightImageArrE.size( caseA.rBundle );
-        for( vin_Image& kernelL : floatL.weightImageArrE )
-        {
-            kernelL.size( caseA.fBundle * caseA.kernelW, caseA.kernelH );
-            for( float& wL : kernelL ) wL = valueL( randomL );
-        }
+        randomWeights( floatL.weightImageArrE, caseA.rBundle, caseA.fBundle * caseA.kernelW, caseA.kernelH, 7 );
         layer = *ebs_cast< vin_BundledConvInt8Layer >( floatL.convertToInt8().objectPtr() );
         input = randomInput( floatL.fAreaE.wE, floatL.fAreaE.hE, 8 );
         prime( stack );
         output.init( floatL.rAreaE.wE, floatL.rAreaE.hE, 0, 0 );
-        for( const vin_Int8Image& kernelL : layer.weightImageArrE )
-        {
-            const std::vector< float > valuesL = valuesOf( kernelL );
-            kernels.insert( kernels.end(), valuesL.begin(), valuesL.end() );
-        }
+        kernels = valuesOf( layer.weightImageArrE );
     }
 
     OpenCVConvPeer peer( const Int8ConvCase& caseA, bool quantizedA ) const
@@ -327,20 +341,27 @@ struct Int8ConvSetup
     std::vector< float > kernels;
 };
 
-void BM_Int8Conv( benchmark::State& stateA, const Int8ConvCase* caseA, bool generalA )
+// An 8-bit layer's pass on a warm stack, on the vector or the general path.
+template< class Setup >
+void timeInt8( benchmark::State& stateA, Setup& setupA, bool generalA )
 {
-    Int8ConvSetup setupL( *caseA );
-    if( generalA ) setupL.layer.kernelModeE = vin_GENERAL_KERNEL;
-    setupL.layer.map( setupL.input, setupL.output, setupL.stack );
+    if( generalA ) setupA.layer.kernelModeE = vin_GENERAL_KERNEL;
+    setupA.layer.map( setupA.input, setupA.output, setupA.stack );
     const int64 blocksL = ert_blockAllocations();
     for( auto _ : stateA )
     {
-        setupL.layer.map( setupL.input, setupL.output, setupL.stack );
-        benchmark::DoNotOptimize( setupL.output.data() );
+        setupA.layer.map( setupA.input, setupA.output, setupA.stack );
+        benchmark::DoNotOptimize( setupA.output.data() );
     }
     stateA.counters[ "allocs" ] = double( ert_blockAllocations() - blocksL ) / double( stateA.iterations() );
-    stateA.counters[ "vector" ] = setupL.layer.kernelModeE == vin_VECTOR_KERNEL ? 1.0 : 0.0;
-    setElements( stateA, setupL.output.size() );
+    stateA.counters[ "vector" ] = setupA.layer.kernelModeE == vin_VECTOR_KERNEL ? 1.0 : 0.0;
+    setElements( stateA, setupA.output.size() );
+}
+
+void BM_Int8Conv( benchmark::State& stateA, const Int8ConvCase* caseA, bool generalA )
+{
+    Int8ConvSetup setupL( *caseA );
+    timeInt8( stateA, setupL, generalA );
 }
 
 void BM_DnnConv8( benchmark::State& stateA, const Int8ConvCase* caseA, bool quantizedA )
@@ -361,23 +382,12 @@ struct Int8FullSetup
         vin_FullLayer floatL;
         floatL.fAreaE = vin_ImageSize( fullInputsS, 1 );
         floatL.rAreaE = vin_ImageSize( fullOutputsS, 1 );
-        std::mt19937 randomL( 9 );
-        std::uniform_real_distribution< float > valueL( -1.0f, 1.0f );
-        floatL.weightImageArrE.size( fullOutputsS );
-        for( vin_Image& weightsL : floatL.weightImageArrE )
-        {
-            weightsL.size( fullInputsS, 1 );
-            for( float& wL : weightsL ) wL = valueL( randomL );
-        }
+        randomWeights( floatL.weightImageArrE, fullOutputsS, fullInputsS, 1, 9 );
         layer = *ebs_cast< vin_FullInt8Layer >( floatL.convertToInt8().objectPtr() );
         input = randomInput( fullInputsS, 1, 10 );
         prime( stack );
         output.init( fullOutputsS, 1, 0, 0 );
-        for( const vin_Int8Image& weightsL : layer.weightImageArrE )
-        {
-            const std::vector< float > valuesL = valuesOf( weightsL );
-            weights.insert( weights.end(), valuesL.begin(), valuesL.end() );
-        }
+        weights = valuesOf( layer.weightImageArrE );
     }
 
     OpenCVFullPeer* peer( bool quantizedA ) const
@@ -394,16 +404,7 @@ struct Int8FullSetup
 void BM_Int8Full( benchmark::State& stateA, bool generalA )
 {
     Int8FullSetup setupL;
-    if( generalA ) setupL.layer.kernelModeE = vin_GENERAL_KERNEL;
-    setupL.layer.map( setupL.input, setupL.output, setupL.stack );
-    const int64 blocksL = ert_blockAllocations();
-    for( auto _ : stateA )
-    {
-        setupL.layer.map( setupL.input, setupL.output, setupL.stack );
-        benchmark::DoNotOptimize( setupL.output.data() );
-    }
-    stateA.counters[ "allocs" ] = double( ert_blockAllocations() - blocksL ) / double( stateA.iterations() );
-    setElements( stateA, setupL.output.size() );
+    timeInt8( stateA, setupL, generalA );
 }
 
 void BM_DnnFull( benchmark::State& stateA, bool quantizedA )

@@ -70,6 +70,18 @@ void quantizeNet( cv::dnn::Net& netA, cv::Mat& inputA )
     netA.setPreferableTarget( cv::dnn::DNN_TARGET_CPU );
 }
 
+// The net of the one layer on OpenCV's own CPU backend, quantised on
+// request, with its input set.
+void finishNet( cv::dnn::Net& netA, const cv::dnn::LayerParams& paramsA, cv::Mat& inputA, bool quantizedA )
+{
+    cv::dnn::LayerParams paramsL = paramsA;
+    netA.addLayerToPrev( paramsL.name, paramsL.type, paramsL );
+    netA.setPreferableBackend( cv::dnn::DNN_BACKEND_OPENCV );
+    netA.setPreferableTarget( cv::dnn::DNN_TARGET_CPU );
+    if( quantizedA ) quantizeNet( netA, inputA );
+    netA.setInput( inputA );
+}
+
 } // namespace
 
 OpenCVConvPeer::OpenCVConvPeer( int widthA, int heightA, int bundleA, const float* pixelsA, int outputsA, int kernelWA,
@@ -107,11 +119,7 @@ OpenCVConvPeer::OpenCVConvPeer( int widthA, int heightA, int bundleA, const floa
     paramsL.set( "num_output", outputsA );
     paramsL.set( "bias_term", false );
     paramsL.blobs.push_back( weightsL );
-    netE->net.addLayerToPrev( paramsL.name, paramsL.type, paramsL );
-    netE->net.setPreferableBackend( cv::dnn::DNN_BACKEND_OPENCV );
-    netE->net.setPreferableTarget( cv::dnn::DNN_TARGET_CPU );
-    if( quantizedA ) quantizeNet( netE->net, netE->input );
-    netE->net.setInput( netE->input );
+    finishNet( netE->net, paramsL, netE->input, quantizedA );
     forward();
 }
 
@@ -161,11 +169,7 @@ OpenCVFullPeer::OpenCVFullPeer( int inputsA, const float* valuesA, int outputsA,
     paramsL.set( "num_output", outputsA );
     paramsL.set( "bias_term", false );
     paramsL.blobs.push_back( weightsL );
-    netE->net.addLayerToPrev( paramsL.name, paramsL.type, paramsL );
-    netE->net.setPreferableBackend( cv::dnn::DNN_BACKEND_OPENCV );
-    netE->net.setPreferableTarget( cv::dnn::DNN_TARGET_CPU );
-    if( quantizedA ) quantizeNet( netE->net, netE->input );
-    netE->net.setInput( netE->input );
+    finishNet( netE->net, paramsL, netE->input, quantizedA );
     forward();
 }
 

@@ -1,5 +1,6 @@
 #include "v_IntNet/Int8Net.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <random>
@@ -312,6 +313,48 @@ TEST_F( Int8NetTest, EveryLayerAgreesWithNumpy )
                                            << writeToString( outL, esm_IO_ASCII );
         }
     }
+    EXPECT_EQ( stackL.size(), 0 );
+}
+
+// Every 8-bit layer takes its temporaries from the caller's stack: once the
+// stack is warm, no pass allocates, in place or not.
+TEST_F( Int8NetTest, WarmStacksAllocateNothing )
+{
+    std::vector< ebs_ObjectPtr > layersL, inputsL;
+    std::vector< vin_Int8Image > outputsL;
+    for( const fixtures::Int8Case& cL : fixtures::int8Cases )
+    {
+        layersL.push_back( loadFrom( cL.layer ) );
+        inputsL.push_back( loadFrom( cL.input ) );
+        outputsL.push_back( *ebs_cast< vin_Int8Image >( &*loadFrom( cL.output ) ) );
+    }
+    // Images that hold both the input and the output.
+    std::vector< vin_Int8Image > selvesL;
+    for( size_t iL = 0; iL < layersL.size(); ++iL )
+    {
+        const vin_Int8Image& inL = *ebs_cast< vin_Int8Image >( &*inputsL[ iL ] );
+        vin_Int8Image selfL;
+        selfL.init( std::max( inL.width(), outputsL[ iL ].width() ), std::max( inL.height(), outputsL[ iL ].height() ), 1,
+                    inL.expE );
+        for( int32 yL = 0; yL < inL.height(); ++yL ) std::copy( inL.row( yL ), inL.row( yL ) + inL.width(), selfL.row( yL ) );
+        selvesL.push_back( selfL );
+    }
+    ebs_ObjectStack stackL;
+    const auto runL = [ & ] {
+        for( size_t iL = 0; iL < layersL.size(); ++iL )
+        {
+            const fixtures::Int8Case& cL = fixtures::int8Cases[ iL ];
+            const vin_Int8Net& netL = *ebs_cast< vin_Int8Net >( &*layersL[ iL ] );
+            netL.fwdMap( vin_Offset( cL.fOffX, cL.fOffY ), vin_Offset( cL.rOffX, cL.rOffY ),
+                         *ebs_cast< vin_Int8Image >( &*inputsL[ iL ] ), outputsL[ iL ], stackL );
+            netL.fwdMap( vin_Offset( cL.fOffX, cL.fOffY ), vin_Offset( cL.rOffX, cL.rOffY ), selvesL[ iL ], selvesL[ iL ],
+                         stackL );
+        }
+    };
+    runL();
+    const int64 blocksL = ert_blockAllocations();
+    runL();
+    EXPECT_EQ( ert_blockAllocations(), blocksL );
     EXPECT_EQ( stackL.size(), 0 );
 }
 
