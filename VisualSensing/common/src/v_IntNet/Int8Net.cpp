@@ -1,6 +1,7 @@
 #include "v_IntNet/Int8Net.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -355,9 +356,11 @@ void vin_Int8Kernels::prepare( const vin_Int8Image* kernelsA, int32 countA, int3
     modeE = modeA;
     wideE = nullptr;
 #if defined( __x86_64__ ) || defined( __i386__ )
-    if( modeA == vin_VECTOR_KERNEL && wideA != nullptr && eim_haveAvx2() )
+    // Kernels beyond what an array holds once widened are widened as read.
+    const int64 wideSizeL = int64( groupCount( countA ) ) * ( lengthA / 16 ) * kernelGroup * 16;
+    if( modeA == vin_VECTOR_KERNEL && wideA != nullptr && eim_haveAvx2() && wideSizeL <= INT32_MAX )
     {
-        wideA->size( int32( int64( groupCount( countA ) ) * ( lengthA / 16 ) * kernelGroup * 16 ) );
+        wideA->size( int32( wideSizeL ) );
         widenKernelsAvx2( kernelsA, countA, lengthA, wideA->data() );
         wideE = wideA->data();
     }

@@ -111,8 +111,10 @@ enum vin_KernelMode
 //   serve many patches (the convolutions') are widened once by prepare into
 //   wideA (the pass's temporary, resized), eight side by side block by block;
 //   without wideA (the fully connected layer's, which serve one patch) each
-//   block is widened as it is read. Without a vector unit it is the general
-//   path.
+//   block is widened as it is read. A patch of exactly one block has its own
+//   shorter loop: the kernels laid out in pairs, each pair of the patch
+//   broadcast, so that eight kernels' sums need no sum across lanes. Without
+//   a vector unit it is the general path.
 // - The general path takes any length: ebs_dotInt8 per patch and kernel.
 // Both give the same sums for every input.
 class vin_Int8Kernels
