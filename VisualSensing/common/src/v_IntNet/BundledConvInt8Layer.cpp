@@ -229,9 +229,7 @@ void vin_BundledConvInt8Layer::checkFields( vin_FieldCheck& checkA ) const
 void vin_BundledConvInt8Layer::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Int8Image& fImgA,
                                        vin_Int8Image& rImgA, ebs_ObjectStack& stackA ) const
 {
-    vin_FieldCheck checkL;
-    checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this, nullptr, vin_INT8_PASS );
+    this->checkAtPass( vin_INT8_PASS );
     const vin_ImageSize patchL = patchSize();
     const bool plainL = plainPatch();
     const vin_ConvPatches patchesL{ fBundleE, kernelSizeE, patchL, plainL ? nullptr : &kernelSpacingE, stepE, rSizeE };
@@ -317,9 +315,7 @@ void vin_BundledConvPoolInt8Layer::checkFields( vin_FieldCheck& checkA ) const
 void vin_BundledConvPoolInt8Layer::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Int8Image& fImgA,
                                            vin_Int8Image& rImgA, ebs_ObjectStack& stackA ) const
 {
-    vin_FieldCheck checkL;
-    checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this, nullptr, vin_INT8_PASS );
+    this->checkAtPass( vin_INT8_PASS );
     const vin_ImageSize patchL = patchSize();
     const vin_PoolPatches patchesL{ patchL, convStepE, poolSizeE, poolStepsE };
     patchesL.check( fOffA, sourceOf( fImgA ) );

@@ -244,9 +244,7 @@ void vin_BundledConvLayer::checkFields( vin_FieldCheck& checkA ) const
 void vin_BundledConvLayer::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Image& fImgA,
                                    vin_Image& rImgA ) const
 {
-    vin_FieldCheck checkL;
-    checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this );
+    this->checkAtPass( vin_FLOAT_PASS );
     const vin_ImageSize patchL = patchSize();
     const bool plainL = kernelSpacingE.xE == 1 && kernelSpacingE.yE == 1;
     const int64 strideL = int64( stepE.xE ) * fBundleE;
@@ -307,9 +305,7 @@ void vin_BundledConvPoolFwdLayer::checkFields( vin_FieldCheck& checkA ) const
 void vin_BundledConvPoolFwdLayer::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Image& fImgA,
                                           vin_Image& rImgA ) const
 {
-    vin_FieldCheck checkL;
-    checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this );
+    this->checkAtPass( vin_FLOAT_PASS );
     const vin_ImageSize patchL = patchSize();
     const int64 windowsL = int64( poolSizeE.wE ) * poolSizeE.hE;
     const vin_PoolPatches patchesL{ patchL, convStepE, poolSizeE, poolStepsE };

@@ -446,9 +446,7 @@ void vin_Int8ElementLayer< D, I >::fwdMap( const vin_Offset& fOffA, const vin_Of
                                            vin_Int8Image& rImgA, ebs_ObjectStack& stackA ) const
 {
     const D& layerL = static_cast< const D& >( *this );
-    vin_FieldCheck checkL;
-    layerL.checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this, nullptr, vin_INT8_PASS );
+    this->checkAtPass( vin_INT8_PASS );
     vin_checkArea( *this, "input", fOffA, rAreaE.wE, rAreaE.hE, fImgA.width(), fImgA.height(), vin_INT8_PASS );
     vin_checkArea( *this, "output", rOffA, rAreaE.wE, rAreaE.hE, rImgA.width(), rImgA.height(), vin_INT8_PASS );
     const int32 expL = fImgA.expE;

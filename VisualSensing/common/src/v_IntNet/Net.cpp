@@ -140,9 +140,7 @@ void vin_ElementLayer< D, I >::fwdMap( const vin_Offset& fOffA, const vin_Offset
                                        vin_Image& rImgA ) const
 {
     const D& layerL = static_cast< const D& >( *this );
-    vin_FieldCheck checkL;
-    layerL.checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this );
+    this->checkAtPass( vin_FLOAT_PASS );
     vin_checkArea( *this, "input", fOffA, rAreaE.wE, rAreaE.hE, fImgA.width(), fImgA.height() );
     vin_checkArea( *this, "output", rOffA, rAreaE.wE, rAreaE.hE, rImgA.width(), rImgA.height() );
     // Rows without values are no work, however many the fields say.

@@ -164,9 +164,10 @@ void vin_readLayer( esm_InStream& inA, L& layerA )
 }
 
 // The stored form and the checked typed assignment of a layer class: write
-// and read as vin_writeLayer and vin_readLayer say, and checkSource for the
+// and read as vin_writeLayer and vin_readLayer say, checkSource for the
 // class's typed assignment, which refuses a source whose fields
-// (Derived::checkFields) fail before anything is copied.
+// (Derived::checkFields) fail before anything is copied, and checkAtPass for
+// the start of its pass.
 template< class Derived, auto IdA, class Base >
 class vin_Layer : public ebs_Class< Derived, IdA, Base >
 {
@@ -194,6 +195,13 @@ protected:
         vin_FieldCheck checkL;
         layerA.checkFields( checkL );
         vin_refuseFields( checkL, vin_AT_ASSIGNMENT, *this );
+    }
+    // The fields' checks at the start of a pass signed passA.
+    void checkAtPass( const char* passA ) const
+    {
+        vin_FieldCheck checkL;
+        static_cast< const Derived& >( *this ).checkFields( checkL );
+        vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this, nullptr, passA );
     }
 };
 

@@ -19,9 +19,7 @@ vin_BundledMaxPoolInt8Layer& vin_BundledMaxPoolInt8Layer::operator=( const vin_B
 void vin_BundledMaxPoolInt8Layer::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Int8Image& fImgA,
                                           vin_Int8Image& rImgA, ebs_ObjectStack& stackA ) const
 {
-    vin_FieldCheck checkL;
-    checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this, nullptr, vin_INT8_PASS );
+    this->checkAtPass( vin_INT8_PASS );
     checkPass( *this, fOffA, rOffA, fImgA.imageSize(), rImgA.imageSize(), vin_INT8_PASS );
     vin_StackTemps tempsL( stackA );
     const vin_Int8Image& inL = tempsL.inputOf( fImgA, rImgA );
@@ -72,9 +70,7 @@ int32 vin_BundledNormInt8Layer::scaleOf( int32 sA, float gA, float hA ) const
 void vin_BundledNormInt8Layer::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Int8Image& fImgA,
                                        vin_Int8Image& rImgA, ebs_ObjectStack& stackA ) const
 {
-    vin_FieldCheck checkL;
-    checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this, nullptr, vin_INT8_PASS );
+    this->checkAtPass( vin_INT8_PASS );
     checkPass( *this, fOffA, rOffA, fImgA.imageSize(), rImgA.imageSize(), vin_INT8_PASS );
     // Bundle by bundle, read before written: in place where both offsets
     // agree, else from a copy.
@@ -142,9 +138,7 @@ void vin_FullInt8Layer::deriveValues()
 void vin_FullInt8Layer::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Int8Image& fImgA,
                                 vin_Int8Image& rImgA, ebs_ObjectStack& stackA ) const
 {
-    vin_FieldCheck checkL;
-    checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this, nullptr, vin_INT8_PASS );
+    this->checkAtPass( vin_INT8_PASS );
     vin_checkArea( *this, "input", fOffA, fAreaE.wE, fAreaE.hE, fImgA.width(), fImgA.height(), vin_INT8_PASS );
     // The run of f area.w f area.h elements is the f area's window only in an
     // input of that width; in any other it would mix rows.

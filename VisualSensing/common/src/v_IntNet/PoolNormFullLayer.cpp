@@ -104,9 +104,7 @@ vin_BundledMaxPoolLayer& vin_BundledMaxPoolLayer::operator=( const vin_BundledMa
 void vin_BundledMaxPoolLayer::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Image& fImgA,
                                       vin_Image& rImgA ) const
 {
-    vin_FieldCheck checkL;
-    checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this );
+    this->checkAtPass( vin_FLOAT_PASS );
     checkPass( *this, fOffA, rOffA, fImgA.imageSize(), rImgA.imageSize(), vin_FLOAT_PASS );
     vin_Image copyL;
     const vin_Image& inL = inputOf( fImgA, rImgA, copyL );
@@ -145,9 +143,7 @@ vin_BundledNormLayer& vin_BundledNormLayer::operator=( const vin_BundledNormLaye
 void vin_BundledNormLayer::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Image& fImgA,
                                    vin_Image& rImgA ) const
 {
-    vin_FieldCheck checkL;
-    checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this );
+    this->checkAtPass( vin_FLOAT_PASS );
     checkPass( *this, fOffA, rOffA, fImgA.imageSize(), rImgA.imageSize(), vin_FLOAT_PASS );
     // Bundle by bundle, read before written: in place where both offsets
     // agree, else from a copy.
@@ -219,9 +215,7 @@ void vin_FullLayer::checkFields( vin_FieldCheck& checkA ) const
 void vin_FullLayer::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Image& fImgA,
                             vin_Image& rImgA ) const
 {
-    vin_FieldCheck checkL;
-    checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this );
+    this->checkAtPass( vin_FLOAT_PASS );
     // Every window starts at fOffA: the widest and the highest decide.
     const int32 outputsL = int32( rAreaE.area() );
     int32 widthL = 0, heightL = 0;
