@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "Basic/KeyedSet.h"
 #include "Basic/ObjectStack.h"
+#include "Basic/ValueObj.h"
 #include "GraphPoints/SpatialGraph.h"
 #include "Image/Warp.h"
 #include "Tensor/Alt.h"
@@ -21,28 +23,13 @@ const char* const floatTilingSignatureS =
 const char* const floatEvaluateSignatureS =
     "int32 vin_TileMergeScanTracer::evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPointA ) const";
 
-// The objects taken from a way point's stack, given back on every exit.
-class Taken
-{
-public:
-    explicit Taken( ebs_ObjectStack& stackA ) : stackE( stackA ), startE( stackA.size() ) {}
-    ~Taken()
-    {
-        if( stackE.size() > startE ) stackE.pop( stackE.size() - startE );
-    }
-    Taken( const Taken& ) = delete;
-    Taken& operator=( const Taken& ) = delete;
+const char* const int8TilingSignatureS =
+    "void vin_TileMergeScanInt8Tracer::initTiling( const eim_ByteImage& srcA, int32 x0A, int32 y0A, int32 xStepA, int32 "
+    "yStepA, int32 xStepsA, int32 yStepsA )";
+const char* const int8EvaluateSignatureS =
+    "int32 vin_TileMergeScanInt8Tracer::evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPointA ) const";
 
-    template< class T >
-    T& take()
-    {
-        return static_cast< T& >( stackE.push( T::staticClassId() ) );
-    }
-
-private:
-    ebs_ObjectStack& stackE;
-    const int32 startE;
-};
+constexpr int32 int8Version = 101;
 
 bool inside( const eim_ByteImage& imageA, int64 xA, int64 yA, int32 wA, int32 hA )
 {
@@ -138,6 +125,58 @@ void vin_checkTiling( const char* signatureA, const vin_ImageSize& fAreaA, const
                          static_cast< long long >( vin_MAX_TILE_VALUES ) );
 }
 
+// ================================================================ tracer parts
+
+void vin_copyRefGraph( const ebs_ObjectRef& refA, egp_SpatialGraph& graphA, const char* signatureA )
+{
+    if( refA.isNull() ) throw ert_Error( "%s:\nno ref graph specified", signatureA );
+    graphA = refA.object( egp_SpatialGraph::staticClassId() );
+}
+
+void vin_copySpecs( const ebs_ObjectRef& refA, vlf_Specs& specsA, const char* signatureA )
+{
+    if( refA.isNull() ) throw ert_Error( "%s:\nno specs specified", signatureA );
+    specsA = refA.object( vlf_Specs::staticClassId() );
+}
+
+void vin_NetInUse::resolve( const ebs_ObjectRef& fieldA, const ebs_ClassId* classA )
+{
+    const ebs_Object* objectL = fieldA.objectPtr();
+    if( objectL == nullptr || ebs_cast< ebs_StringObj >( objectL ) != nullptr || ( classA != nullptr && !objectL->isA( *classA ) ) )
+        ptrE.release();
+    else
+        ptrE = fieldA.ptr();
+}
+
+namespace
+{
+
+// The object of the field's name in a shared set, or null.
+const ebs_ObjectPtr* sharedEntry( const ebs_ObjectRef& fieldA, const ebs_Object& sharedA )
+{
+    const ebs_StringObj* nameL = ebs_cast< ebs_StringObj >( fieldA.objectPtr() );
+    const ebs_ObjectSSet* setL = ebs_cast< ebs_ObjectSSet >( &sharedA );
+    if( nameL == nullptr || setL == nullptr ) return nullptr;
+    const int32 indexL = setL->index( nameL->value() );
+    if( indexL < 0 ) return nullptr;
+    const ebs_ObjectPtr& entryL = ( *setL )[ indexL ].ptr();
+    return entryL.isNull() ? nullptr : &entryL;
+}
+
+} // namespace
+
+void vin_NetInUse::attach( const ebs_ObjectRef& fieldA, const ebs_Object& sharedA, const ebs_ClassId* classA )
+{
+    const ebs_ObjectPtr* entryL = sharedEntry( fieldA, sharedA );
+    if( entryL != nullptr && ( classA == nullptr || entryL->ptr()->isA( *classA ) ) ) ptrE = *entryL;
+}
+
+void vin_NetInUse::detach( const ebs_ObjectRef& fieldA, const ebs_Object& sharedA )
+{
+    const ebs_ObjectPtr* entryL = sharedEntry( fieldA, sharedA );
+    if( entryL != nullptr && entryL->ptr() == ptrE.ptr() ) ptrE.release();
+}
+
 // ================================================================ scoring
 
 int32 vin_scoreOutput( const ets_FloatVec& outA, const ebs_ObjectRef& vecMapA, int32 actIndexA, float rejThrA,
@@ -217,17 +256,12 @@ esm_InStream& vin_TileMergeScanTracer::read( esm_InStream& inA )
 
 void vin_TileMergeScanTracer::getRefGraph( egp_SpatialGraph& graphA ) const
 {
-    if( refGraphRefE.isNull() )
-        throw ert_Error( "%s:\nno ref graph specified",
-                         "void vin_TileMergeScanTracer::getRefGraph( egp_SpatialGraph& graphA ) const" );
-    graphA = refGraphRefE.object( egp_SpatialGraph::staticClassId() );
+    vin_copyRefGraph( refGraphRefE, graphA, "void vin_TileMergeScanTracer::getRefGraph( egp_SpatialGraph& graphA ) const" );
 }
 
 void vin_TileMergeScanTracer::getSpecs( vlf_Specs& specsA ) const
 {
-    if( specsRefE.isNull() )
-        throw ert_Error( "%s:\nno specs specified", "void vin_TileMergeScanTracer::getSpecs( vlf_Specs& specsA ) const" );
-    specsA = specsRefE.object( vlf_Specs::staticClassId() );
+    vin_copySpecs( specsRefE, specsA, "void vin_TileMergeScanTracer::getSpecs( vlf_Specs& specsA ) const" );
 }
 
 void vin_TileMergeScanTracer::initTiling( const eim_ByteImage& srcA, int32 x0A, int32 y0A, int32 xStepA, int32 yStepA,
@@ -271,7 +305,7 @@ int32 vin_TileMergeScanTracer::evaluate( const eim_ByteImage&, vlf_WayPoint& way
     const vin_Net& mergeL = static_cast< const vin_Net& >( mergeNetE.object( vin_Net::staticClassId() ) );
     int32 iL = 0, jL = 0;
     gridE.position( wayPointA.posE, floatEvaluateSignatureS, iL, jL );
-    Taken takenL( wayPointA.objectStack() );
+    vin_StackTemps takenL( wayPointA.objectStack() );
     vin_Image& mergedL = takenL.take< vin_Image >();
     ets_FloatVec& outL = takenL.take< ets_FloatVec >();
     ets_FloatVec& mappedL = takenL.take< ets_FloatVec >();
@@ -280,4 +314,215 @@ int32 vin_TileMergeScanTracer::evaluate( const eim_ByteImage&, vlf_WayPoint& way
     mergeL.fwdMap( vin_Offset( frontL.wE / 2 * iL, frontL.hE / 2 * jL ), vin_Offset(), tileOutE, mergedL );
     mergedL.toVec( outL );
     return vin_scoreOutput( outL, vecMapE, actIndexE, rejThrE, wayPointA, mappedL, floatEvaluateSignatureS );
+}
+
+// ================================================================ 8-bit tiling
+
+void vin_Int8Tiling::clear()
+{
+    tiledE = false;
+    outE.size( 0, 0 );
+}
+
+void vin_Int8Tiling::start( const vin_TileGrid& gridA, const vin_ImageSize& rAreaA )
+{
+    clear();
+    outE.init( ( gridA.xStepsE + 1 ) * rAreaA.wE, ( gridA.yStepsE + 1 ) * rAreaA.hE, 0, 0 );
+    gridE = gridA;
+}
+
+void vin_Int8Tiling::compute( const vin_Int8Net& tileA, const eim_ByteImage& imageA, int64 xA, int64 yA, int32 txA,
+                              int32 tyA )
+{
+    const vin_ImageSize& fL = tileA.fArea();
+    const vin_ImageSize& rL = tileA.rArea();
+    vin_cutInt8Tile( imageA, xA, yA, fL.wE, fL.hE, inE );
+    try
+    {
+        tileA.fwdMap( vin_Offset(), vin_Offset( rL.wE * txA, rL.hE * tyA ), inE, outE, stackE );
+    }
+    catch( ... )
+    {
+        clear();
+        throw;
+    }
+}
+
+void vin_Int8Tiling::merge( const vin_Int8Net& mergeA, const ets_Float2DVec& posA, const char* signatureA,
+                            vin_Int8Image& outA, ebs_ObjectStack& stackA ) const
+{
+    if( !tiledE ) throw ert_Error( "%s:\ntiling has not been initialized", signatureA );
+    int32 iL = 0, jL = 0;
+    gridE.position( posA, signatureA, iL, jL );
+    const vin_ImageSize& frontL = mergeA.fArea();
+    const vin_ImageSize& rearL = mergeA.rArea();
+    outA.init( rearL.wE, rearL.hE, 0, 0 );
+    mergeA.fwdMap( vin_Offset( frontL.wE / 2 * iL, frontL.hE / 2 * jL ), vin_Offset(), outE, outA, stackA );
+}
+
+void vin_mergeTilesAt( const vin_Int8Net& tileA, const vin_Int8Net& mergeA, const eim_ByteImage& imageA, int64 xA, int64 yA,
+                       const char* signatureA, vin_Int8Image& outA, ebs_ObjectStack& stackA )
+{
+    const vin_ImageSize& fL = tileA.fArea();
+    const vin_ImageSize& rL = tileA.rArea();
+    const vin_ImageSize& frontL = mergeA.fArea();
+    if( int64( frontL.wE ) != 2 * int64( rL.wE ) || int64( frontL.hE ) != 2 * int64( rL.hE ) )
+        throw ert_Error( "%s: tile-merge area mismatch\n", signatureA );
+    if( frontL.area() > vin_MAX_TILE_VALUES )
+        throw ert_Error( "%s:\nthe merge input of %i x %i values holds more than %lli", signatureA, frontL.wE, frontL.hE,
+                         static_cast< long long >( vin_MAX_TILE_VALUES ) );
+    vin_StackTemps tempsL( stackA );
+    vin_Int8Image& tileInL = tempsL.take< vin_Int8Image >();
+    vin_Int8Image& mergeInL = tempsL.take< vin_Int8Image >();
+    mergeInL.init( frontL.wE, frontL.hE, 0, 0 );
+    for( int32 kL = 0; kL < 4; ++kL )
+    {
+        const int32 txL = kL % 2, tyL = kL / 2;
+        vin_cutInt8Tile( imageA, xA + int64( fL.wE ) * txL, yA + int64( fL.hE ) * tyL, fL.wE, fL.hE, tileInL );
+        tileA.fwdMap( vin_Offset(), vin_Offset( rL.wE * txL, rL.hE * tyL ), tileInL, mergeInL, stackA );
+    }
+    const vin_ImageSize& rearL = mergeA.rArea();
+    outA.init( rearL.wE, rearL.hE, 0, 0 );
+    mergeA.map( mergeInL, outA, stackA );
+}
+
+// ================================================================ vin_TileMergeScanInt8Tracer
+
+vin_TileMergeScanInt8Tracer::vin_TileMergeScanInt8Tracer( const vin_TileMergeScanInt8Tracer& tracerA )
+    : ert_RefCounter(), ebs_Class()
+{
+    operator=( tracerA );
+}
+
+vin_TileMergeScanInt8Tracer& vin_TileMergeScanInt8Tracer::operator=( const vin_TileMergeScanInt8Tracer& tracerA )
+{
+    if( this == &tracerA ) return *this;
+    tileNetE = tracerA.tileNetE;
+    mergeNetE = tracerA.mergeNetE;
+    vecMapE = tracerA.vecMapE;
+    refGraphRefE = tracerA.refGraphRefE;
+    specsRefE = tracerA.specsRefE;
+    actIndexE = tracerA.actIndexE;
+    rejThrE = tracerA.rejThrE;
+    optimizedTilingE = tracerA.optimizedTilingE;
+    resolve();
+    return *this;
+}
+
+std::array< vin_Field, 8 > vin_TileMergeScanInt8Tracer::fields()
+{
+    return { vin_Field( "tile net", "tile net =      ", tileNetE ),
+             vin_Field( "merge net", "merge net =     ", mergeNetE ),
+             vin_Field( "vec map", "vec map =       ", vecMapE ),
+             vin_Field( "ref graph ref", "ref graph ref = ", refGraphRefE ),
+             vin_Field( "specs ref", "specs ref =     ", specsRefE ),
+             vin_Field( "act index", "act index =     ", actIndexE ),
+             vin_Field( "rej thr", "rej thr =       ", rejThrE ),
+             vin_Field( "optimized tiling", "optimized tiling = ", optimizedTilingE ) };
+}
+
+esm_OutStream& vin_TileMergeScanInt8Tracer::write( esm_OutStream& outA ) const
+{
+    ebs_Object::write( outA );
+    ebs_writeVersion( outA, classId(), int8Version );
+    vin_writeFields( outA, const_cast< vin_TileMergeScanInt8Tracer& >( *this ).fields() );
+    return outA;
+}
+
+esm_InStream& vin_TileMergeScanInt8Tracer::read( esm_InStream& inA )
+{
+    ebs_Object::read( inA );
+    const int32 versionL = ebs_version( inA, classId(), int8Version );
+    const std::array< vin_Field, 8 > fieldsL = fields();
+    // Binary data of version 1.00 end before "optimized tiling", which then
+    // takes its default.
+    const bool olderL = !inA.ascii() && versionL <= 100;
+    vin_readFields( inA, fieldsL.data(), olderL ? 7 : 8 );
+    if( olderL ) optimizedTilingE = true;
+    resolve();
+    return inA;
+}
+
+void vin_TileMergeScanInt8Tracer::resolve()
+{
+    tileInUseE.resolve( tileNetE, &vin_Int8Net::staticClassId() );
+    mergeInUseE.resolve( mergeNetE, &vin_Int8Net::staticClassId() );
+}
+
+void vin_TileMergeScanInt8Tracer::attachSharedData( const ebs_Object& sharedDataA )
+{
+    tileInUseE.attach( tileNetE, sharedDataA, &vin_Int8Net::staticClassId() );
+    mergeInUseE.attach( mergeNetE, sharedDataA, &vin_Int8Net::staticClassId() );
+}
+
+void vin_TileMergeScanInt8Tracer::detachSharedData( const ebs_Object& sharedDataA )
+{
+    tileInUseE.detach( tileNetE, sharedDataA );
+    mergeInUseE.detach( mergeNetE, sharedDataA );
+}
+
+void vin_TileMergeScanInt8Tracer::getRefGraph( egp_SpatialGraph& graphA ) const
+{
+    vin_copyRefGraph( refGraphRefE, graphA,
+                      "void vin_TileMergeScanInt8Tracer::getRefGraph( egp_SpatialGraph& graphA ) const" );
+}
+
+void vin_TileMergeScanInt8Tracer::getSpecs( vlf_Specs& specsA ) const
+{
+    vin_copySpecs( specsRefE, specsA, "void vin_TileMergeScanInt8Tracer::getSpecs( vlf_Specs& specsA ) const" );
+}
+
+void vin_TileMergeScanInt8Tracer::initTiling( const eim_ByteImage& srcA, int32 x0A, int32 y0A, int32 xStepA,
+                                              int32 yStepA, int32 xStepsA, int32 yStepsA, int32, const ets_IntRectArr& )
+{
+    if( !optimizedTilingE ) return;
+    tilingE.clear();
+    const vin_Int8Net* tileL = tileNet();
+    const vin_Int8Net* mergeL = mergeNet();
+    if( tileL == nullptr ) throw ert_Error( "%s: tile-net missing\n", int8TilingSignatureS );
+    if( mergeL == nullptr ) throw ert_Error( "%s: merge-net missing\n", int8TilingSignatureS );
+    const vin_ImageSize& fL = tileL->fArea();
+    vin_checkTiling( int8TilingSignatureS, fL, tileL->rArea(), mergeL->fArea(), xStepA, yStepA, xStepsA, yStepsA );
+    vin_TileGrid gridL;
+    gridL.x0E = x0A;
+    gridL.y0E = y0A;
+    gridL.areaE = fL;
+    gridL.xStepsE = xStepsA;
+    gridL.yStepsE = yStepsA;
+    tilingE.start( gridL, tileL->rArea() );
+    for( int32 tyL = 0; tyL <= yStepsA; ++tyL )
+        for( int32 txL = 0; txL <= xStepsA; ++txL )
+            tilingE.compute( *tileL, srcA, int64( x0A ) + int64( fL.wE ) * txL, int64( y0A ) + int64( fL.hE ) * tyL, txL,
+                             tyL );
+    tilingE.finish();
+}
+
+int32 vin_TileMergeScanInt8Tracer::evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPointA ) const
+{
+    const vin_Int8Net* mergeL = mergeNet();
+    if( mergeL == nullptr ) throw ert_Error( "%s: merge-net missing\n", int8EvaluateSignatureS );
+    ebs_ObjectStack& stackL = wayPointA.objectStack();
+    // Everything this pass takes is taken first: the networks' temporaries
+    // then lie above it, in the same slots every time.
+    vin_StackTemps takenL( stackL );
+    vin_Int8Image& mergedL = takenL.take< vin_Int8Image >();
+    ets_FloatVec& outL = takenL.take< ets_FloatVec >();
+    ets_FloatVec& mappedL = takenL.take< ets_FloatVec >();
+    if( optimizedTilingE )
+        tilingE.merge( *mergeL, wayPointA.posE, int8EvaluateSignatureS, mergedL, stackL );
+    else
+    {
+        const vin_Int8Net* tileL = tileNet();
+        if( tileL == nullptr ) throw ert_Error( "%s: tile-net missing\n", int8EvaluateSignatureS );
+        if( !std::isfinite( wayPointA.posE.xE ) || !std::isfinite( wayPointA.posE.yE ) )
+        {
+            wayPointA.statusE = -1;
+            return -1;
+        }
+        const vin_ImageSize& fL = tileL->fArea();
+        vin_mergeTilesAt( *tileL, *mergeL, imageA, std::llrint( double( wayPointA.posE.xE ) ) - fL.wE,
+                          std::llrint( double( wayPointA.posE.yE ) ) - fL.hE, int8EvaluateSignatureS, mergedL, stackL );
+    }
+    mergedL.toFloat( outL );
+    return vin_scoreOutput( outL, vecMapE, actIndexE, rejThrE, wayPointA, mappedL, int8EvaluateSignatureS );
 }

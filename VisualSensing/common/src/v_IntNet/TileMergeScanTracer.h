@@ -11,6 +11,7 @@
 #include "v_IntNet/ClassRegistry.h"
 #include "v_IntNet/Image.h"
 #include "v_IntNet/Int8Image.h"
+#include "v_IntNet/Int8Net.h"
 #include "v_IntNet/Net.h"
 #include "v_LocalFeature/Tracer.h"
 
@@ -86,6 +87,87 @@ void vin_checkTiling( const char* signatureA, const vin_ImageSize& fAreaA, const
 // output values" before the way point changes. Returns the status.
 int32 vin_scoreOutput( const ets_FloatVec& outA, const ebs_ObjectRef& vecMapA, int32 actIndexA, float rejThrA,
                        vlf_WayPoint& wayPointA, ets_FloatVec& mappedA, const char* signatureA );
+
+// The reference graph and the specs of a tracer: copies of the objects the
+// references hold; "<signatureA>:\nno ref graph specified" (and "...:\nno
+// specs specified") when they hold none, the reference's error for an object
+// of another class.
+void vin_copyRefGraph( const ebs_ObjectRef& refA, egp_SpatialGraph& graphA, const char* signatureA );
+void vin_copySpecs( const ebs_ObjectRef& refA, vlf_Specs& specsA, const char* signatureA );
+
+// The network in use of a network field that holds a network or, as an
+// ebs_StringObj, the name of a shared one: after reading and assignment the
+// field's object (when it is of the class asked for, else none; a name gives
+// none); attach takes the object of that name from a shared set
+// (ebs_ObjectSSet; of the class asked for), detach drops it again when it
+// is the one in use. Held counted, so it cannot vanish under the tracer.
+class vin_NetInUse
+{
+public:
+    // classA null: any class.
+    void resolve( const ebs_ObjectRef& fieldA, const ebs_ClassId* classA );
+    void attach( const ebs_ObjectRef& fieldA, const ebs_Object& sharedA, const ebs_ClassId* classA );
+    void detach( const ebs_ObjectRef& fieldA, const ebs_Object& sharedA );
+    const ebs_Object* get() const { return ptrE.ptr(); }
+
+private:
+    ebs_ObjectPtr ptrE;
+};
+
+// The tiling of the 8-bit tile-merge tracers: the grid and the
+// tile-output image, with the work images and the object stack of the tile
+// net kept for the next scan. Not copied with a tracer.
+class vin_Int8Tiling
+{
+public:
+    vin_Int8Tiling() = default;
+    vin_Int8Tiling( const vin_Int8Tiling& ) = delete;
+    vin_Int8Tiling& operator=( const vin_Int8Tiling& ) = delete;
+
+    bool tiled() const { return tiledE; }
+    const vin_TileGrid& grid() const { return gridE; }
+    const vin_Int8Image& output() const { return outE; }
+    // No tiling (the tile-output image emptied, its memory kept).
+    void clear();
+    // A zeroed tile-output image (exponent 0) of ( xSteps + 1 ) R.w x
+    // ( ySteps + 1 ) R.h for the grid (origin, area, steps); the tiling is
+    // in place once every wanted tile is computed.
+    void start( const vin_TileGrid& gridA, const vin_ImageSize& rAreaA );
+    // The tile ( txA, tyA ): its input cut from imageA at ( xA, yA ) (the
+    // tile net's front area, vin_cutInt8Tile), the tile net's output written
+    // at ( R.w txA, R.h tyA ). A tile net that raises leaves no tiling.
+    void compute( const vin_Int8Net& tileA, const eim_ByteImage& imageA, int64 xA, int64 yA, int32 txA, int32 tyA );
+    void finish() { tiledE = true; }
+    // The merge net's output at the way point's grid position into outA
+    // (sized to its rear area): its pass reads the tile-output image from
+    // ( merge front width / 2 i, merge front height / 2 j ). Raises
+    // "<signatureA>:\ntiling has not been initialized" without a tiling and
+    // the grid's error off the grid.
+    void merge( const vin_Int8Net& mergeA, const ets_Float2DVec& posA, const char* signatureA, vin_Int8Image& outA,
+                ebs_ObjectStack& stackA ) const;
+    // A scaled copy of the scanned image, for tracers that cut their tiles
+    // from one.
+    eim_ByteImage& scaled() { return scaledE; }
+
+private:
+    bool tiledE = false;
+    vin_TileGrid gridE;
+    vin_Int8Image outE;
+    vin_Int8Image inE;
+    ebs_ObjectStack stackE;
+    eim_ByteImage scaledE;
+};
+
+// The merge net's output from the four tiles of a way point computed on the
+// spot: the tiles at ( xA, yA ), ( xA + F.w, yA ), ( xA, yA + F.h ), ( xA +
+// F.w, yA + F.h ) of imageA (vin_cutInt8Tile) run through the tile net into
+// a merge input of 2 R.w x 2 R.h at ( 0, 0 ), ( R.w, 0 ), ( 0, R.h ), ( R.w,
+// R.h ); the merge net maps it into outA (sized to its rear area). Raises
+// "<signatureA>: tile-merge area mismatch\n" unless the merge front area is
+// 2 R, and "<signatureA>:\n...: the merge input of w x h values holds more
+// than <n>" beyond vin_MAX_TILE_VALUES. Temporaries from stackA.
+void vin_mergeTilesAt( const vin_Int8Net& tileA, const vin_Int8Net& mergeA, const eim_ByteImage& imageA, int64 xA, int64 yA,
+                       const char* signatureA, vin_Int8Image& outA, ebs_ObjectStack& stackA );
 
 // ---------------------------------------------------------------- float tracer
 
@@ -171,6 +253,90 @@ private:
     vin_Image tileInE;
     eim_ByteImage warpE;
     ebs_ByteArr warpBufferE;
+};
+
+// ---------------------------------------------------------------- 8-bit tracer
+
+// The tile-merge scan tracer of 8-bit networks (tile net and merge net
+// vin_Int8Net, or names of shared ones). With optimized tiling (the default)
+// it tiles as the float tracer does, the tile inputs cut by vin_cutInt8Tile
+// (the border replicated); without it initTiling does nothing and each
+// evaluation computes the four tiles around its way point (vin_mergeTilesAt
+// at lrintf( pos ) - F), which gives the same merge input as the tiling at
+// every grid position. The merge output is dequantised (q 2^e) and read as
+// the float tracer reads its own (vin_scoreOutput).
+//
+// Stored after the class header and version 1.01: the float tracer's fields,
+// then "optimized tiling = " (bool); binary data of version 1.00 end before
+// it (which then keeps the default true); text reads it whenever present.
+//
+// The networks in use (not stored): the fields' objects when they are
+// vin_Int8Net, else none; attachSharedData supplies named ones (vin_Int8Net
+// only), detachSharedData drops them.
+class vin_TileMergeScanInt8Tracer
+    : public ebs_Class< vin_TileMergeScanInt8Tracer, vin_ID_TILE_MERGE_SCAN_INT8_TRACER, vlf_Tracer >
+{
+public:
+    static constexpr const char* assignSignature =
+        "ebs_Object& vin_TileMergeScanInt8Tracer::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+
+    vin_TileMergeScanInt8Tracer() = default;
+    // The stored fields; the copy has no tiling.
+    vin_TileMergeScanInt8Tracer( const vin_TileMergeScanInt8Tracer& tracerA );
+    // Copies the stored fields (references clone) and resolves the networks
+    // again; the tiling stays.
+    vin_TileMergeScanInt8Tracer& operator=( const vin_TileMergeScanInt8Tracer& tracerA );
+
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    esm_InStream& read( esm_InStream& inA ) override;
+
+    // As the float tracer's, with this class's signatures.
+    void getRefGraph( egp_SpatialGraph& graphA ) const override;
+    void getSpecs( vlf_Specs& specsA ) const override;
+
+    // With optimized tiling: "<signature>: tile-net missing\n" and "...:
+    // merge-net missing\n" without the networks in use, then as the float
+    // tracer (any failure leaves no tiling). Without it nothing happens.
+    void initTiling( const eim_ByteImage& srcA, int32 x0A, int32 y0A, int32 xStepA, int32 yStepA, int32 xStepsA,
+                     int32 yStepsA, int32 flagA, const ets_IntRectArr& regionsA ) override;
+    // The merge output from the tiling (or from the way point's four tiles),
+    // every temporary from the way point's object stack; raises "int32
+    // vin_TileMergeScanInt8Tracer::evaluate( const eim_ByteImage& imageA,
+    // vlf_WayPoint& wayPointA ) const: merge-net missing\n" (also "...:
+    // tile-net missing\n" per point), "...:\ntiling has not been
+    // initialized", the grid's error and the read-out's. Per point a
+    // position that is no number rejects the way point (status -1) without
+    // cutting anything.
+    int32 evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPointA ) const override;
+
+    void attachSharedData( const ebs_Object& sharedDataA ) override;
+    void detachSharedData( const ebs_Object& sharedDataA ) override;
+
+    bool tiled() const { return tilingE.tiled(); }
+    const vin_Int8Tiling& tiling() const { return tilingE; }
+    const vin_Int8Net* tileNet() const { return ebs_cast< vin_Int8Net >( tileInUseE.get() ); }
+    const vin_Int8Net* mergeNet() const { return ebs_cast< vin_Int8Net >( mergeInUseE.get() ); }
+
+    std::array< vin_Field, 8 > fields();
+    // The networks in use as after reading (code that sets the net fields
+    // itself calls it).
+    void resolve();
+
+    ebs_ObjectRef tileNetE;
+    ebs_ObjectRef mergeNetE;
+    ebs_ObjectRef vecMapE;
+    ebs_ObjectRef refGraphRefE;
+    ebs_ObjectRef specsRefE;
+    int32 actIndexE = -1;
+    float rejThrE = 0.0f;
+    bool optimizedTilingE = true;
+
+private:
+
+    vin_NetInUse tileInUseE;
+    vin_NetInUse mergeInUseE;
+    vin_Int8Tiling tilingE;
 };
 
 #endif

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "v_IntNet/TileMergeScanTracer.h"
+
 namespace
 {
 
@@ -173,16 +175,12 @@ esm_InStream& vin_TracerSequence::read( esm_InStream& inA )
 
 void vin_TracerSequence::getRefGraph( egp_SpatialGraph& graphA ) const
 {
-    const char* signatureL = "void vin_TracerSequence::getRefGraph( egp_SpatialGraph& graphA ) const";
-    if( refGraphRefE.isNull() ) throw ert_Error( "%s:\nno ref graph specified", signatureL );
-    graphA = refGraphRefE.object( egp_SpatialGraph::staticClassId() );
+    vin_copyRefGraph( refGraphRefE, graphA, "void vin_TracerSequence::getRefGraph( egp_SpatialGraph& graphA ) const" );
 }
 
 void vin_TracerSequence::getSpecs( vlf_Specs& specsA ) const
 {
-    const char* signatureL = "void vin_TracerSequence::getSpecs( vlf_Specs& specsA ) const";
-    if( specsRefE.isNull() ) throw ert_Error( "%s:\nno specs specified", signatureL );
-    specsA = specsRefE.object( vlf_Specs::staticClassId() );
+    vin_copySpecs( specsRefE, specsA, "void vin_TracerSequence::getSpecs( vlf_Specs& specsA ) const" );
 }
 
 void vin_TracerSequence::checkMembers( const char* signatureA ) const

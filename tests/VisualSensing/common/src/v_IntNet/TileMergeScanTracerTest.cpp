@@ -1,8 +1,10 @@
 #include "v_IntNet/TileMergeScanTracer.h"
 
 #include <cmath>
+#include <random>
 #include <string>
 
+#include "Basic/KeyedSet.h"
 #include "Basic/Memory.h"
 #include "Basic/ValueObj.h"
 #include "GraphPoints/SpatialGraph.h"
@@ -298,4 +300,216 @@ TEST_F( TileMergeScanTracerTest, FloatStoredFormsCopiesAndWarmEvaluations )
         rigL.tracerE.evaluate( imageL, pointL );
     }
     EXPECT_EQ( ert_blockAllocations(), blocksL );
+}
+
+// ---------------------------------------------------------------- 8-bit tracer
+
+namespace
+{
+
+const char* const int8TilingS = "void vin_TileMergeScanInt8Tracer::initTiling( const eim_ByteImage& srcA, int32 x0A, "
+                                "int32 y0A, int32 xStepA, int32 yStepA, int32 xStepsA, int32 yStepsA )";
+const char* const int8EvaluateS =
+    "int32 vin_TileMergeScanInt8Tracer::evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPointA ) const";
+
+// Tiles of 4 x 4 by a convolution of two 2 x 2 kernels at step 2 (2 x 2
+// positions, rear area 4 x 2), merged by three kernels over the whole
+// 8 x 4 block.
+vin_TileMergeScanInt8Tracer convTracer( std::mt19937& randomA, bool optimizedA )
+{
+    vin_TileMergeScanInt8Tracer tracerL;
+    tracerL.tileNetE = randomConv( randomA, 1, 2, vin_ImageSize( 2, 2 ), ets_Int2DVec( 2, 2 ), vin_ImageSize( 2, 2 ) );
+    tracerL.mergeNetE = randomConv( randomA, 2, 3, vin_ImageSize( 4, 4 ), ets_Int2DVec( 1, 1 ), vin_ImageSize( 1, 1 ) );
+    tracerL.optimizedTilingE = optimizedA;
+    tracerL.rejThrE = -1.0f;
+    tracerL.resolve();
+    return tracerL;
+}
+
+} // namespace
+
+TEST_F( TileMergeScanTracerTest, Int8TilingModesAgreeAtEveryGridPoint )
+{
+    std::mt19937 randomL( 37 );
+    vin_TileMergeScanInt8Tracer tiledL = convTracer( randomL, true );
+    vin_TileMergeScanInt8Tracer perPointL( tiledL );
+    perPointL.optimizedTilingE = false;
+    ASSERT_EQ( tiledL.tileNet()->fArea(), vin_ImageSize( 4, 4 ) );
+    ASSERT_EQ( tiledL.mergeNet()->fArea(), vin_ImageSize( 8, 4 ) );
+    for( const vin_ImageSize& sizeL : { vin_ImageSize( 22, 17 ), vin_ImageSize( 8, 8 ), vin_ImageSize( 3, 5 ) } )
+    {
+        SCOPED_TRACE( testing::Message() << sizeL.wE << " x " << sizeL.hE );
+        const eim_ByteImage imageL = randomImage( randomL, sizeL.wE, sizeL.hE );
+        // The tiled detector's grid: every position, border ones included.
+        const int32 nxL = sizeL.wE / 4, nyL = sizeL.hE / 4;
+        const int32 x0L = ( sizeL.wE - 4 * nxL ) / 2, y0L = ( sizeL.hE - 4 * nyL ) / 2;
+        tiledL.initTiling( imageL, x0L - 4, y0L - 4, 4, 4, nxL + 1, nyL + 1, 0, ets_IntRectArr() );
+        perPointL.initTiling( imageL, x0L - 4, y0L - 4, 4, 4, nxL + 1, nyL + 1, 0, ets_IntRectArr() );
+        EXPECT_FALSE( perPointL.tiled() );
+        for( int32 tyL = 0; tyL <= nyL; ++tyL )
+            for( int32 txL = 0; txL <= nxL; ++txL )
+                for( int32 kL = 0; kL < 3; ++kL )
+                {
+                    tiledL.actIndexE = perPointL.actIndexE = kL;
+                    vlf_WayPoint aL, bL;
+                    aL.reset( ets_Float2DVec( float( x0L + 4 * txL ), float( y0L + 4 * tyL ) ) );
+                    bL.reset( aL.posE );
+                    EXPECT_EQ( tiledL.evaluate( imageL, aL ), perPointL.evaluate( imageL, bL ) );
+                    EXPECT_EQ( aL.activityE, bL.activityE ) << txL << ", " << tyL << " output " << kL;
+                    EXPECT_EQ( aL.confidenceE, bL.confidenceE );
+                    EXPECT_EQ( aL.stageE, bL.stageE );
+                }
+    }
+}
+
+TEST_F( TileMergeScanTracerTest, Int8PerPointTilesPinned )
+{
+    // Recording nets: tiles of 3 x 2 into 1 x 1, the merge net reading the
+    // 2 x 2 block into one value (its first), act index 0.
+    vin_TileMergeScanInt8Tracer tracerL;
+    RecordingInt8Net& tileL =
+        ert_holdNew< RecordingInt8Net >( tracerL.tileNetE.ptr(), vin_ImageSize( 3, 2 ), vin_ImageSize( 1, 1 ) );
+    RecordingInt8Net& mergeL =
+        ert_holdNew< RecordingInt8Net >( tracerL.mergeNetE.ptr(), vin_ImageSize( 2, 2 ), vin_ImageSize( 1, 1 ) );
+    tracerL.optimizedTilingE = false;
+    tracerL.actIndexE = 0;
+    tracerL.resolve();
+    const eim_ByteImage imageL = positionImage( 9, 5 );
+    // No tiling call: a point at the right border, rounded to (8, 1).
+    vlf_WayPoint pointL;
+    pointL.reset( ets_Float2DVec( 7.6f, 1.2f ) );
+    tracerL.evaluate( imageL, pointL );
+    ASSERT_EQ( tileL.passesE.size(), 4u );
+    const vin_Offset rOffsL[] = { vin_Offset( 0, 0 ), vin_Offset( 1, 0 ), vin_Offset( 0, 1 ), vin_Offset( 1, 1 ) };
+    for( int32 kL = 0; kL < 4; ++kL )
+    {
+        const RecordingInt8Net::Pass& passL = tileL.passesE[ size_t( kL ) ];
+        const int32 xL = 8 - 3 + 3 * ( kL % 2 ), yL = 1 - 2 + 2 * ( kL / 2 );
+        EXPECT_EQ( passL.rOff, rOffsL[ kL ] );
+        EXPECT_EQ( passL.width, 3 );
+        EXPECT_EQ( passL.height, 2 );
+        EXPECT_EQ( passL.first, elementAt( imageL, xL, yL ) ) << kL;
+        EXPECT_EQ( passL.last, elementAt( imageL, xL + 2, yL + 1 ) ) << kL;
+    }
+    ASSERT_EQ( mergeL.passesE.size(), 1u );
+    EXPECT_EQ( mergeL.passesE[ 0 ].width, 2 );
+    EXPECT_EQ( pointL.activityE, float( elementAt( imageL, 5, -1 ) ) / 128.0f );
+    EXPECT_EQ( pointL.objectStack().size(), 0 );
+
+    // A position that is no number is rejected without a pass.
+    pointL.reset( ets_Float2DVec( std::nanf( "" ), 1 ) );
+    EXPECT_EQ( tracerL.evaluate( imageL, pointL ), -1 );
+    EXPECT_EQ( tileL.passesE.size(), 4u );
+}
+
+TEST_F( TileMergeScanTracerTest, Int8MissingNetsFailedTilingsAndSharedNets )
+{
+    const eim_ByteImage imageL = positionImage( 8, 8 );
+    const ets_IntRectArr noRegionsL;
+    std::mt19937 randomL( 5 );
+    vin_TileMergeScanInt8Tracer tracerL = convTracer( randomL, true );
+    vlf_WayPoint pointL;
+    pointL.reset( ets_Float2DVec( 4, 4 ) );
+    EXPECT_EQ( errorText( [ & ] { tracerL.evaluate( imageL, pointL ); } ),
+               std::string( "ert_Error " ) + int8EvaluateS + ":\ntiling has not been initialized" );
+    tracerL.initTiling( imageL, 0, 0, 4, 4, 1, 1, 0, noRegionsL );
+    EXPECT_EQ( tracerL.evaluate( imageL, pointL ), 0 );
+
+    // Without optimized tiling no tiling is needed and none is made.
+    vin_TileMergeScanInt8Tracer perPointL( tracerL );
+    perPointL.optimizedTilingE = false;
+    perPointL.initTiling( imageL, 0, 0, 3, 3, 1, 1, 0, noRegionsL ); // would fail the checks
+    EXPECT_FALSE( perPointL.tiled() );
+    EXPECT_EQ( perPointL.evaluate( imageL, pointL ), 0 );
+
+    // A tile net that raises: the error passes, no tiling is left.
+    vin_TileMergeScanInt8Tracer failingL;
+    RecordingInt8Net& tileL =
+        ert_holdNew< RecordingInt8Net >( failingL.tileNetE.ptr(), vin_ImageSize( 4, 4 ), vin_ImageSize( 1, 1 ) );
+    ert_holdNew< RecordingInt8Net >( failingL.mergeNetE.ptr(), vin_ImageSize( 2, 2 ), vin_ImageSize( 1, 1 ) );
+    failingL.resolve();
+    failingL.initTiling( imageL, 0, 0, 4, 4, 1, 1, 0, noRegionsL );
+    ASSERT_TRUE( failingL.tiled() );
+    tileL.failE = true;
+    EXPECT_EQ( errorText( [ & ] { failingL.initTiling( imageL, 0, 0, 4, 4, 1, 1, 0, noRegionsL ); } ),
+               "ert_Error failing pass" );
+    EXPECT_FALSE( failingL.tiled() );
+    EXPECT_EQ( errorText( [ & ] { failingL.evaluate( imageL, pointL ); } ),
+               std::string( "ert_Error " ) + int8EvaluateS + ":\ntiling has not been initialized" );
+
+    // Named networks: only 8-bit ones are taken from a shared set.
+    vin_TileMergeScanInt8Tracer namedL;
+    namedL.tileNetE = ebs_StringObj( "tile" );
+    namedL.mergeNetE = ebs_StringObj( "merge" );
+    namedL.resolve();
+    EXPECT_EQ( errorText( [ & ] { namedL.initTiling( imageL, 0, 0, 4, 4, 1, 1, 0, noRegionsL ); } ),
+               std::string( "ert_Error " ) + int8TilingS + ": tile-net missing\n" );
+    EXPECT_EQ( errorText( [ & ] { namedL.evaluate( imageL, pointL ); } ),
+               std::string( "ert_Error " ) + int8EvaluateS + ": merge-net missing\n" );
+    ebs_ObjectSSet sharedL;
+    sharedL.setObject( ebs_String( "tile" ), tracerL.tileNetE.object( vin_Int8Net::staticClassId() ) );
+    sharedL.setObject( ebs_String( "merge" ), vin_RlinActLayer() );
+    namedL.attachSharedData( sharedL );
+    EXPECT_EQ( namedL.tileNet(), sharedL.objectRef( ebs_String( "tile" ) ).objectPtr() );
+    EXPECT_EQ( namedL.mergeNet(), nullptr );
+    EXPECT_EQ( errorText( [ & ] { namedL.initTiling( imageL, 0, 0, 4, 4, 1, 1, 0, noRegionsL ); } ),
+               std::string( "ert_Error " ) + int8TilingS + ": merge-net missing\n" );
+    namedL.detachSharedData( sharedL );
+    EXPECT_EQ( namedL.tileNet(), nullptr );
+    // A float network in a field is no 8-bit one.
+    vin_TileMergeScanInt8Tracer floatL;
+    floatL.tileNetE = vin_RlinActLayer();
+    floatL.resolve();
+    EXPECT_EQ( floatL.tileNet(), nullptr );
+}
+
+TEST_F( TileMergeScanTracerTest, Int8StoredFormsAndWarmEvaluations )
+{
+    vin_TileMergeScanInt8Tracer tracerL;
+    EXPECT_EQ( writeToString( tracerL, esm_IO_ASCII ), "vin_TileMergeScanInt8Tracer 1.01\n"
+                                                       "{\n"
+                                                       "\ttile net =      ebs_ObjectRef to NULL \n"
+                                                       "\tmerge net =     ebs_ObjectRef to NULL \n"
+                                                       "\tvec map =       ebs_ObjectRef to NULL \n"
+                                                       "\tref graph ref = ebs_ObjectRef to NULL \n"
+                                                       "\tspecs ref =     ebs_ObjectRef to NULL \n"
+                                                       "\tact index =     -1\n"
+                                                       "\trej thr =       0\n"
+                                                       "\toptimized tiling = true\n"
+                                                       "}\n" );
+    // Binary data of version 1.00 end before "optimized tiling", which keeps
+    // its default.
+    tracerL.optimizedTilingE = false;
+    tracerL.actIndexE = 2;
+    std::string oldL = writeToString( tracerL, esm_IO_BINARY );
+    ASSERT_EQ( oldL.substr( 6, 4 ), std::string( "\x65\0\0\0", 4 ) );
+    oldL[ 6 ] = 100;
+    oldL.resize( oldL.size() - 1 );
+    vin_TileMergeScanInt8Tracer oldTracerL;
+    oldTracerL.optimizedTilingE = false;
+    readInto( oldTracerL, oldL, esm_IO_BINARY );
+    EXPECT_TRUE( oldTracerL.optimizedTilingE );
+    EXPECT_EQ( oldTracerL.actIndexE, 2 );
+    for( esm_IOType modeL : { esm_IO_ASCII, esm_IO_BINARY } )
+        EXPECT_FALSE( roundTrip( tracerL, modeL ).optimizedTilingE );
+
+    // A warm evaluation allocates nothing in either mode.
+    std::mt19937 randomL( 11 );
+    const eim_ByteImage imageL = randomImage( randomL, 16, 12 );
+    for( bool optimizedL : { true, false } )
+    {
+        vin_TileMergeScanInt8Tracer warmL = convTracer( randomL, optimizedL );
+        warmL.actIndexE = 1;
+        warmL.initTiling( imageL, -4, -4, 4, 4, 4, 3, 0, ets_IntRectArr() );
+        vlf_WayPoint pointL;
+        pointL.reset( ets_Float2DVec( 4, 4 ) );
+        warmL.evaluate( imageL, pointL );
+        const int64 blocksL = ert_blockAllocations();
+        for( int32 iL = 0; iL < 4; ++iL )
+        {
+            pointL.reset( ets_Float2DVec( float( 4 * iL ), 8 ) );
+            warmL.evaluate( imageL, pointL );
+        }
+        EXPECT_EQ( ert_blockAllocations(), blocksL ) << optimizedL;
+    }
 }
