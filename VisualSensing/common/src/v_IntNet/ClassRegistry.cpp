@@ -7,6 +7,8 @@
 #include "v_Basic/ClassRegistry.h"
 #include "v_IntNet/BundledConvInt8Layer.h"
 #include "v_IntNet/BundledConvLayer.h"
+#include "v_IntNet/HmsTileMergeScanInt8Tracer.h"
+#include "v_IntNet/HmsTracer.h"
 #include "v_IntNet/Image.h"
 #include "v_IntNet/Int8Image.h"
 #include "v_IntNet/Int8Net.h"

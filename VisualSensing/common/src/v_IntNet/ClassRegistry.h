@@ -46,8 +46,8 @@
     X( 34, vin_ID_TILE_MERGE_SCAN_TRACER, "vin_TileMergeScanTracer", "vlf_Tracer", vin_TileMergeScanTracer ) \
     X( 35, vin_ID_TILE_MERGE_SCAN_INT8_TRACER, "vin_TileMergeScanInt8Tracer", "vlf_Tracer", vin_TileMergeScanInt8Tracer ) \
     X( 36, vin_ID_INT8_NET_DETECTOR, "vin_Int8NetDetector", "vtp_Detector", ebs_NotCreatable ) \
-    X( 37, vin_ID_HMS_TRACER, "vin_HmsTracer", "vlf_Tracer", ebs_NotCreatable ) \
-    X( 38, vin_ID_HMS_TILE_MERGE_SCAN_INT8_TRACER, "vin_HmsTileMergeScanInt8Tracer", "vlf_Tracer", ebs_NotCreatable )
+    X( 37, vin_ID_HMS_TRACER, "vin_HmsTracer", "vlf_Tracer", vin_HmsTracer ) \
+    X( 38, vin_ID_HMS_TILE_MERGE_SCAN_INT8_TRACER, "vin_HmsTileMergeScanInt8Tracer", "vlf_Tracer", vin_HmsTileMergeScanInt8Tracer )
 
 // The library's slot among the vision branch's libraries.
 constexpr uint32 vin_LIB = 50;

@@ -32,6 +32,11 @@
 
 // ---------------------------------------------------------------- tile inputs
 
+// Network inputs from grey bytes: a float network gets (byte - 128) 0.0078,
+// an 8-bit one byte - 128 (with exponent -7).
+void vin_bytesToFloat( const uint8* srcA, int32 countA, float* dstA );
+void vin_bytesToInt8( const uint8* srcA, int32 countA, int8* dstA );
+
 // The float input of the tile at (xA, yA) of wA x hA pixels: (byte - 128)
 // 0.0078 of the window's bytes when it lies inside the image; otherwise the
 // window warped out of the image by the translation (-xA, -yA)
