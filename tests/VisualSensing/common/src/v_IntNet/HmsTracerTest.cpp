@@ -15,15 +15,6 @@ namespace
 
 using HmsTracerTest = IntNetTest;
 
-ets_FloatVec vecOf( std::initializer_list< float > valuesA )
-{
-    ets_FloatVec vecL;
-    vecL.size( int32( valuesA.size() ) );
-    int32 iL = 0;
-    for( float vL : valuesA ) vecL[ iL++ ] = vL;
-    return vecL;
-}
-
 } // namespace
 
 TEST_F( HmsTracerTest, SoftArgmaxMatchesNumpyBitForBit )

@@ -109,6 +109,16 @@ inline int32 elementAt( const eim_ByteImage& imageA, int64 xA, int64 yA )
     return int32( imageA.row( int32( yL ) )[ xL ] ) - 128;
 }
 
+// A float vector of the values.
+inline ets_FloatVec vecOf( std::initializer_list< float > valuesA )
+{
+    ets_FloatVec vecL;
+    vecL.size( int32( valuesA.size() ) );
+    int32 iL = 0;
+    for( float vL : valuesA ) vecL[ iL++ ] = vL;
+    return vecL;
+}
+
 // A random grey image.
 inline eim_ByteImage randomImage( std::mt19937& randomA, int32 wA, int32 hA )
 {
