@@ -11,6 +11,10 @@
 #include "IntNetTest.h"
 #include "TracerTest.h"
 #include "support/ErrorText.h"
+#include "support/TestTracers.h"
+#include "v_Detector/DetInfo.h"
+#include "v_IntNet/TracerSequence.h"
+#include "v_LocalFeature/TiledDetector.h"
 #include "v_LocalFeature/Specs.h"
 
 namespace
@@ -512,4 +516,88 @@ TEST_F( TileMergeScanTracerTest, Int8StoredFormsAndWarmEvaluations )
         }
         EXPECT_EQ( ert_blockAllocations(), blocksL ) << optimizedL;
     }
+}
+
+// ---------------------------------------------------------------- in the tiled detector
+
+TEST_F( TileMergeScanTracerTest, TiledDetectorScansWithEitherTiling )
+{
+    // The detector tiles every reduced, turned image before its grid. In a
+    // sequence between two recording tracers the first logs every grid point
+    // and the tilings handed on, the second the points the tile-merge member
+    // accepted: both tilings accept the same points and detect the same.
+    std::mt19937 randomL( 41 );
+    eim_ByteImage imageL = randomImage( randomL, 64, 48 );
+    vin_TileMergeScanInt8Tracer tracerL = convTracer( randomL, true );
+    tracerL.actIndexE = 0;
+    tracerL.rejThrE = 1.0f;
+    vlf_Specs specsL;
+    specsL.refDistanceE.set( 0, 1, 4.0f );
+    tracerL.specsRefE = specsL;
+    struct Run
+    {
+        std::vector< vyp_RecordingTracer::Evaluation > grid, accepted;
+        size_t tilings;
+        std::string detections;
+    };
+    std::vector< Run > runsL;
+    for( bool optimizedL : { true, false } )
+        for( bool sequenceL : { false, true } )
+        {
+            vlf_TiledDetector detectorL;
+            detectorL.tileSizeE = vlf_PatchSize( 4, 4 );
+            detectorL.minDistanceE = 4.0f;
+            detectorL.setRollRange( -180, 360 );
+            vin_TileMergeScanInt8Tracer memberL( tracerL );
+            memberL.optimizedTilingE = optimizedL;
+            if( sequenceL )
+            {
+                vin_TracerSequence cascadeL;
+                cascadeL.tracerArrE.append() = vyp_RecordingTracer();
+                cascadeL.tracerArrE.append() = memberL;
+                cascadeL.tracerArrE.append() = vyp_RecordingTracer();
+                cascadeL.specsRefE = specsL;
+                detectorL.scanTracerE = cascadeL;
+            }
+            else
+                detectorL.scanTracerE = memberL;
+            detectorL.localTracerE = vyp_RecordingTracer();
+            vde_DetInfoArr infoL;
+            detectorL.process( imageL, ets_IntRect(), infoL );
+            Run runL{ {}, {}, 0, writeToString( infoL, esm_IO_ASCII ) };
+            if( sequenceL )
+            {
+                const auto& cascadeL = static_cast< const vin_TracerSequence& >( *detectorL.scanTracerE.objectPtr() );
+                const auto& firstL = static_cast< const vyp_RecordingTracer& >( cascadeL.tracerArrE.object( 0 ) );
+                const auto& lastL = static_cast< const vyp_RecordingTracer& >( cascadeL.tracerArrE.object( 2 ) );
+                runL.grid = firstL.evaluationsE;
+                runL.accepted = lastL.evaluationsE;
+                runL.tilings = firstL.tilingsE.size();
+                EXPECT_EQ( lastL.tilingsE.size(), runL.tilings );
+            }
+            runsL.push_back( runL );
+        }
+    ASSERT_EQ( runsL.size(), 4u );
+    // Several reduced, turned images, each tiled; some points pass, not all.
+    EXPECT_GT( runsL[ 1 ].tilings, 4u );
+    EXPECT_GT( runsL[ 1 ].accepted.size(), 0u );
+    EXPECT_LT( runsL[ 1 ].accepted.size(), runsL[ 1 ].grid.size() / 2 );
+    EXPECT_NE( runsL[ 0 ].detections.find( "vde_DetInfo" ), std::string::npos );
+    const auto samePointsL = []( const std::vector< vyp_RecordingTracer::Evaluation >& aA,
+                                 const std::vector< vyp_RecordingTracer::Evaluation >& bA )
+    {
+        if( aA.size() != bA.size() ) return false;
+        for( size_t iL = 0; iL < aA.size(); ++iL )
+            if( aA[ iL ].pos.xE != bA[ iL ].pos.xE || aA[ iL ].pos.yE != bA[ iL ].pos.yE ||
+                aA[ iL ].width != bA[ iL ].width || aA[ iL ].height != bA[ iL ].height )
+                return false;
+        return true;
+    };
+    EXPECT_TRUE( samePointsL( runsL[ 1 ].grid, runsL[ 3 ].grid ) );
+    EXPECT_TRUE( samePointsL( runsL[ 1 ].accepted, runsL[ 3 ].accepted ) );
+    EXPECT_EQ( runsL[ 3 ].tilings, runsL[ 1 ].tilings );
+    // The recorders set stage and confidence, so only runs alike in the
+    // sequence are compared.
+    EXPECT_EQ( runsL[ 2 ].detections, runsL[ 0 ].detections );
+    EXPECT_EQ( runsL[ 3 ].detections, runsL[ 1 ].detections );
 }
