@@ -15,7 +15,7 @@
     X(  3, vin_ID_IMAGE, "vin_Image", "eim_FloatImage", vin_Image ) \
     X(  4, vin_ID_IMAGE_ARR, "vin_ImageArr", "ebs_Object", vin_ImageArr ) \
     X(  5, vin_ID_NET, "vin_Net", "ets_VectorMap", ebs_NotCreatable ) \
-    X(  6, vin_ID_NET_STACK, "vin_NetStack", "vin_Net", ebs_NotCreatable ) \
+    X(  6, vin_ID_NET_STACK, "vin_NetStack", "vin_Net", vin_NetStack ) \
     X(  7, vin_ID_BIASED_FERMI_LAYER, "vin_BiasedFermiLayer", "vin_Net", vin_BiasedFermiLayer ) \
     X(  8, vin_ID_BIASED_TANH_LAYER, "vin_BiasedTanhLayer", "vin_Net", vin_BiasedTanhLayer ) \
     X(  9, vin_ID_BUNDLED_CONV_LAYER, "vin_BundledConvLayer", "vin_Net", vin_BundledConvLayer ) \
@@ -26,7 +26,7 @@
     X( 14, vin_ID_FULL_LAYER, "vin_FullLayer", "vin_Net", ebs_NotCreatable ) \
     X( 15, vin_ID_RLIN_ACT_LAYER, "vin_RlinActLayer", "vin_Net", vin_RlinActLayer ) \
     X( 16, vin_ID_TANH_LAYER, "vin_TanhLayer", "vin_Net", vin_TanhLayer ) \
-    X( 17, vin_ID_FEATURE, "vin_Feature", "vlf_Feature", ebs_NotCreatable ) \
+    X( 17, vin_ID_FEATURE, "vin_Feature", "vlf_Feature", vin_Feature ) \
     X( 18, vin_ID_INT8_IMAGE, "vin_Int8Image", "ebs_Object", vin_Int8Image ) \
     X( 19, vin_ID_INT8_IMAGE_ARR, "vin_Int8ImageArr", "ebs_Object", vin_Int8ImageArr ) \
     X( 20, vin_ID_INT8_NET, "vin_Int8Net", "ebs_Object", ebs_NotCreatable ) \

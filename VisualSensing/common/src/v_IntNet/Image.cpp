@@ -43,8 +43,14 @@ void vin_Field::write( esm_OutStream& outA ) const
     if( outA.ascii() ) outA.write( lineE );
     if( intE != nullptr )
         outA.write( *intE );
+    else if( floatE != nullptr )
+        outA.write( *floatE );
+    else if( boolE != nullptr )
+        outA.write( *boolE );
     else if( pointE != nullptr )
         outA << *pointE;
+    else if( refE != nullptr )
+        refE->write( outA );
     else
         outA << *objectE;
     if( outA.ascii() && objectE == nullptr ) outA.write( "\n" );
@@ -54,8 +60,14 @@ void vin_Field::read( esm_InStream& inA ) const
 {
     if( intE != nullptr )
         inA.read( *intE );
+    else if( floatE != nullptr )
+        inA.read( *floatE );
+    else if( boolE != nullptr )
+        inA.read( *boolE );
     else if( pointE != nullptr )
         inA >> *pointE;
+    else if( refE != nullptr )
+        refE->read( inA );
     else
         inA >> *objectE;
 }
