@@ -11,6 +11,7 @@
 #include "v_IntNet/Int8Image.h"
 #include "v_IntNet/Net.h"
 #include "v_IntNet/NetStack.h"
+#include "v_IntNet/NetTracer.h"
 
 EBS_DEFINE_CLASS_TABLE( VIN_CLASSES, vin_ClassNumber, vin_create, vin_CLASS_COUNT );
 

@@ -41,7 +41,7 @@
     X( 29, vin_ID_INT8_FEATURE, "vin_Int8Feature", "vlf_Feature", ebs_NotCreatable ) \
     X( 30, vin_ID_RLIN_ACT_INT8_LAYER, "vin_RlinActInt8Layer", "vin_Int8Net", ebs_NotCreatable ) \
     X( 31, vin_ID_TANH_INT8_LAYER, "vin_TanhInt8Layer", "vin_Int8Net", ebs_NotCreatable ) \
-    X( 32, vin_ID_NET_TRACER, "vin_NetTracer", "vlf_Tracer", ebs_NotCreatable ) \
+    X( 32, vin_ID_NET_TRACER, "vin_NetTracer", "vlf_Tracer", vin_NetTracer ) \
     X( 33, vin_ID_TRACER_SEQUENCE, "vin_TracerSequence", "vlf_Tracer", ebs_NotCreatable ) \
     X( 34, vin_ID_TILE_MERGE_SCAN_TRACER, "vin_TileMergeScanTracer", "vlf_Tracer", ebs_NotCreatable ) \
     X( 35, vin_ID_TILE_MERGE_SCAN_INT8_TRACER, "vin_TileMergeScanInt8Tracer", "vlf_Tracer", ebs_NotCreatable ) \

@@ -17,7 +17,7 @@ using RegistryTest = IntNetTest;
 // The rows whose classes exist and are created by id.
 bool creatable( uint32 numberA )
 {
-    for( uint32 nL : { 1u, 2u, 3u, 4u, 6u, 7u, 8u, 9u, 10u, 13u, 15u, 16u, 17u, 18u, 19u } )
+    for( uint32 nL : { 1u, 2u, 3u, 4u, 6u, 7u, 8u, 9u, 10u, 13u, 15u, 16u, 17u, 18u, 19u, 32u } )
         if( nL == numberA ) return true;
     return false;
 }
