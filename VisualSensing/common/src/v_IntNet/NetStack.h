@@ -22,7 +22,13 @@
 // empty), before a typed assignment copies anything and after a conversion:
 // every element holds a network of the stack's kind (no empty stack among
 // them), and each layer's front area fits the rear area of the layer before
-// it (an inner layer reads an image of exactly that area from (0, 0)).
+// it (an inner layer reads an image of exactly that area from (0, 0)) and
+// holds at most vin_MAX_MAP_VALUES values.
+
+// The most values of a feature map that a stack or a tracer makes an image
+// for (a layer's rear area, a tracer's input and output): model data that
+// ask for more are refused before anything is allocated.
+constexpr int64 vin_MAX_MAP_VALUES = int64( 1 ) << 24;
 
 // The layer check of both stacks (Net the stack's kind of network, Stack
 // the stack class): the first element without an object, not a Net, an
@@ -50,6 +56,9 @@ void vin_checkLayers( const ebs_ObjectArr& layersA, vin_FieldCheck& checkA )
                 checkA.fail( "the front area (%i x %i) of layer %i does not fit the rear area (%i x %i) of layer %i",
                              frontL.wE, frontL.hE, iL, rearL->wE, rearL->hE, iL - 1 );
             rearL = &netL->rArea();
+            if( rearL->area() > vin_MAX_MAP_VALUES )
+                checkA.fail( "the rear area (%i x %i) of layer %i holds more than %lli values", rearL->wE, rearL->hE, iL,
+                             vin_MAX_MAP_VALUES );
         }
     }
 }

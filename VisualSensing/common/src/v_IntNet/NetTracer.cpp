@@ -12,6 +12,7 @@
 #include "Tensor/FloatVec.h"
 #include "Tensor/SmallMat.h"
 #include "Tensor/VectorMap.h"
+#include "v_IntNet/NetStack.h"
 #include "v_LocalFeature/Specs.h"
 
 namespace
@@ -49,6 +50,15 @@ private:
 bool finite( float vA )
 {
     return std::isfinite( vA );
+}
+
+// The images a tracer makes for its network's input and output.
+void checkAreas( const vin_ImageSize& frontA, const vin_ImageSize& rearA )
+{
+    for( const vin_ImageSize* areaL : { &frontA, &rearA } )
+        if( areaL->wE < 0 || areaL->hE < 0 || areaL->area() > vin_MAX_MAP_VALUES )
+            throw ert_Error( "%s:\nthe network's %s area (%i x %i) is no image of at most %lli values", evaluateSignature,
+                             areaL == &frontA ? "front" : "rear", areaL->wE, areaL->hE, vin_MAX_MAP_VALUES );
 }
 
 // An index used (not -1) must lie inside the output.
@@ -259,6 +269,7 @@ int32 vin_NetTracer::evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPoi
         vin_Image& resultL = takenL.take< vin_Image >();
         const vin_ImageSize& frontL = netL->fArea();
         const vin_ImageSize& rearL = netL->rArea();
+        checkAreas( frontL, rearL );
         resultL.init( rearL.wE, rearL.hE, 0.0f );
         inputL.size( frontL.wE, frontL.hE );
         eim_ByteImage& warpedL = takenL.take< eim_ByteImage >();

@@ -96,7 +96,10 @@ public:
     // 6. The stage grows by 1 when the status is 0; the status is returned.
     // No network in use raises "int32 vin_NetTracer::evaluate( const
     // eim_ByteImage& imageA, vlf_WayPoint& wayPointA ) const:\nmissing
-    // network", a network of another class "...:\ninvalid network".
+    // network", a network of another class "...:\ninvalid network", a front
+    // or rear area beyond vin_MAX_MAP_VALUES values "...:\nthe network's
+    // front area (w x h) is no image of at most <n> values" before anything
+    // is allocated.
     int32 evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPointA ) const override;
 
     // With a name in the net field and a set (ebs_ObjectSSet) holding an

@@ -220,6 +220,9 @@ TEST_F( NetStackTest, LayersAreChecked )
         { std::string( "vin_NetStack 1.00 { " ) + tanh3L + " vin_NetStack 1.00 { } }", "layer 1 is an empty stack" },
         { std::string( "vin_NetStack 1.00 { " ) + tanh3L + " vin_TanhLayer 1.00 { r area = vin_ImageSize 1.00 { w = 3 h = 2 } } }",
           "the front area (3 x 2) of layer 1 does not fit the rear area (3 x 1) of layer 0" },
+        // The stack would make an image of 4097 x 4097 values.
+        { std::string( "vin_NetStack 1.00 { vin_TanhLayer 1.00 { r area = vin_ImageSize 1.00 { w = 4097 h = 4097 } } }" ),
+          "the rear area (4097 x 4097) of layer 0 holds more than 16777216 values" },
         { std::string( "vin_NetStack 1.00 { layer arr = ebs_ObjectArr size = 2 " ) + tanh3L +
               " vin_TanhLayer 1.00 { r area = vin_ImageSize 1.00 { w = 4 h = 1 } } }",
           "the front area (4 x 1) of layer 1 does not fit the rear area (3 x 1) of layer 0" },

@@ -331,6 +331,14 @@ TEST_F( NetTracerTest, RefusalsLeaveTheWayPointAndItsStack )
     EXPECT_EQ( errorText( [ & ] { invalidL.evaluate( imageL, pointL ); } ), std::string( evaluateS ) + "invalid network" );
     EXPECT_EQ( pointL.objectStack().size(), 0 );
 
+    // Areas the tracer would make images of are bounded.
+    vin_NetTracer hugeL;
+    hugeL.netE = clamp( 1, 16777217 );
+    hugeL = vin_NetTracer( hugeL );
+    EXPECT_EQ( errorText( [ & ] { hugeL.evaluate( imageL, pointL ); } ),
+               std::string( evaluateS ) + "the network's front area (1 x 16777217) is no image of at most 16777216 values" );
+    EXPECT_EQ( pointL.objectStack().size(), 0 );
+
     // A position, l scale or roll that is no number (as a float network's NaN
     // output leaves it) rejects the way point without cutting.
     vin_NetTracer tracerL = fixedOutputs( { 2.0f, 1.0f, 1.0f } );
