@@ -111,6 +111,7 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "v_IntNet/Image.h"
 #include "v_IntNet/Int8Image.h"
 #include "v_IntNet/Net.h"
+#include "v_IntNet/NetStack.h"
 
 namespace
 {
@@ -650,6 +651,18 @@ int64 networkWork( const vin_Net& netA )
     if( const vin_BundledConvPoolFwdLayer* poolL = ebs_cast< vin_BundledConvPoolFwdLayer >( &netA ) )
         return productL( { poolL->poolStepsE.wE, poolL->poolStepsE.hE, poolL->poolSizeE.wE, poolL->poolSizeE.hE,
                            poolL->rBundleE, poolL->patchSize().area() } );
+    if( const vin_NetStack* stackL = ebs_cast< vin_NetStack >( &netA ) )
+    {
+        // A stack costs what its layers cost (it was checked when it was read).
+        int64 sumL = 0;
+        for( int32 iL = 0; iL < stackL->layers(); ++iL )
+        {
+            const int64 layerL = networkWork( stackL->layer( iL ) );
+            if( layerL < 0 ) return -1;
+            sumL = sumL + layerL > ( int64( 1 ) << 40 ) ? int64( 1 ) << 40 : sumL + layerL;
+        }
+        return sumL;
+    }
     return netA.rArea().area();
 }
 
@@ -667,6 +680,15 @@ bool evaluateNetwork( const ebs_Object& objectA )
         mayRaise( [ & ] { netL->maxWeight(); } );
         netL->hasNaN();
         mayRaise( [ & ] { netL->convertToInt8(); } );
+        const vin_NetStack* stackL = ebs_cast< vin_NetStack >( netL );
+        if( stackL != nullptr && stackL->layers() == 0 )
+        {
+            // No areas; its pass does nothing.
+            vin_Image pairL( vin_ImageSize( 4, 4 ), 1.0f );
+            netL->fwdMap( vin_Offset(), vin_Offset(), pairL, pairL );
+            mayRaise( [ & ] { netL->fArea(); } );
+            return true;
+        }
         const vin_ImageSize fAreaL = netL->fArea(), rAreaL = netL->rArea();
         const int64 workL = networkWork( *netL );
         if( workL < 0 || workL > ( int64( 1 ) << 22 ) || fAreaL.area() > largestL || rAreaL.area() > largestL ) return true;
