@@ -22,14 +22,16 @@ constexpr int32 tracerVersion = 100;
 constexpr const char* evaluateSignature =
     "int32 vin_NetTracer::evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPointA ) const";
 
-// The objects taken from a way point's stack, given back on every exit.
+// The objects taken from a way point's stack, given back on every exit:
+// the stack returns to its size at the start, also when a network that
+// raised left objects of its own on it.
 class Taken
 {
 public:
-    explicit Taken( ebs_ObjectStack& stackA ) : stackE( stackA ) {}
+    explicit Taken( ebs_ObjectStack& stackA ) : stackE( stackA ), startE( stackA.size() ) {}
     ~Taken()
     {
-        if( stackE.size() >= countE ) stackE.pop( countE );
+        if( stackE.size() > startE ) stackE.pop( stackE.size() - startE );
     }
     Taken( const Taken& ) = delete;
     Taken& operator=( const Taken& ) = delete;
@@ -37,14 +39,12 @@ public:
     template< class T >
     T& take()
     {
-        ebs_Object& objectL = stackE.push( T::staticClassId() );
-        ++countE;
-        return static_cast< T& >( objectL );
+        return static_cast< T& >( stackE.push( T::staticClassId() ) );
     }
 
 private:
     ebs_ObjectStack& stackE;
-    int32 countE = 0;
+    const int32 startE;
 };
 
 bool finite( float vA )
