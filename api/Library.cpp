@@ -1,2 +1,3 @@
-// The shared library's own translation unit. The public API that it exports
-// is added here as it is built; until then the library exports nothing.
+// The shared library's own translation unit. The public API it exports comes
+// from the public API library, linked whole; the ensemble-detector interface
+// will live here.

@@ -38,14 +38,16 @@ KMX_BUILD_PACKAGES=(cmake ninja-build g++ gcc make binutils "${KMX_HALIDE_PACKAG
 # test command builds the benchmarks too), the locales, of which the tests
 # need one with a decimal comma (kmx_need_locale), and ImageMagick, netpbm and
 # libtiff's tools, to which the bitmap library's interoperability tests hand
-# image files.
+# image files; pkgconf, through which a test builds a program against the
+# installed library's pkg-config file.
 KMX_BENCH_PACKAGES=(libbenchmark-dev libopencv-dev)
-KMX_TEST_PACKAGES=(libgtest-dev "${KMX_BENCH_PACKAGES[@]}" locales imagemagick netpbm libtiff-tools)
+KMX_TEST_PACKAGES=(libgtest-dev "${KMX_BENCH_PACKAGES[@]}" locales imagemagick netpbm libtiff-tools pkgconf)
 # The packages the 32-bit ARMv7-A target build and its tests need on top of
 # the build packages: the cross compiler and C library, qemu's user-mode
-# emulator that runs the tests, and googletest's sources, built for the target.
+# emulator that runs the tests, googletest's sources, built for the target,
+# and pkgconf (the test of the installed library).
 KMX_ARMHF_PACKAGES=(g++-12-arm-linux-gnueabihf gcc-12-arm-linux-gnueabihf binutils-arm-linux-gnueabihf
-                    libc6-dev-armhf-cross qemu-user googletest)
+                    libc6-dev-armhf-cross qemu-user googletest pkgconf)
 # The packages the fuzz build needs on top of the build packages: clang and
 # its runtime libraries (libFuzzer and the sanitizers).
 KMX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -2,9 +2,9 @@
 # Tries the README's commands as a new user would: on a minimal Debian 12
 # (bookworm) root with only git added, as root, it clones this checkout and
 # runs the build command, then the main job (today: a tiny program built
-# against the installed library and run). Any step that fails fails the
-# check; a machine that cannot make such a root (no root, no chroot) fails
-# it too, with the reason.
+# against the installed library through its CMake package, and run). Any
+# step that fails fails the check; a machine that cannot make such a root
+# (no root, no chroot) fails it too, with the reason.
 #
 # The minimal root is made once with Debian's debootstrap and cached in
 # $KMX_FRESH_CACHE (default /var/cache/kmx-fresh), made anew when older than
@@ -78,23 +78,6 @@ rm -f "$root/etc/apt/apt.conf.d/docker-clean"
 # What the user does: clone, then run the README's commands in order.
 git clone -q "$checkout" "$root/root/tolv_qksdk"
 
-cat >"$root/root/consumer.cpp" <<'EOF'
-// A program of the library's user: it links the installed shared library.
-#include <dlfcn.h>
-#include <cstdio>
-int main()
-{
-    void* handleL = dlopen( "libtolv_qksdk.so", RTLD_NOW );
-    if( handleL == nullptr )
-    {
-        std::fprintf( stderr, "%s\n", dlerror() );
-        return 1;
-    }
-    std::puts( "libtolv_qksdk.so loads" );
-    return 0;
-}
-EOF
-
 cat >"$root/root/steps.sh" <<'EOF'
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive LANG=C.UTF-8
@@ -104,9 +87,11 @@ echo "== the build command: scripts/build.sh /opt/tolv_qksdk"
 scripts/build.sh /opt/tolv_qksdk
 echo "== build command: $(( $(date +%s) - start )) s"
 echo "== the main job: a program against the installed library"
-test -f /opt/tolv_qksdk/lib/libtolv_qksdk.so
-g++ -std=c++20 -o /root/consumer /root/consumer.cpp -L/opt/tolv_qksdk/lib -Wl,--no-as-needed -ltolv_qksdk -ldl
-LD_LIBRARY_PATH=/opt/tolv_qksdk/lib /root/consumer
+# The checkout's tiny user program: it includes the installed public
+# headers and finds the library through its CMake package.
+cmake -S tests/api/consumer -B /root/consumer -G Ninja -DCMAKE_PREFIX_PATH=/opt/tolv_qksdk
+cmake --build /root/consumer
+/root/consumer/consumer
 EOF
 
 echo "== running the README's commands as root in the fresh root"

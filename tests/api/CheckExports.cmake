@@ -1,31 +1,41 @@
-# Fails when the shared library exports a defined symbol that no pattern of
-# the allowed list matches.
+# Fails unless the demangled names of the symbols that LIBRARY exports
+# (nm -D --defined-only) are exactly the names of the list EXPECTED: one
+# name a line, lines starting with '#' are comments, and "<va_list>" stands
+# for VA_LIST, the target's demangled va_list parameter. A name counts once:
+# the variants of a constructor or destructor demangle alike.
 execute_process(COMMAND ${NM} -D -C --defined-only ${LIBRARY}
                 OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
-file(STRINGS ${ALLOWED} patterns REGEX "^[^#]")
 string(REPLACE "\n" ";" lines "${out}")
-set(bad "")
+set(exported "")
 foreach(line IN LISTS lines)
-  if(line STREQUAL "")
-    continue()
-  endif()
   # "<address> <type> <name>"
-  string(REGEX REPLACE "^[0-9a-fA-F]+ [A-Za-z] " "" name "${line}")
-  set(ok FALSE)
-  foreach(p IN LISTS patterns)
-    if(name MATCHES "${p}")
-      set(ok TRUE)
-    endif()
-  endforeach()
-  if(NOT ok)
-    list(APPEND bad "${name}")
+  if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] (.*)$")
+    list(APPEND exported "${CMAKE_MATCH_1}")
   endif()
 endforeach()
-if(bad)
-  string(REPLACE ";" "\n  " bad "${bad}")
-  message(FATAL_ERROR "unexpected exported symbols:\n  ${bad}")
+
+file(STRINGS ${EXPECTED} listed REGEX "^[^#]")
+set(expected "")
+foreach(name IN LISTS listed)
+  string(REPLACE "<va_list>" "${VA_LIST}" name "${name}")
+  list(APPEND expected "${name}")
+endforeach()
+
+list(REMOVE_DUPLICATES exported)
+list(REMOVE_DUPLICATES expected)
+set(unexpected ${exported})
+list(REMOVE_ITEM unexpected ${expected})
+set(missing ${expected})
+list(REMOVE_ITEM missing ${exported})
+if(unexpected OR missing)
+  list(SORT unexpected)
+  list(SORT missing)
+  string(REPLACE ";" "\n  " unexpected "${unexpected}")
+  string(REPLACE ";" "\n  " missing "${missing}")
+  message(FATAL_ERROR "exported but not listed:\n  ${unexpected}\nlisted but not exported:\n  ${missing}")
 endif()
-message(STATUS "exports ok")
+list(LENGTH exported count)
+message(STATUS "exports ok: ${count} names")

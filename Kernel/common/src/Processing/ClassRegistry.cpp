@@ -5,6 +5,8 @@
 #include "Basic/ClassRegistry.h"
 #include "Basic/Once.h"
 #include "GaborConv/ClassRegistry.h"
+#include "Processing/CommonDCR.h"
+#include "Processing/GeneralModule.h"
 
 EBS_DEFINE_CLASS_TABLE( EPI_CLASSES, epi_ClassNumber, epi_create, epi_CLASS_COUNT );
 

@@ -3,22 +3,25 @@
 
 #include "Basic/ClassRegistry.h"
 
+class epi_CommonDCR;
+class epi_GeneralModule;
+
 // The module framework's classes (branch 0, library 11; ids 0xB000 +
 // number). Rows named "removed" are retired numbers. The carrier and the
-// modules are not built yet: every row raises the registry's creation error,
-// while their names and bases already resolve (the detector, tracker and
-// landmarker modules of the vision libraries derive from epi_Module).
+// general module are created by id; every other row raises the registry's
+// creation error, while the names and bases resolve (the modules of the
+// vision libraries derive from epi_Module).
 #define EPI_CLASSES( X ) \
     X(  0, epi_ID_NO_CLASS, "epi_NoClass", "epi_NoClass", ebs_NotCreatable ) \
     X(  1, epi_ID_BCK_SUP_CNV, "epi_BckSupCnv", "epi_Module", ebs_NotCreatable ) \
-    X(  2, epi_ID_COMMON_DCR, "epi_CommonDCR", "ebs_DataCarrier", ebs_NotCreatable ) \
+    X(  2, epi_ID_COMMON_DCR, "epi_CommonDCR", "ebs_DataCarrier", epi_CommonDCR ) \
     X(  3, epi_ID_COPY_CNV, "epi_CopyCnv", "epi_Module", ebs_NotCreatable ) \
     X(  4, epi_ID_CRP_RSZ_CNV, "epi_CrpRszCnv", "epi_Module", ebs_NotCreatable ) \
     X(  5, epi_ID_DATA_CHANNEL, "epi_DataChannel", "epi_Module", ebs_NotCreatable ) \
     X(  6, epi_ID_REMOVED_6, "removed", "epi_NoClass", ebs_NotCreatable ) \
     X(  7, epi_ID_REMOVED_7, "removed", "epi_NoClass", ebs_NotCreatable ) \
     X(  8, epi_ID_REMOVED_8, "removed", "epi_NoClass", ebs_NotCreatable ) \
-    X(  9, epi_ID_GENERAL_MODULE, "epi_GeneralModule", "epi_Module", ebs_NotCreatable ) \
+    X(  9, epi_ID_GENERAL_MODULE, "epi_GeneralModule", "epi_Module", epi_GeneralModule ) \
     X( 10, epi_ID_VISUAL_CUE_CNV, "epi_VisualCueCnv", "epi_Module", ebs_NotCreatable ) \
     X( 11, epi_ID_HST_EQU_CNV, "epi_HstEquCnv", "epi_Module", ebs_NotCreatable ) \
     X( 12, epi_ID_REMOVED_12, "removed", "epi_NoClass", ebs_NotCreatable ) \
@@ -54,7 +57,8 @@ EBS_DECLARE_CLASS_TABLE( EPI_CLASSES, epi_ClassNumber, 0, 11, epi_create, epi_CL
 void epi_registerClasses();
 
 // Module framework initialisation, once per process and safe to call from
-// several threads at once: the kernel, then its own registration.
+// several threads at once: the Gabor library (and every kernel library
+// below it), then its own registration.
 void epi_init();
 
 #endif

@@ -11,6 +11,7 @@
 #include "v_Detector/BoxParam.h"
 #include "v_Detector/DetInfo.h"
 #include "v_Detector/TrackInfo.h"
+#include "v_Detector/TrackerModule.h"
 
 EBS_DEFINE_CLASS_TABLE( VDE_CLASSES, vde_ClassNumber, vde_create, vde_CLASS_COUNT );
 

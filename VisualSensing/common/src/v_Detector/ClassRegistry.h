@@ -7,14 +7,15 @@ class vde_DetInfo;
 class vde_DetInfoArr;
 class vde_BoxParam;
 class vde_TrackInfoArr;
+class vde_TrackerModule;
 
 // The detection library's classes (branch 1, library 31, registered as
 // 1055; ids 0x41F000 + number). The rows of classes built
 // elsewhere or not at all (local and pose detectors, estimators, image
 // transforms, the graph merger) keep their ids so that stored class names
-// resolve and class checks work. The detector, tracker and landmarker
-// modules are created by id once they exist; until then their rows raise
-// the registry's creation error like the others.
+// resolve and class checks work. The tracker module is created by id; the
+// detector and landmarker modules raise the registry's creation error like
+// the other rows until they are built.
 #define VDE_CLASSES( X ) \
     X(  0, vde_ID_NO_CLASS, "vde_NoClass", "vde_NoClass", ebs_NotCreatable ) \
     X(  1, vde_ID_DETECTOR, "vde_Detector", "ebs_Object", ebs_NotCreatable ) \
@@ -30,7 +31,7 @@ class vde_TrackInfoArr;
     X( 11, vde_ID_DETECTOR_MODULE, "vde_DetectorModule", "epi_Module", ebs_NotCreatable ) \
     X( 12, vde_ID_BOX_PARAM, "vde_BoxParam", "ebs_Object", vde_BoxParam ) \
     X( 13, vde_ID_TRACKER, "vde_Tracker", "ebs_Object", ebs_NotCreatable ) \
-    X( 14, vde_ID_TRACKER_MODULE, "vde_TrackerModule", "epi_Module", ebs_NotCreatable ) \
+    X( 14, vde_ID_TRACKER_MODULE, "vde_TrackerModule", "epi_Module", vde_TrackerModule ) \
     X( 15, vde_ID_TRACK_INFO, "vde_TrackInfo", "ebs_Object", ebs_NotCreatable ) \
     X( 16, vde_ID_TRACK_INFO_ARR, "vde_TrackInfoArr", "ebs_Object", vde_TrackInfoArr ) \
     X( 17, vde_ID_IMAGE_TRAFO, "vde_ImageTrafo", "ebs_Object", ebs_NotCreatable ) \

@@ -34,9 +34,10 @@ public:
     // ignores it.
     virtual void setDetector( vde_Detector* detectorA );
     // Re-finds the face of inGraphA in the image. A positive result is the
-    // confidence of the revised graph written to outGraphA; 0 or below
+    // confidence of the revised graph written to outGraphA; a negative one
     // means the face was not found and outGraphA is left as it was (-1:
-    // rejected). outGraphA may be inGraphA.
+    // rejected). A result of exactly 0 (an answer of no confidence) may
+    // still have placed the graph. outGraphA may be inGraphA.
     virtual float process( const eim_Image& imageA, const egp_SpatialGraph& inGraphA,
                            egp_SpatialGraph& outGraphA ) const = 0;
     // Whether the revisor takes a sensitivity; the base answers false.

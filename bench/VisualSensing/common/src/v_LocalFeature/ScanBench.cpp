@@ -17,6 +17,7 @@
 #include "BenchRatios.h"
 #include "Basic/Memory.h"
 #include "Basic/TmplPtr.h"
+#include "BenchFrame.h"
 #include "Image/ByteImage.h"
 #include "ScanPeer.h"
 #include "v_LocalFeature/ScaleByteImage.h"
@@ -31,21 +32,9 @@ namespace
 constexpr int32 frameWidth = 640;
 constexpr int32 frameHeight = 480;
 
-// A smooth frame with some texture, the same in every run.
 const eim_ByteImage& frame()
 {
-    static const eim_ByteImage frameS = [] {
-        eim_ByteImage imageL( frameWidth, frameHeight );
-        uint32 stateL = 12345;
-        for( int32 yL = 0; yL < frameHeight; ++yL )
-            for( int32 xL = 0; xL < frameWidth; ++xL )
-            {
-                stateL = stateL * 1664525u + 1013904223u;
-                imageL.row( yL )[ xL ] = uint8( ( xL / 3 + yL / 2 ) % 200 + ( stateL >> 27 ) );
-            }
-        return imageL;
-    }();
-    return frameS;
+    return benchFrame();
 }
 
 double mismatches( const uint8* aA, const uint8* bA, int32 countA )

@@ -42,6 +42,7 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,17 +102,27 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "v_LocalFeature/Specs.h"
 #include "v_LocalFeature/TiledDetector.h"
 #include "v_LocalFeature/Tracer.h"
+#include "v_LocalFeature/TracerRevisor.h"
 #include "v_LocalFeature/WayPoint.h"
 #include "support/TestDetectors.h"
 #include "v_Tracker/Filter.h"
+#include "v_Tracker/Flow.h"
+#include "v_Tracker/MultiTracker.h"
 #include "v_Tracker/PlainSim.h"
+#include "v_Tracker/Range.h"
 #include "v_Tracker/Revisor.h"
 #include "v_Tracker/ScalarFilter.h"
+#include "v_Tracker/StdTracker.h"
+#include "v_Tracker/Track.h"
 #include "v_IntNet/BundledConvLayer.h"
 #include "v_IntNet/Image.h"
 #include "v_IntNet/Int8Image.h"
 #include "v_IntNet/Net.h"
 #include "v_IntNet/NetStack.h"
+#include "Processing/CommonDCR.h"
+#include "Processing/Module.h"
+#include "Tensor/ScalarOperator.h"
+#include "v_LandmarkDetector/Detection.h"
 
 namespace
 {
@@ -886,8 +897,44 @@ bool evaluateDetection( const ebs_Object& objectA )
 // measurements (a repeated time, a step back, a reset), a graph filter over
 // a small graph that moves, collapses and turns over (its reference graph,
 // when it has one of at most 4096 nodes, also against itself by plain
-// similarity), a revisor with the recording detector on a small image. The
-// recording scalar filters' log is emptied after each input.
+// similarity), a revisor with the recording detector on a small image, a
+// flow started on a small textured frame and stepped on a moved one, a
+// track started, stepped, injected and stepped again with the recording
+// detector, and a tracker, its detector replaced by the recording one (two
+// detections), through frames with hardware rectangles, without time
+// stamps and with one that goes back. Flows beyond a 128-pixel patch, 8
+// steps per point, 64 points or 4096 reference nodes are only read, and so
+// are trackers whose parts hold one. The recording scalar filters' log, the
+// scripted parts' log and the recording tracks' log are emptied after each
+// input.
+bool lightFlow( const ebs_Object* objectA )
+{
+    const vtr_GaborFlow* flowL = ebs_cast< vtr_GaborFlow >( objectA );
+    if( flowL == nullptr ) return true;
+    const egp_SpatialGraph* refL = ebs_cast< egp_SpatialGraph >( flowL->refGraphE.objectPtr() );
+    return flowL->workWidthE <= 128 && flowL->dispIterationsE <= 8 && flowL->initClusterE.size() <= 64 &&
+           ( refL == nullptr || refL->nodeCount() <= 1 << 12 );
+}
+
+// A 96 x 72 frame of texture, the second one moved by 2 pixels.
+eim_ByteImage texture( int32 shiftA )
+{
+    eim_ByteImage imageL( 96, 72 );
+    for( int32 yL = 0; yL < 72; ++yL )
+        for( int32 xL = 0; xL < 96; ++xL )
+        {
+            const int32 uL = xL + shiftA;
+            imageL.row( yL )[ xL ] = uint8( ( uL * 37 + yL * 91 + uL * yL ) % 251 );
+        }
+    return imageL;
+}
+
+const eim_ByteImage& texturedFrame( int32 indexA )
+{
+    static const eim_ByteImage framesS[ 2 ] = { texture( 0 ), texture( 2 ) };
+    return framesS[ indexA ];
+}
+
 bool evaluateTracking( const ebs_Object& objectA )
 {
     static const egp_SpatialGraph graphS = []
@@ -939,6 +986,75 @@ bool evaluateTracking( const ebs_Object& objectA )
         vyp_RecordingScalarFilter::log().clear();
         return true;
     }
+    if( const vtr_Flow* flowL = ebs_cast< vtr_Flow >( &objectA ) )
+    {
+        if( !lightFlow( flowL ) ) return true;
+        const ebs_ObjectPtr copyL = flowL->clone();
+        const vtr_Flow& runL = *ebs_cast< vtr_Flow >( &*copyL );
+        egp_SpatialGraph outL;
+        mayRaise( [ & ] { runL.process( texturedFrame( 0 ), outL ); } );
+        mayRaise( [ & ] { runL.init( texturedFrame( 0 ), graphS ); } );
+        mayRaise( [ & ] { runL.process( texturedFrame( 1 ), outL ); } );
+        mayRaise( [ & ] { runL.process( texturedFrame( 1 ), outL ); } );
+        return true;
+    }
+    if( const vtr_Track* trackL = ebs_cast< vtr_Track >( &objectA ) )
+    {
+        if( const vtr_StdTrack* stdL = ebs_cast< vtr_StdTrack >( &objectA ) )
+            if( !lightFlow( stdL->flowE.objectPtr() ) ) return true;
+        const ebs_ObjectPtr copyL = trackL->clone();
+        vtr_Track& runL = *ebs_cast< vtr_Track >( &*copyL );
+        vyp_RecordingDetector detectorL;
+        detectorL.answersE.append( vde_DetInfo( ets_Float3DVec( 20, 16, 2 ), 0.5f, 0, 0, 10, 0, 1 ) );
+        const vtr_Range sharedL;
+        runL.attachSharedData( sharedL );
+        mayRaise( [ & ] { runL.init( &detectorL, texturedFrame( 0 ), graphS, 0.8f, 0, 1 ); } );
+        mayRaise( [ & ] { runL.process( texturedFrame( 1 ), 1 ); } );
+        mayRaise( [ & ] { runL.process( texturedFrame( 1 ), 4 ); } );
+        mayRaise( [ & ] { runL.inject( texturedFrame( 0 ), graphS, -0.5f, 5 ); } );
+        mayRaise( [ & ] { runL.process( texturedFrame( 0 ), 6 ); } );
+        vde_TrackInfo infoL;
+        mayRaise( [ & ] { runL.trackInfo( infoL ); } );
+        runL.detachSharedData( sharedL );
+        vyp_partLog().clear();
+        vyp_RecordingScalarFilter::log().clear();
+        return true;
+    }
+    if( const vde_Tracker* trackerL = ebs_cast< vde_Tracker >( &objectA ) )
+    {
+        if( const vtr_StdTracker* stdL = ebs_cast< vtr_StdTracker >( &objectA ) )
+            if( !lightFlow( stdL->flowE.objectPtr() ) ) return true;
+        if( const vtr_MultiTracker* multiL = ebs_cast< vtr_MultiTracker >( &objectA ) )
+            if( const vtr_StdTrack* prototypeL = ebs_cast< vtr_StdTrack >( multiL->trackE.objectPtr() ) )
+                if( !lightFlow( prototypeL->flowE.objectPtr() ) ) return true;
+        const ebs_ObjectPtr copyL = trackerL->clone();
+        vde_Tracker& runL = *ebs_cast< vde_Tracker >( &*copyL );
+        vyp_RecordingDetector detectorL;
+        detectorL.answersE.append( vde_DetInfo( ets_Float3DVec( 20, 16, 2 ), 0.7f, 0, 0, 10, 0, 1 ) );
+        detectorL.answersE.append( vde_DetInfo( ets_Float3DVec( 60, 30, 1 ), 0.5f, 0, 0, -5, 0, 1 ) );
+        if( vtr_StdTracker* stdL = ebs_cast< vtr_StdTracker >( &runL ) ) stdL->detectorE = detectorL;
+        if( vtr_MultiTracker* multiL = ebs_cast< vtr_MultiTracker >( &runL ) ) multiL->detectorE = detectorL;
+        const float blockL[] = { 0, 16, 10, 5, 50, 45, 10, 0, 0, 0, 50, 20, 90, 60, 190, 0, 0, 0 };
+        runL.setHwResult( blockL );
+        mayRaise( [ & ] { runL.setSmoothness( 0.5f ); } );
+        mayRaise( [ & ] { runL.setQuality( 0.25f ); } );
+        const vtr_Range sharedL;
+        mayRaise( [ & ] { runL.attachSharedData( sharedL ); } );
+        vde_TrackInfoArr infosL;
+        const double stampsL[] = { -1, -1, 0.5, 0.75, -1, 0.25, 1, -1, -1 };
+        for( int32 iL = 0; iL < 9; ++iL )
+        {
+            if( iL == 6 ) runL.setHwResult( nullptr );
+            mayRaise( [ & ] { runL.process( texturedFrame( iL % 2 ), stampsL[ iL ], infosL ); } );
+        }
+        mayRaise( [ & ] { runL.detachSharedData( sharedL ); } );
+        runL.reset();
+        vyp_partLog().clear();
+        vyp_RecordingTrack::log().clear();
+        vyp_RecordingTrack::script().clear();
+        vyp_RecordingScalarFilter::log().clear();
+        return true;
+    }
     if( const vtr_Revisor* revisorL = ebs_cast< vtr_Revisor >( &objectA ) )
     {
         const ebs_ObjectPtr copyL = revisorL->clone();
@@ -954,6 +1070,7 @@ bool evaluateTracking( const ebs_Object& objectA )
         mayRaise( [ & ] { runL.process( imageL, graphS, outL ); } );
         detectorL.answersE[ 0 ].actE = -1;
         mayRaise( [ & ] { runL.process( imageL, graphS, outL ); } );
+        vyp_partLog().clear();
         return true;
     }
     return false;
@@ -1060,6 +1177,50 @@ bool evaluateNet( const ebs_Object& objectA )
     return false;
 }
 
+// A tracer revisor that was read re-checks a notched square with the
+// tracers it was read with: tracked where it is, off by a few pixels and
+// turned, and collapsed to one point; it hands shared data to its tracers.
+// Samples beyond 256 x 256 pixels are skipped (a limit of the harness, not
+// of the revisor).
+bool evaluateTracerRevisor( const ebs_Object& objectA )
+{
+    const vlf_TracerRevisor* readL = ebs_cast< vlf_TracerRevisor >( &objectA );
+    if( readL == nullptr ) return false;
+    const vlf_TracerRevisor revisorL( *readL );
+    if( const vlf_Tracer* mainL = ebs_cast< vlf_Tracer >( revisorL.mainTracerRefE.objectPtr() ) )
+    {
+        vlf_PatchSize sizeL;
+        mayRaise( [ & ] { sizeL = mainL->sampleSize(); } );
+        if( int64( sizeL.widthE ) * sizeL.heightE > 256 * 256 ) return true;
+    }
+    eim_ByteImage imageL( 48, 40 );
+    for( int32 yL = 12; yL < 28; ++yL )
+        for( int32 xL = 16; xL < 32; ++xL ) imageL.row( yL )[ xL ] = yL < 16 && xL >= 22 && xL < 26 ? 0 : 220;
+    egp_SpatialGraph inL;
+    for( int32 iL = 0; iL < 3; ++iL )
+    {
+        egp_SpatialNode& nodeL = inL.newNode();
+        nodeL.idE = iL;
+        nodeL.positionE = ets_Float3DVec( float( 20 + 8 * iL ), 20, float( iL ) );
+    }
+    egp_SpatialGraph outL;
+    mayRaise( [ & ] { revisorL.process( imageL, inL, outL ); } );
+    ets_Float3DAlt moveL;
+    moveL.matE = ets_Float3DMat( 0.9f, -0.3f, 0, 0.3f, 0.9f, 0, 0, 0, 1 );
+    moveL.vecE = ets_Float3DVec( 3, -2, 0 );
+    egp_SpatialGraph movedL;
+    movedL.transform( moveL, inL );
+    movedL.principalMatE = vde_poseMat( ets_Float3DVec( 10, -20, 30 ), vde_EULER_ROLL_TILT_PAN );
+    mayRaise( [ & ] { revisorL.process( imageL, movedL, movedL ); } );
+    for( int32 iL = 0; iL < inL.nodeCount(); ++iL ) inL.position( iL ) = ets_Float3DVec( 24, 20, 0 );
+    mayRaise( [ & ] { revisorL.process( imageL, inL, outL ); } );
+    vlf_TracerRevisor sharingL( revisorL );
+    const vlf_HitLogger sharedL;
+    mayRaise( [ & ] { sharingL.attachSharedData( sharedL ); } );
+    mayRaise( [ & ] { sharingL.detachSharedData( sharedL ); } );
+    return true;
+}
+
 // A cue that was read is compared with itself (directly and through the
 // compact cue relator); a compact cue or cue array also exports its record,
 // which must import again and compare with itself.
@@ -1097,6 +1258,97 @@ bool evaluateCue( const ebs_Object& objectA )
     return true;
 }
 
+// The module framework: a carrier that was read goes through its memory
+// image, which must read back and write the same bytes, is copied and asked
+// for its values; a module that was read (a clone) takes every command it
+// accepts with argument blocks of the commands' layouts, then a small grey
+// and a small colour carrier, and hands out results until one is not
+// approved (at most 64).
+bool evaluateModule( const ebs_Object& objectA )
+{
+    if( const epi_CommonDCR* carrierL = ebs_cast< epi_CommonDCR >( &objectA ) )
+    {
+        std::vector< uint8 > memL;
+        try
+        {
+            memL.resize( size_t( carrierL->writeMemSize() ) );
+            carrierL->writeToMem( memL.data(), int32( memL.size() ) );
+        }
+        catch( const ert_Error& errorL )
+        {
+            fuzzExpectBadInput( errorL );
+            return true;
+        }
+        epi_CommonDCR backL;
+        try
+        {
+            backL.readFromMem( memL.data(), int32( memL.size() ) );
+        }
+        catch( const ert_Error& errorL )
+        {
+            fuzzExpectBadInput( errorL );
+            finding( "a carrier's memory image does not read back", "epi_CommonDCR", errorL.message(), "" );
+        }
+        std::vector< uint8 > againL( size_t( backL.writeMemSize() ) );
+        backL.writeToMem( againL.data(), int32( againL.size() ) );
+        if( againL != memL ) finding( "a carrier's memory image is no fixed point", "epi_CommonDCR", "", "" );
+        epi_CommonDCR copyL;
+        mayRaise( [ & ] { copyL.copy( backL ); } );
+        mayRaise( [ & ] { backL.imageID(); } );
+        mayRaise( [ & ] { backL.imageTag(); } );
+        mayRaise( [ & ] { backL.classConfidence( 1 ); } );
+        return true;
+    }
+    const epi_Module* moduleL = ebs_cast< epi_Module >( &objectA );
+    if( moduleL == nullptr ) return false;
+    const ebs_ObjectPtr copyL = moduleL->clone();
+    epi_Module& runL = *ebs_cast< epi_Module >( &*copyL );
+    const float floatsL[] = { 0, 8, 2, 3, 14, 7, 10, 0, 0, 0 };
+    const int32 regionL[] = { 1, 1, 12, 6 };
+    for( const char* commandL : { "set range", "set scale range", "set roll", "set roll range", "set pan range",
+                                  "set tilt range", "set region", "set sensitivity", "set conf thresh", "set hw result",
+                                  "set smoothness", "set quality" } )
+        if( runL.canExecute( commandL ) )
+            mayRaise( [ & ] {
+                runL.execute( commandL, commandL == std::string( "set region" ) ? static_cast< const void* >( regionL )
+                                                                               : floatsL );
+            } );
+    static const std::vector< uint8 > frameS( 16 * 8 * 3 / 2, 100 );
+    for( epi_ImageFormatType formatL : { epi_GRAY_BYTE, epi_YUV_420_888_NV21 } )
+    {
+        epi_CommonDCR carrierL;
+        const uint8* vuL = frameS.data() + 16 * 8;
+        carrierL.putImage( 16, 8, frameS.data(), 1, 16, vuL + 1, 2, 16, vuL, 2, 16, formatL );
+        carrierL.setAcquisitionTime( 0.5 );
+        carrierL.approved( true );
+        mayRaise( [ & ] {
+            runL.in( carrierL );
+            for( int32 iL = 0; iL < 64 && runL.out().approved(); ++iL ) {}
+        } );
+    }
+    return true;
+}
+
+// Scalar operators map a few values, through any reading of their tables or
+// expressions; a landmark detection takes a candidate in every row (and
+// refuses one outside them).
+bool evaluateOperators( const ebs_Object& objectA )
+{
+    if( const ets_ScalarOperator* opL = ebs_cast< ets_ScalarOperator >( &objectA ) )
+    {
+        for( float xL : { 0.0f, 1.0f, -2.5f, 1e30f, -1e-30f, std::numeric_limits< float >::infinity(),
+                          std::numeric_limits< float >::quiet_NaN() } )
+            mayRaise( [ & ] { opL->map( xL ); } );
+        return true;
+    }
+    const vtp_Detection* detectionL = ebs_cast< vtp_Detection >( &objectA );
+    if( detectionL == nullptr ) return false;
+    vtp_Detection copyL( *detectionL );
+    const int32 rowsL = copyL.detArrE.size() < 64 ? copyL.detArrE.size() : 64;
+    for( int32 iL = -1; iL <= rowsL; ++iL ) mayRaise( [ & ] { copyL.add( iL, 1, 2, 3, 4, 5 ); } );
+    return true;
+}
+
 // Maps and compact vectors read from the input are evaluated as well: the
 // checks of their readers must make every stored one safe to run.
 void evaluate( const ebs_Object& objectA )
@@ -1104,10 +1356,25 @@ void evaluate( const ebs_Object& objectA )
     constexpr int32 largestL = 1 << 16; // input vectors the harness is willing to build
     try
     {
-        if( fuzzEvaluateGraphsAndCues( objectA ) || evaluateGeometry( objectA ) || evaluateGraph( objectA ) ||
-            evaluateDetection( objectA ) || evaluateScan( objectA ) || evaluateTracking( objectA ) ||
-            evaluateCue( objectA ) || evaluateNetwork( objectA ) || evaluateImage( objectA ) || evaluateNet( objectA ) )
-            return;
+        // One row per family of classes, the first that takes the object
+        // works on it; a new family is one more row.
+        static bool ( *const evaluatorsL[] )( const ebs_Object& ) = {
+            evaluateTracerRevisor,
+            fuzzEvaluateGraphsAndCues,
+            evaluateGeometry,
+            evaluateGraph,
+            evaluateDetection,
+            evaluateScan,
+            evaluateTracking,
+            evaluateCue,
+            evaluateNetwork,
+            evaluateImage,
+            evaluateNet,
+            evaluateModule,
+            evaluateOperators,
+        };
+        for( bool ( *evaluatorL )( const ebs_Object& ) : evaluatorsL )
+            if( evaluatorL( objectA ) ) return;
         if( const ets_CompactVec* compactL = ebs_cast< ets_CompactVec >( &objectA ) )
         {
             if( compactL->size() > largestL ) return;

@@ -10,6 +10,7 @@
 #include "v_Detector/BoxParam.h"
 #include "v_Detector/DetInfo.h"
 #include "v_Detector/TrackInfo.h"
+#include "v_Detector/TrackerModule.h"
 
 namespace
 {
@@ -82,6 +83,7 @@ TEST_F( DetectorRegistryTest, CreatesTheRecordsById )
         { 0x41F002, vde_DetInfo::staticClassId() },
         { 0x41F003, vde_DetInfoArr::staticClassId() },
         { 0x41F00C, vde_BoxParam::staticClassId() },
+        { 0x41F00E, vde_TrackerModule::staticClassId() },
         { 0x41F010, vde_TrackInfoArr::staticClassId() },
     };
     for( const Case& caseL : casesL )
@@ -96,9 +98,10 @@ TEST_F( DetectorRegistryTest, CreatesTheRecordsById )
 
 TEST_F( DetectorRegistryTest, OtherRowsRaiseTheCreationErrors )
 {
-    // The module rows are created once the modules exist; until then they
-    // are refused like the rows that are never created by id.
-    const std::vector< uint32 > stubbedL = { 11, 14, 20 };
+    // The detector and landmarker module rows are created once the modules
+    // exist; until then they are refused like the rows that are never
+    // created by id.
+    const std::vector< uint32 > stubbedL = { 11, 20 };
     for( uint32 numberL : stubbedL )
         EXPECT_EQ( errorText( [ & ] { ( void )vde_create( 0x41F000 + numberL ); } ),
                    disabled( ebs_classRow( vde_ClassNumber( 0x41F000 + numberL ) ).name() ) );

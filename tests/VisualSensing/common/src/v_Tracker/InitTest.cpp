@@ -4,26 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <latch>
-#include <thread>
-#include <vector>
-
 #include "Basic/ClassRegistry.h"
+#include "support/AtOnce.h"
 #include "v_Tracker/ClassRegistry.h"
 
 TEST( TrackerInitTest, FirstCallsOnSeveralThreadsRegisterTheLibrariesItNeedsFirst )
 {
     for( const char* nameL : { "epi_Module", "egc_GaborParam", "vde_Detector", "vtr_Range" } )
         ASSERT_FALSE( ebs_findClassId( nameL ) ) << nameL << ": the registries were initialised before this test";
-    constexpr int32 threadCount = 6;
-    std::latch startL( threadCount );
-    std::vector< std::thread > threadsL;
-    for( int32 iL = 0; iL < threadCount; ++iL )
-        threadsL.emplace_back( [ & ] {
-            startL.arrive_and_wait();
-            vtr_init();
-        } );
-    for( std::thread& threadL : threadsL ) threadL.join();
+    runAtOnce( 6, vtr_init );
     // The module framework, the Gabor and the detection libraries, and the
     // bases the table names resolve.
     for( const char* nameL : { "epi_Module", "egc_GaborParam", "vde_Detector", "vde_Tracker", "vtr_Range" } )
