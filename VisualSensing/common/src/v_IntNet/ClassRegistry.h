@@ -30,7 +30,7 @@
     X( 18, vin_ID_INT8_IMAGE, "vin_Int8Image", "ebs_Object", vin_Int8Image ) \
     X( 19, vin_ID_INT8_IMAGE_ARR, "vin_Int8ImageArr", "ebs_Object", vin_Int8ImageArr ) \
     X( 20, vin_ID_INT8_NET, "vin_Int8Net", "ebs_Object", ebs_NotCreatable ) \
-    X( 21, vin_ID_INT8_NET_STACK, "vin_Int8NetStack", "vin_Int8Net", ebs_NotCreatable ) \
+    X( 21, vin_ID_INT8_NET_STACK, "vin_Int8NetStack", "vin_Int8Net", vin_Int8NetStack ) \
     X( 22, vin_ID_BIASED_TANH_INT8_LAYER, "vin_BiasedTanhInt8Layer", "vin_Int8Net", vin_BiasedTanhInt8Layer ) \
     X( 23, vin_ID_BUNDLED_CONV_INT8_LAYER, "vin_BundledConvInt8Layer", "vin_Int8Net", vin_BundledConvInt8Layer ) \
     X( 24, vin_ID_BUNDLED_CONV_POOL_INT8_LAYER, "vin_BundledConvPoolInt8Layer", "vin_Int8Net", vin_BundledConvPoolInt8Layer ) \
@@ -38,7 +38,7 @@
     X( 26, vin_ID_BUNDLED_NORM_INT8_LAYER, "vin_BundledNormInt8Layer", "vin_Int8Net", vin_BundledNormInt8Layer ) \
     X( 27, vin_ID_CLIN_ACT_INT8_LAYER, "vin_ClinActInt8Layer", "vin_Int8Net", vin_ClinActInt8Layer ) \
     X( 28, vin_ID_FULL_INT8_LAYER, "vin_FullInt8Layer", "vin_Int8Net", vin_FullInt8Layer ) \
-    X( 29, vin_ID_INT8_FEATURE, "vin_Int8Feature", "vlf_Feature", ebs_NotCreatable ) \
+    X( 29, vin_ID_INT8_FEATURE, "vin_Int8Feature", "vlf_Feature", vin_Int8Feature ) \
     X( 30, vin_ID_RLIN_ACT_INT8_LAYER, "vin_RlinActInt8Layer", "vin_Int8Net", vin_RlinActInt8Layer ) \
     X( 31, vin_ID_TANH_INT8_LAYER, "vin_TanhInt8Layer", "vin_Int8Net", vin_TanhInt8Layer ) \
     X( 32, vin_ID_NET_TRACER, "vin_NetTracer", "vlf_Tracer", vin_NetTracer ) \

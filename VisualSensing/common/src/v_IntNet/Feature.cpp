@@ -1,6 +1,7 @@
 #include "v_IntNet/Feature.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "Basic/Error.h"
 
@@ -120,6 +121,7 @@ void vin_FeatureBase< D, I >::mirror( float )
 }
 
 template class vin_FeatureBase< vin_Feature, vin_ID_FEATURE >;
+template class vin_FeatureBase< vin_Int8Feature, vin_ID_INT8_FEATURE >;
 
 // ================================================================ vin_Feature
 
@@ -156,4 +158,68 @@ void vin_Feature::preparePatch( const vlf_Patch& patchA, vin_Image& imageA ) con
     if( minVarianceE > varianceL ) varianceL = minVarianceE;
     const float scaleL = varianceL > 0.0f ? 1.0f / std::sqrt( varianceL ) : 0.0f;
     for( float& vL : imageA ) vL = scaleL * ( vL - meanL );
+}
+
+// ================================================================ vin_Int8Feature
+
+esm_InStream& vin_Int8Feature::read( esm_InStream& inA )
+{
+    vin_FeatureBase::read( inA );
+    const ebs_Object* netL = netE.objectPtr();
+    if( netL == nullptr || ebs_cast< vin_Int8Net >( netL ) != nullptr ) return inA;
+    const vin_Net* floatL = ebs_cast< vin_Net >( netL );
+    if( floatL == nullptr )
+        throw ert_Error( "%s:\ninvalid network (%s)", "esm_InStream& vin_Int8Feature::read( esm_InStream& inA )",
+                         netL->classId().name() );
+    ebs_ObjectRef convertedL = floatL->convertToInt8();
+    netE = std::move( convertedL );
+    return inA;
+}
+
+void vin_Int8Feature::preparePatch( const vlf_Patch& patchA, vin_Int8Image& imageA ) const
+{
+    imageA.size( patchWidthE, patchHeightE );
+    imageA.expE = -7;
+    const int32 nL = imageA.size();
+    int8* outL = imageA.data();
+    int64 sumL = 0, squaresL = 0;
+    for( int32 yL = 0; yL < patchHeightE; ++yL )
+    {
+        const uint8* rowL = patchA.pixelsE + int64( yL ) * patchA.rowStepE;
+        for( int32 xL = 0; xL < patchWidthE; ++xL )
+        {
+            const int32 qL = int32( rowL[ xL ] ) - 128;
+            *outL++ = int8( qL );
+            sumL += qL;
+            squaresL += qL * qL;
+        }
+    }
+    if( !normalizeVarianceE || nL == 0 ) return;
+    const float meanL = float( sumL ) / float( nL );
+    const float varianceL = float( squaresL ) / float( nL ) + groundVarianceE - meanL * meanL;
+    const float scaleL = varianceL > 0.0f ? 1.0f / std::sqrt( varianceL ) : 0.0f;
+    if( !( scaleL > 0.0f ) || !std::isfinite( scaleL ) )
+    {
+        // No power of two splits 0 (the split would never end): every value 0.
+        imageA.fill( 0, -7 );
+        return;
+    }
+    float mantissaL = scaleL;
+    int32 expL = 0;
+    while( mantissaL < 0.5f )
+    {
+        mantissaL += mantissaL;
+        --expL;
+    }
+    while( mantissaL > 0.5f )
+    {
+        mantissaL *= 0.5f;
+        ++expL;
+    }
+    imageA.expE = expL;
+    for( int32 iL = 0; iL < nL; ++iL )
+    {
+        const float vL = mantissaL * ( float( imageA.data()[ iL ] ) - meanL );
+        imageA.data()[ iL ] = vL < -128.0f ? int8( -128 ) : vL > 127.0f ? int8( 127 ) : int8( std::lrint( vL ) );
+    }
 }

@@ -8,6 +8,8 @@
 #include "Basic/OutStream.h"
 #include "v_IntNet/ClassRegistry.h"
 #include "v_IntNet/Image.h"
+#include "v_IntNet/Int8Image.h"
+#include "v_IntNet/Int8Net.h"
 #include "v_IntNet/Net.h"
 #include "v_LocalFeature/Feature.h"
 #include "v_LocalFeature/Specs.h"
@@ -130,6 +132,42 @@ public:
     static float netActivity( const vin_Net& netA, const vin_Image& imageA ) { return netA.activity( imageA ); }
 };
 
+// The 8-bit feature: the input is byte - 128 with exponent -7, or with
+// "normalize variance" (q - mean) times the scale 1 / sqrt( variance ) (q =
+// byte - 128, the sums in 64-bit integers, the variance mean of the squares
+// + ground variance - square of the mean in float; min variance is not
+// used), the scale split into a mantissa in (0.25, 0.5] and a power of two
+// that becomes the exponent, each value mantissa (q - mean) saturated and
+// rounded half to even. A scale that is 0 or no finite number (a variance
+// that is not positive) has no such split: every value is 0, exponent -7.
+// Reading a float network into "net" converts it (convertToInt8); a network
+// of another class raises "esm_InStream& vin_Int8Feature::read( esm_InStream&
+// inA ):\ninvalid network (<class>)".
+class vin_Int8Feature : public vin_FeatureBase< vin_Int8Feature, vin_ID_INT8_FEATURE >
+{
+public:
+    static constexpr const char* assignSignature = "ebs_Object& vin_Int8Feature::operator=( const ebs_Object& objectA ) :";
+    static constexpr const char* checkSignature = "void vin_Int8Feature::checkIntegrity() const";
+    static constexpr const char* activitySignature = "float vin_Int8Feature::activity( const vlf_Patch& patchA ) const";
+    static constexpr const char* opinionSignature =
+        "int32 vin_Int8Feature::opinion( const vlf_Patch& patchA, vlf_Opinion& opinionA ) const";
+    static constexpr const char* rollSignature = "void vin_Int8Feature::roll( float angleA )";
+    static constexpr const char* mirrorSignature = "void vin_Int8Feature::mirror( float angleA )";
+    using NetType = vin_Int8Net;
+    using InputType = vin_Int8Image;
+    using vin_FeatureBase::operator=;
+
+    vin_Int8Feature() = default;
+    vin_Int8Feature( const vin_Int8Feature& ) = default;
+    vin_Int8Feature& operator=( const vin_Int8Feature& ) = default;
+
+    esm_InStream& read( esm_InStream& inA ) override;
+
+    void preparePatch( const vlf_Patch& patchA, vin_Int8Image& imageA ) const;
+    static float netActivity( const vin_Int8Net& netA, const vin_Int8Image& imageA ) { return netA.activity( imageA ); }
+};
+
 extern template class vin_FeatureBase< vin_Feature, vin_ID_FEATURE >;
+extern template class vin_FeatureBase< vin_Int8Feature, vin_ID_INT8_FEATURE >;
 
 #endif

@@ -7,6 +7,8 @@
 #include "Basic/OutStream.h"
 #include "v_IntNet/ClassRegistry.h"
 #include "v_IntNet/Image.h"
+#include "v_IntNet/Int8Image.h"
+#include "v_IntNet/Int8Net.h"
 #include "v_IntNet/Net.h"
 
 // A whole network: layers run one after the other, each reading the
@@ -19,7 +21,8 @@
 // objects up to "}" (when the first label is not "layer arr").
 //
 // The layers are checked after reading (the parse error, the stack left
-// empty), before a typed assignment copies anything and after a conversion:
+// empty), before a typed assignment copies anything and after a conversion
+// ("ebs_ObjectRef vin_NetStack::convertToInt8() const:\n<problem>"):
 // every element holds a network of the stack's kind (no empty stack among
 // them), and each layer's front area fits the rear area of the layer before
 // it (an inner layer reads an image of exactly that area from (0, 0)) and
@@ -101,8 +104,9 @@ public:
     float maxWeight() const override;
     // True at the first layer that has a NaN.
     bool hasNaN() const override;
-    // A vin_Int8NetStack of the layers' 8-bit twins, in order; a layer that
-    // has none raises its error and the conversion stops.
+    // A vin_Int8NetStack of the layers' 8-bit twins, in order (each stored
+    // complete); a layer that has none raises its error and the conversion
+    // stops.
     ebs_ObjectRef convertToInt8() const override;
 
     int32 layers() const { return layerArrE.size(); }
@@ -111,6 +115,47 @@ public:
     void checkFields( vin_FieldCheck& checkA ) const;
 
     // Owned layers (vin_Net), in execution order.
+    ebs_ObjectArr layerArrE;
+};
+
+// The 8-bit stack. fwdMap with n layers: nothing for n = 0; the layer's
+// own pass with the caller's arguments for n = 1; otherwise two 8-bit images
+// A and B are taken from stackA (A first): layer 0 runs from (fImgA, fOffA)
+// into B sized to its rear area, layer i (0 < i < n - 1) from B into A for
+// odd i and from A into B for even i (each sized to its rear area, read from
+// (0, 0)), and the last one from A (n odd) or B (n even) at (0, 0) into
+// (rImgA, rOffA). Both images go back to the stack on every exit, also when
+// a layer raises (its error passes through), so that the next way point
+// reset does not find them taken; a warm stack allocates nothing.
+class vin_Int8NetStack : public ebs_Class< vin_Int8NetStack, vin_ID_INT8_NET_STACK, vin_Int8Net >
+{
+public:
+    static constexpr const char* assignSignature =
+        "ebs_Object& vin_Int8NetStack::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+
+    vin_Int8NetStack() = default;
+    vin_Int8NetStack( const vin_Int8NetStack& ) = default;
+    // Checks the source's layers first (refused: the stack is unchanged),
+    // then copies each layer.
+    vin_Int8NetStack& operator=( const vin_Int8NetStack& stackA );
+
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    esm_InStream& read( esm_InStream& inA ) override;
+    // Empties the layer array.
+    void free() override { layerArrE.free(); }
+
+    // As the float stack's, with this class's signatures.
+    const vin_ImageSize& fArea() const override;
+    const vin_ImageSize& rArea() const override;
+    void fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Int8Image& fImgA, vin_Int8Image& rImgA,
+                 ebs_ObjectStack& stackA ) const override;
+
+    int32 layers() const { return layerArrE.size(); }
+    const vin_Int8Net& layer( int32 indexA ) const;
+    void checkFields( vin_FieldCheck& checkA ) const;
+
+    // Owned layers (vin_Int8Net), in execution order.
     ebs_ObjectArr layerArrE;
 };
 

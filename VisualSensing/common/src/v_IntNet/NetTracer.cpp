@@ -12,6 +12,8 @@
 #include "Tensor/FloatVec.h"
 #include "Tensor/SmallMat.h"
 #include "Tensor/VectorMap.h"
+#include "v_IntNet/Int8Image.h"
+#include "v_IntNet/Int8Net.h"
 #include "v_IntNet/NetStack.h"
 #include "v_LocalFeature/Specs.h"
 
@@ -21,31 +23,6 @@ namespace
 constexpr int32 tracerVersion = 100;
 constexpr const char* evaluateSignature =
     "int32 vin_NetTracer::evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPointA ) const";
-
-// The objects taken from a way point's stack, given back on every exit:
-// the stack returns to its size at the start, also when a network that
-// raised left objects of its own on it.
-class Taken
-{
-public:
-    explicit Taken( ebs_ObjectStack& stackA ) : stackE( stackA ), startE( stackA.size() ) {}
-    ~Taken()
-    {
-        if( stackE.size() > startE ) stackE.pop( stackE.size() - startE );
-    }
-    Taken( const Taken& ) = delete;
-    Taken& operator=( const Taken& ) = delete;
-
-    template< class T >
-    T& take()
-    {
-        return static_cast< T& >( stackE.push( T::staticClassId() ) );
-    }
-
-private:
-    ebs_ObjectStack& stackE;
-    const int32 startE;
-};
 
 bool finite( float vA )
 {
@@ -239,17 +216,16 @@ void vin_NetTracer::refGraph( const egp_SpatialGraph& graphA )
 vlf_PatchSize vin_NetTracer::sampleSize() const
 {
     if( netE.isNull() ) throw ert_Error( "%s:\nno network specified", "vlf_PatchSize vin_NetTracer::sampleSize() const" );
-    if( const vin_Net* netL = ebs_cast< vin_Net >( resolvedE.ptr() ) )
-    {
-        const vin_ImageSize& areaL = netL->fArea();
-        return vlf_PatchSize( areaL.wE, areaL.hE );
-    }
-    return vlf_PatchSize( 0, 0 );
+    const vin_ImageSize* areaL = nullptr;
+    if( const vin_Net* netL = ebs_cast< vin_Net >( resolvedE.ptr() ) ) areaL = &netL->fArea();
+    if( const vin_Int8Net* netL = ebs_cast< vin_Int8Net >( resolvedE.ptr() ) ) areaL = &netL->fArea();
+    return areaL == nullptr ? vlf_PatchSize( 0, 0 ) : vlf_PatchSize( areaL->wE, areaL->hE );
 }
 
 int32 vin_NetTracer::evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPointA ) const
 {
-    Taken takenL( wayPointA.objectStack() );
+    // Everything taken goes back on every exit.
+    vin_StackTemps takenL( wayPointA.objectStack() );
     ets_FloatVec* outL = &takenL.take< ets_FloatVec >();
     const ebs_Object* networkL = resolvedE.ptr();
     if( networkL == nullptr ) throw ert_Error( "%s:\nmissing network", evaluateSignature );
@@ -263,28 +239,42 @@ int32 vin_NetTracer::evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPoi
         return -1;
     }
 
-    if( const vin_Net* netL = ebs_cast< vin_Net >( networkL ) )
-    {
-        vin_Image& inputL = takenL.take< vin_Image >();
-        vin_Image& resultL = takenL.take< vin_Image >();
-        const vin_ImageSize& frontL = netL->fArea();
-        const vin_ImageSize& rearL = netL->rArea();
-        checkAreas( frontL, rearL );
-        resultL.init( rearL.wE, rearL.hE, 0.0f );
-        inputL.size( frontL.wE, frontL.hE );
+    // The input image (pixel type P) of the network's front area, its value
+    // of each byte by valueA.
+    const auto cutL = [ & ]< class P >( const vin_ImageSize& frontA, auto& inputA, P ( *valueA )( uint8 ) ) {
+        inputA.size( frontA.wE, frontA.hE );
         eim_ByteImage& warpedL = takenL.take< eim_ByteImage >();
         ebs_ByteArr& bufferL = takenL.take< ebs_ByteArr >();
         int32 stepL = 0;
         const uint8* bytesL = vin_cutSample( imageA, wayPointA.posE, warpInputE, wayPointA.lScaleE, wayPointA.rollE,
-                                             frontL.wE, frontL.hE, warpedL, bufferL, stepL );
-        for( int32 yL = 0; yL < frontL.hE; ++yL )
+                                             frontA.wE, frontA.hE, warpedL, bufferL, stepL );
+        for( int32 yL = 0; yL < frontA.hE; ++yL )
         {
             const uint8* rowL = bytesL + int64( yL ) * stepL;
-            float* toL = inputL.row( yL );
-            for( int32 xL = 0; xL < frontL.wE; ++xL ) toL[ xL ] = ( float( rowL[ xL ] ) - 128.0f ) * 0.0078f;
+            P* toL = inputA.row( yL );
+            for( int32 xL = 0; xL < frontA.wE; ++xL ) toL[ xL ] = valueA( rowL[ xL ] );
         }
+    };
+    if( const vin_Net* netL = ebs_cast< vin_Net >( networkL ) )
+    {
+        vin_Image& inputL = takenL.take< vin_Image >();
+        vin_Image& resultL = takenL.take< vin_Image >();
+        checkAreas( netL->fArea(), netL->rArea() );
+        resultL.init( netL->rArea().wE, netL->rArea().hE, 0.0f );
+        cutL( netL->fArea(), inputL, +[]( uint8 bA ) { return ( float( bA ) - 128.0f ) * 0.0078f; } );
         netL->map( inputL, resultL );
         resultL.toVec( *outL );
+    }
+    else if( const vin_Int8Net* int8L = ebs_cast< vin_Int8Net >( networkL ) )
+    {
+        vin_Int8Image& inputL = takenL.take< vin_Int8Image >();
+        vin_Int8Image& resultL = takenL.take< vin_Int8Image >();
+        checkAreas( int8L->fArea(), int8L->rArea() );
+        resultL.init( int8L->rArea().wE, int8L->rArea().hE, 0, 0 );
+        cutL( int8L->fArea(), inputL, +[]( uint8 bA ) { return int8( int32( bA ) - 128 ); } );
+        inputL.expE = -7;
+        int8L->map( inputL, resultL, wayPointA.objectStack() );
+        resultL.toFloat( *outL );
     }
     else
     {

@@ -274,3 +274,93 @@ TEST_F( FeatureTest, CopiesSpecsAndUnavailableOperations )
     EXPECT_EQ( copyL.net(), nullptr );
     EXPECT_NE( featureL.net(), nullptr );
 }
+
+// ================================================================ the 8-bit feature
+
+namespace
+{
+
+vin_Int8Feature int8Feature( int32 wA, int32 hA )
+{
+    vin_ClinActInt8Layer clampL;
+    clampL.rAreaE = vin_ImageSize( wA, hA );
+    vin_Int8Feature featureL;
+    featureL.patchWidthE = wA;
+    featureL.patchHeightE = hA;
+    featureL.netE = clampL;
+    return featureL;
+}
+
+} // namespace
+
+TEST_F( FeatureTest, Int8Preparations )
+{
+    struct Case
+    {
+        bool normalize;
+        float ground, floor;
+        std::vector< uint8 > pixels;
+        int32 exp;
+        std::vector< int32 > values;
+    } casesL[] = {
+        // byte - 128, exponent -7
+        { false, 0, 0, { 0, 255, 128, 1 }, -7, { -128, 127, 0, -127 } },
+        // q = 0, 8, 0, 8: mean 4, variance 16, scale 1/4 = 0.5 x 2^-1
+        { true, 0, 0, { 128, 136, 128, 136 }, -1, { -2, 2, -2, 2 } },
+        // the ground adds to the variance: 16 + 48 = 64, scale 1/8 = 0.5 x 2^-2
+        { true, 48, 0, { 128, 136, 128, 136 }, -2, { -2, 2, -2, 2 } },
+        // q = -9, 9: variance 81, scale 1/9 = 0.444 x 2^-2 (doubled past 0.5,
+        // halved back): 0.444 x 9 = 4
+        { true, 0, 0, { 119, 137, 119, 137 }, -2, { -4, 4, -4, 4 } },
+        // A constant patch has no variance: the scale 0 has no mantissa, every
+        // value 0 (and the floor of the float feature is not used).
+        { true, 0, 0.5f, { 7, 7, 7, 7 }, -7, { 0, 0, 0, 0 } },
+        { true, -100, 0, { 128, 136, 128, 136 }, -7, { 0, 0, 0, 0 } },
+    };
+    for( const Case& caseL : casesL )
+    {
+        vin_Int8Feature featureL = int8Feature( 2, 2 );
+        featureL.normalizeVarianceE = caseL.normalize;
+        featureL.groundVarianceE = caseL.ground;
+        featureL.minVarianceE = caseL.floor;
+        vin_Int8Image imageL;
+        featureL.preparePatch( vlf_Patch( caseL.pixels.data(), 2, 2, 2 ), imageL );
+        EXPECT_EQ( imageL.expE, caseL.exp ) << caseL.ground;
+        for( int32 iL = 0; iL < 4; ++iL ) EXPECT_EQ( imageL.data()[ iL ], caseL.values[ iL ] ) << caseL.ground << " " << iL;
+    }
+}
+
+TEST_F( FeatureTest, Int8NetworksAndReading )
+{
+    // The activity of the clamp is the first input element, dequantised.
+    vin_Int8Feature featureL = int8Feature( 2, 1 );
+    featureL.factorE = 0.5f;
+    const uint8 pixelsL[] = { 192, 0 };
+    EXPECT_EQ( featureL.activity( vlf_Patch( pixelsL, 2, 1, 2 ) ), 0.25f );
+    EXPECT_EQ( errorText( [ & ] { featureL.activity( vlf_Patch( pixelsL, 1, 1, 2 ) ); } ),
+               "ert_Error float vin_Int8Feature::activity( const vlf_Patch& patchA ) const:\npatch size mismatch" );
+    featureL.netE = clampFeature( 2, 1 ).netE;
+    EXPECT_EQ( errorText( [ & ] { featureL.checkIntegrity(); } ),
+               "ert_Error void vin_Int8Feature::checkIntegrity() const:\nincorrect network (vin_ClinActLayer); vin_Int8Net "
+               "expected." );
+
+    // A float network read into an 8-bit feature is converted.
+    const ebs_ObjectPtr readL = loadFrom( "vin_Int8Feature 1.00 { patch width = 3 patch height = 1 net = vin_NetStack "
+                                          "1.00 { vin_ClinActLayer 1.00 { r area = vin_ImageSize 1.00 { w = 3 h = 1 } } } }" );
+    const vin_Int8Feature& convertedL = static_cast< const vin_Int8Feature& >( *readL );
+    const vin_Int8NetStack* stackL = ebs_cast< vin_Int8NetStack >( convertedL.net() );
+    ASSERT_NE( stackL, nullptr );
+    EXPECT_STREQ( stackL->layer( 0 ).classId().name(), "vin_ClinActInt8Layer" );
+    EXPECT_EQ( errorText( [ & ] { convertedL.checkIntegrity(); } ), "(no error)" );
+    EXPECT_NE( errorText( [] { loadFrom( "vin_Int8Feature 1.00 { net = vin_ImageSize 1.00 { w = 1 h = 1 } }" ); } )
+                   .find( "esm_InStream& vin_Int8Feature::read( esm_InStream& inA ):\ninvalid network (vin_ImageSize)" ),
+               std::string::npos );
+    // A float network without a twin raises its own error.
+    EXPECT_NE( errorText( [] {
+                   loadFrom( "vin_Int8Feature 1.00 { net = vin_BiasedFermiLayer 1.00 { r area = vin_ImageSize 1.00 { w = 1 "
+                             "h = 1 } bias = vin_Image 1.00 width = 1 height = 1 0 } }" );
+               } ).find( "function is not available in vin_BiasedFermiLayer" ),
+               std::string::npos );
+    EXPECT_EQ( errorText( [ & ] { featureL.roll( 1 ); } ),
+               "ert_Error void vin_Int8Feature::roll( float angleA ):\nFunction is not implemented" );
+}

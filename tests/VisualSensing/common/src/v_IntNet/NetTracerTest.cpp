@@ -13,6 +13,7 @@
 #include "support/Bytes.h"
 #include "support/ErrorText.h"
 #include "support/Graphs.h"
+#include "v_IntNet/Int8Net.h"
 #include "v_IntNet/NetStack.h"
 #include "v_LocalFeature/Specs.h"
 
@@ -391,5 +392,38 @@ TEST_F( NetTracerTest, WarmEvaluationsAllocateNothing )
             tracerL.evaluate( imageL, pointL );
             EXPECT_EQ( ert_blockAllocations(), blocksL ) << warpL << " " << xL;
         }
+    }
+}
+
+// An 8-bit network gets byte - 128 with exponent -7; its outputs are
+// dequantised.
+TEST_F( NetTracerTest, Int8Networks )
+{
+    const eim_ByteImage imageL = gradient();
+    vin_ClinActInt8Layer clampL;
+    clampL.rAreaE = vin_ImageSize( 4, 4 );
+    vin_Int8NetStack stackL;
+    stackL.layerArrE.append() = clampL;
+    stackL.layerArrE.append() = clampL;
+    vin_NetTracer tracerL;
+    tracerL.netE = stackL;
+    tracerL = vin_NetTracer( tracerL );
+    tracerL.actIndexE = 5;
+    tracerL.rejThrE = -1.0f;
+    EXPECT_EQ( tracerL.sampleSize().widthE, 4 );
+    vlf_WayPoint pointL;
+    for( int32 roundL = 0; roundL < 2; ++roundL )
+    {
+        pointL.reset( ets_Float2DVec( 6, 6 ) );
+        const int64 blocksL = ert_blockAllocations();
+        EXPECT_EQ( tracerL.evaluate( imageL, pointL ), 0 );
+        if( roundL == 1 )
+        {
+            EXPECT_EQ( ert_blockAllocations(), blocksL );
+        }
+        // Element 5 of the window at ( 4, 4 ): pixel ( 5, 5 ) = 55, so
+        // ( 55 - 128 ) / 128.
+        EXPECT_EQ( pointL.activityE, -73.0f / 128.0f );
+        EXPECT_EQ( pointL.objectStack().size(), 0 );
     }
 }
