@@ -7,10 +7,13 @@
 #include "v_Basic/ClassRegistry.h"
 #include "v_IntNet/BundledConvInt8Layer.h"
 #include "v_IntNet/BundledConvLayer.h"
+#include "v_IntNet/Feature.h"
 #include "v_IntNet/Image.h"
 #include "v_IntNet/Int8Image.h"
 #include "v_IntNet/Int8Net.h"
 #include "v_IntNet/Net.h"
+#include "v_IntNet/NetStack.h"
+#include "v_IntNet/NetTracer.h"
 #include "v_IntNet/PoolNormFullInt8Layer.h"
 #include "v_IntNet/PoolNormFullLayer.h"
 
