@@ -10,6 +10,7 @@
 #include "v_IntNet/Image.h"
 #include "v_IntNet/Int8Image.h"
 #include "v_IntNet/Int8Net.h"
+#include "v_IntNet/Int8NetDetector.h"
 #include "v_IntNet/Net.h"
 #include "v_IntNet/PoolNormFullInt8Layer.h"
 #include "v_IntNet/PoolNormFullLayer.h"
