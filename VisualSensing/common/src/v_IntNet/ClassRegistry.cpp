@@ -11,6 +11,7 @@
 #include "v_IntNet/Image.h"
 #include "v_IntNet/Int8Image.h"
 #include "v_IntNet/Int8Net.h"
+#include "v_IntNet/Int8NetDetector.h"
 #include "v_IntNet/Net.h"
 #include "v_IntNet/NetStack.h"
 #include "v_IntNet/NetTracer.h"

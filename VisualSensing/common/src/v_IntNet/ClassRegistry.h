@@ -45,7 +45,7 @@
     X( 33, vin_ID_TRACER_SEQUENCE, "vin_TracerSequence", "vlf_Tracer", ebs_NotCreatable ) \
     X( 34, vin_ID_TILE_MERGE_SCAN_TRACER, "vin_TileMergeScanTracer", "vlf_Tracer", ebs_NotCreatable ) \
     X( 35, vin_ID_TILE_MERGE_SCAN_INT8_TRACER, "vin_TileMergeScanInt8Tracer", "vlf_Tracer", ebs_NotCreatable ) \
-    X( 36, vin_ID_INT8_NET_DETECTOR, "vin_Int8NetDetector", "vtp_Detector", ebs_NotCreatable ) \
+    X( 36, vin_ID_INT8_NET_DETECTOR, "vin_Int8NetDetector", "vtp_Detector", vin_Int8NetDetector ) \
     X( 37, vin_ID_HMS_TRACER, "vin_HmsTracer", "vlf_Tracer", ebs_NotCreatable ) \
     X( 38, vin_ID_HMS_TILE_MERGE_SCAN_INT8_TRACER, "vin_HmsTileMergeScanInt8Tracer", "vlf_Tracer", ebs_NotCreatable )
 
