@@ -1,10 +1,18 @@
 // The exported interface from arbitrary bytes, as a user's program meets
 // it: this target includes only the public headers and links only the
-// shared library. A model buffer is read by vtk_GeneralModule::read; a
-// module that was read takes the commands it accepts, a grey and a colour
-// frame, and hands out its results, whose every getter is asked. Nothing
-// but vtk_Error may leave the library: any other exception ends the target
-// (std::terminate), and so does a message that is not one of a vtk_Error.
+// shared library. The first byte steers:
+// - bit 0 clear: the rest is a model buffer read by vtk_GeneralModule::read;
+//   a module that was read takes the commands it accepts, a grey and a
+//   colour frame, and hands out its results, whose every getter is asked;
+// - bit 0 set: the rest is a carrier's memory image read by vtk_DCR::read
+//   (with bit 1 its header is made right first: the total the size of the
+//   rest, the identifier, the checksum of the body, so that inputs reach the
+//   carrier's readers). A refused image leaves the carrier as it was; a
+//   carrier that was read is asked every getter, written as a memory image
+//   again (which must read back to the same bytes), copied and emptied.
+// Nothing but vtk_Error may leave the library: any other exception ends the
+// target (std::terminate), and so does a message that is not one of a
+// vtk_Error.
 //
 // The library's file opens (model data may name files) go through this
 // harness, which keeps them in an empty scratch directory of its own:
@@ -105,6 +113,81 @@ void askEverything( vtk_DCR& dcrA )
     }
     uint8_t greyL[ 64 ];
     mayRaise( [ & ] { dcrA.getGrayByteImage( greyL, uint32( sizeof( greyL ) ) ); } );
+    // Templates, pre-templates and user data.
+    uint32 templateL = 0;
+    if( mayRaise( [ & ] { templateL = dcrA.templateSize(); } ) && templateL <= ( 64u << 20 ) )
+    {
+        // At an odd address, as a caller may hand one over.
+        std::vector< uint8_t > recordL( size_t( templateL ) + 1 );
+        uint32 wordsL = 0;
+        if( mayRaise( [ & ] { wordsL = dcrA.getTemplate( recordL.data() + 1, templateL ); } ) && wordsL * 4 > templateL )
+            finding( "more template words than the template's size", "" );
+        mayRaise( [ & ] { dcrA.getTemplate( recordL.data() + 1, templateL - ( templateL > 0 ? 1 : 0 ) ); } );
+    }
+    uint8_t preL[ 64 ];
+    mayRaise( [ & ] { dcrA.preTemplateSize(); } );
+    mayRaise( [ & ] { dcrA.getPreTemplate( preL, uint32( sizeof( preL ) ) ); } );
+    uint32 userL = 0;
+    mayRaise( [ & ] { userL = dcrA.userDataSize(); } );
+    std::vector< uint8_t > userBytesL( userL <= ( 64u << 20 ) ? userL : 0 );
+    mayRaise( [ & ] { dcrA.getUserData( userBytesL.data(), uint32( userBytesL.size() ) ); } );
+}
+
+void putWord( uint8_t* atA, uint32_t wordA )
+{
+    for( int iL = 0; iL < 4; ++iL ) atA[ iL ] = uint8_t( wordA >> ( 8 * iL ) );
+}
+
+// The carrier's memory image, of exactly the size it announces.
+std::vector< uint8_t > memoryImage( const vtk_DCR& dcrA )
+{
+    const uint32 sizeL = dcrA.writeMemSize();
+    std::vector< uint8_t > memL( sizeL );
+    if( dcrA.write( memL.data(), int32( sizeL ) ) != int32( sizeL ) )
+        finding( "a memory image of another size than announced", "" );
+    return memL;
+}
+
+// A memory image read into a carrier, which a refused image leaves as it
+// was; a carrier read is asked everything and stored again.
+void runCarrier( const uint8_t* dataA, size_t sizeA, bool fixHeaderA )
+{
+    // In a block of exactly its bytes, so that reading past it is a finding.
+    uint8_t* imageL = static_cast< uint8_t* >( std::malloc( sizeA > 0 ? sizeA : 1 ) );
+    if( sizeA > 0 ) std::memcpy( imageL, dataA, sizeA );
+    if( fixHeaderA && sizeA >= 12 )
+    {
+        uint32_t sumL = 0;
+        for( size_t iL = 12; iL < sizeA; ++iL ) sumL += imageL[ iL ];
+        putWord( imageL, uint32_t( sizeA ) );
+        putWord( imageL + 4, 0xCDC0CDC1u );
+        putWord( imageL + 8, sumL );
+    }
+    vtk_DCR dcrL;
+    dcrL.putImageTag( "kept" );
+    const bool readL = mayRaise( [ & ] { dcrL.read( imageL, int32( sizeA ) ); } );
+    std::free( imageL );
+    if( !readL )
+    {
+        char tagL[ 8 ] = {};
+        dcrL.getImageTag( tagL, int32( sizeof( tagL ) ) );
+        if( std::strcmp( tagL, "kept" ) != 0 || dcrL.approved() ) finding( "a refused memory image changed the carrier", tagL );
+        return;
+    }
+    askEverything( dcrL );
+    std::vector< uint8_t > firstL;
+    // A string the binary form cannot carry is refused on writing.
+    if( !mayRaise( [ & ] { firstL = memoryImage( dcrL ); } ) ) return;
+    vtk_DCR backL;
+    if( !mayRaise( [ & ] { backL.read( firstL.data(), int32( firstL.size() ) ); } ) )
+        finding( "a written memory image does not read back", "" );
+    if( memoryImage( backL ) != firstL ) finding( "a memory image read back writes other bytes", "" );
+    vtk_DCR copyL;
+    mayRaise( [ & ] { copyL.copy( dcrL ); } );
+    askEverything( copyL );
+    mayRaise( [ & ] { dcrL.convertPreTemplateIntoDetection(); } );
+    mayRaise( [ & ] { dcrL.free(); } );
+    if( dcrL.approved() || dcrL.userDataSize() != 0 ) finding( "free left something", "" );
 }
 
 // The commands of this system's modules, each with a block of the layout it
@@ -190,6 +273,11 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t* dataA, size_t sizeA )
     static const bool setUpS = setUp();
     (void)setUpS;
     if( sizeA == 0 || sizeA > ( 1u << 24 ) ) return 0;
+    if( ( dataA[ 0 ] & 1 ) != 0 )
+    {
+        runCarrier( dataA + 1, sizeA - 1, ( dataA[ 0 ] & 2 ) != 0 );
+        return 0;
+    }
     vtk_GeneralModule moduleL;
     if( !mayRaise( [ & ] { moduleL.read( dataA + 1, uint32( sizeA - 1 ) ); } ) )
     {

@@ -15,7 +15,6 @@
 #include "Processing/CommonDCR.h"
 #include "Tensor/FloatVec.h"
 #include "Tensor/Rect.h"
-#include "VisualCue/ClassRegistry.h"
 #include "v_Detector/Pose.h"
 #include "v_QKSDK/ClassRegistry.h"
 #include "v_QKSDK/DCRItems.h"
@@ -341,23 +340,14 @@ const eim_Image& viewImage( const epi_CommonDCR& carrierA, const char* signature
 
 const char* const widthSignature = "int32 vtk_DCR::imageWidth() const";
 
-// The pre-template of the carrier cannot be read: no class of the system is
-// one. An item of another class raises invalidTextA, one of a class derived
-// from it the lack of an implementation.
-[[noreturn]] void noPreTemplate( const epi_CommonDCR& carrierA, const char* signatureA, const char* invalidTextA )
-{
-    const ebs_Object* itemL = vtk_item< ebs_Object >( carrierA, epi_PRE_CUE );
-    if( itemL == nullptr || !itemL->isA( ebs_classRow( evc_ID_PRE_CUE ) ) )
-        throw vtk_Error( invalidTextA, signatureA, itemL != nullptr ? itemL->classId().name() : "NULL" );
-    throw ert_NotImplementedError( "%s:\nno pre-template class is implemented", signatureA );
-}
-
-// The object of the grey item; without one a pre-template is looked at
-// (noPreTemplate), else it raises the no-image message.
+// The object of the grey item; without one a pre-template is refused with
+// invalidPreTextA (it names the item's class), else the no-image message.
 const ebs_Object& greyItem( const epi_CommonDCR& carrierA, const char* signatureA, const char* invalidPreTextA )
 {
     if( carrierA.contains( epi_MAIN_BYTE_IMAGE ) ) return carrierA.object( epi_MAIN_BYTE_IMAGE );
-    if( carrierA.contains( epi_PRE_CUE ) ) noPreTemplate( carrierA, signatureA, invalidPreTextA );
+    if( carrierA.contains( epi_PRE_CUE ) )
+        vtk_refusePreTemplate( carrierA, signatureA,
+                               [ & ]( const char* classA ) { throw vtk_Error( invalidPreTextA, signatureA, classA ); } );
     throw vtk_Error( "%s:\ndata carrier contains no image or pretemplate", signatureA );
 }
 

@@ -177,6 +177,69 @@ public:
     void setFaceCoordinates( float xEyeLftA, float yEyeLftA, float xEyeRgtA, float yEyeRgtA, float xMouthCtrA,
                              float yMouthCtrA );
 
+    // ---- templates
+    // A recognition template is a record of 32-bit words (the first the
+    // length in bytes, the second the class id of the cue; all words sum to
+    // 0xFFFFFFFF), written in the platform's byte order (little-endian on
+    // every target). Both raise "No template available." without one.
+    // The bytes of the record.
+    uint32 templateSize() const;
+    // Writes the record into a buffer of bufferSizeA bytes (any alignment),
+    // which must hold templateSize() bytes, taken as a signed 32-bit count
+    // (2 GiB or more is too small); returns what the template's export
+    // returns, the words written.
+    uint32 getTemplate( void* bufferPtrA, uint32 bufferSizeA ) const;
+
+    // ---- pre-templates: the stored form of an intermediate template that a
+    // carrier takes in and turns into detection items. No class of this
+    // system is one: reading one names the class the library cannot
+    // create, and the getters find no usable item.
+    // 0 without a pre-template.
+    uint32 preTemplateSize() const;
+    // Raises "No pre-template available." without one.
+    uint32 getPreTemplate( void* bufferPtrA, uint32 bufferSizeA ) const;
+    // Reads an object in binary form from bufferSizeA bytes (or from a
+    // file, in any form) as the pre-template; one that cannot be read leaves
+    // the carrier as it was.
+    void putPreTemplate( const void* bufferPtrA, unsigned int bufferSizeA );
+    void readPreTemplate( const char* fileA );
+    void convertPreTemplateIntoDetection();
+
+    // ---- user data: bytes that travel with the carrier
+    // Stores a copy of exactly bufferSizeA bytes (up to 0x7FFFFFFF; a null
+    // buffer only with 0) and approves the carrier.
+    void putUserData( const void* bufferPtrA, uint32 bufferSizeA );
+    // The bytes stored; 0 without user data.
+    uint32 userDataSize() const;
+    // Copies min( bufferSizeA, userDataSize() ) bytes and returns the count.
+    uint32 getUserData( void* bufferPtrA, uint32 bufferSizeA );
+
+    // ---- storage: items and status; the temporary items (among them the
+    // result graph and the face rectangle) are not stored
+    // In binary form into a file (created or truncated).
+    void write( const char* fileA ) const;
+    // From a file in any stored form (also as older versions stored
+    // carriers); one that cannot be read leaves the carrier as it was.
+    void read( const char* fileA );
+    // The bytes of the memory image: int32 total size, uint32 0xCDC0CDC1,
+    // uint32 sum of the body's bytes, then the carrier in binary form.
+    uint32 writeMemSize() const;
+    // Writes the memory image into a buffer of bufferSizeA bytes, which
+    // must hold writeMemSize() bytes (else nothing is written), and returns
+    // its size.
+    int32 write( void* bufferPtrA, int32 bufferSizeA ) const;
+    // Reads a memory image of at most bufferSizeA bytes after checking its
+    // size, identifier and checksum, and returns its size; one that fails
+    // leaves the carrier as it was.
+    int32 read( const void* bufferPtrA, int32 bufferSizeA );
+
+    // Empties the carrier: no items, not approved.
+    void free();
+    // A deep copy of the other's status and items, the temporary items left
+    // out; this carrier first gets items of its own when it shared them with
+    // the other. Items the other lacks stay as they were. Returns this one.
+    vtk_DCR& copy( const vtk_DCR& dcrA );
+
 private:
     epi_CommonDCR* dcrE;
 };

@@ -22,6 +22,7 @@
 #include "Processing/CommonDCR.h"
 #include "Tensor/FloatVec.h"
 #include "Tensor/Rect.h"
+#include "CarrierCases.h"
 #include "api/VtkErrorText.h"
 #include "fixtures/ColourFixtures.h"
 #include "support/Graphs.h"
@@ -353,13 +354,7 @@ TEST_F( VtkDCRTest, AgeLightAndClassConfidence )
 
 TEST_F( VtkDCRTest, ImagesOfAnotherClassAreNamed )
 {
-    struct Case
-    {
-        const char* what;
-        std::function< void( epi_CommonDCR& ) > fill;
-        std::function< void( vtk_DCR& ) > call;
-        std::string message;
-    } const casesL[] = {
+    expectCarrierMessages( {
         { "getImage of a float image",
           []( epi_CommonDCR& cA ) { cA.set( epi_MAIN_BYTE_IMAGE, eim_FloatImage::staticClassId() ); },
           []( vtk_DCR& dA ) { dA.getImage( vtk_GRAY_BYTE, nullptr, nullptr, nullptr, 0 ); },
@@ -399,13 +394,7 @@ TEST_F( VtkDCRTest, ImagesOfAnotherClassAreNamed )
           []( vtk_DCR& dA ) { dA.imageWidth(); },
           "vtk_Error int32 vtk_DCR::imageWidth() const:\nert_Error const eim_Image& epi_CommonDCR::image( uint32 dcrIDA ) "
           "const: inproper object pid 'ebs_IntObj' does not match" },
-    };
-    for( const Case& caseL : casesL )
-    {
-        vtk_DCR dcrL;
-        caseL.fill( dcrL.dcr() );
-        EXPECT_EQ( vtkErrorText( [ & ] { caseL.call( dcrL ); } ), caseL.message ) << caseL.what;
-    }
+    } );
     // The image the library leaves for the interface counts when there is
     // no grey image.
     vtk_DCR dcrL;
