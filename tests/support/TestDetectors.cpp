@@ -1,6 +1,7 @@
 #include "support/TestDetectors.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Basic/InStream.h"
 #include "Basic/OutStream.h"
@@ -382,4 +383,291 @@ void vyp_RecordingTracker::attachSharedData( const ebs_Object& sharedA )
 void vyp_RecordingTracker::detachSharedData( const ebs_Object& sharedA )
 {
     callsE.push_back( { "detachSharedData", { double( sharedA.classId().id() ) } } );
+}
+
+// ---------------------------------------------------------------- the scripted parts of a track
+
+std::vector< vyp_PartCall >& vyp_partLog()
+{
+    static std::vector< vyp_PartCall > logS;
+    return logS;
+}
+
+namespace
+{
+
+// The next of a script's answers.
+float answer( const std::vector< float >& resultsA, size_t& answeredA )
+{
+    if( resultsA.empty() ) return 1;
+    const float resultL = resultsA[ std::min( answeredA, resultsA.size() - 1 ) ];
+    ++answeredA;
+    return resultL;
+}
+
+void shiftX( egp_SpatialGraph& graphA, float shiftA )
+{
+    graphA.translate( ets_Float3DVec( shiftA, 0, 0 ) );
+}
+
+double firstX( const egp_SpatialGraph& graphA )
+{
+    return graphA.nodeCount() > 0 ? double( graphA.position( 0 ).xE ) : 0.0;
+}
+
+// The stored form of the scripted parts: header and version.
+template< class T >
+esm_OutStream& writeBare( const T& partA, esm_OutStream& outA )
+{
+    partA.ebs_Object::write( outA );
+    ebs_writeVersion( outA, partA.classId(), detectorVersion );
+    return outA;
+}
+
+template< class T >
+esm_InStream& readBare( T& partA, esm_InStream& inA )
+{
+    partA.ebs_Object::read( inA );
+    ebs_version( inA, partA.classId(), detectorVersion );
+    return inA;
+}
+
+} // namespace
+
+vyp_ScriptedFlow::vyp_ScriptedFlow( const vyp_ScriptedFlow& flowA ) : ert_RefCounter(), ebs_Class()
+{
+    operator=( flowA );
+}
+
+vyp_ScriptedFlow& vyp_ScriptedFlow::operator=( const vyp_ScriptedFlow& flowA )
+{
+    resultsE = flowA.resultsE;
+    shiftE = flowA.shiftE;
+    return *this;
+}
+
+esm_OutStream& vyp_ScriptedFlow::write( esm_OutStream& outA ) const
+{
+    return writeBare( *this, outA );
+}
+
+esm_InStream& vyp_ScriptedFlow::read( esm_InStream& inA )
+{
+    return readBare( *this, inA );
+}
+
+void vyp_ScriptedFlow::init( const eim_Image&, const egp_SpatialGraph& inGraphA ) const
+{
+    vyp_partLog().push_back( { "flow.init", { firstX( inGraphA ) } } );
+    startE.copySpatial( inGraphA );
+    startedE = true;
+    stepsE = 0;
+}
+
+float vyp_ScriptedFlow::process( const eim_Image&, egp_SpatialGraph& outGraphA ) const
+{
+    vyp_partLog().push_back( { "flow.process", {} } );
+    if( startedE )
+    {
+        ++stepsE;
+        outGraphA.copySpatial( startE );
+        shiftX( outGraphA, shiftE * float( stepsE ) );
+    }
+    return answer( resultsE, answeredE );
+}
+
+vyp_ScriptedRevisor::vyp_ScriptedRevisor( const vyp_ScriptedRevisor& revisorA ) : ert_RefCounter(), ebs_Class()
+{
+    operator=( revisorA );
+}
+
+vyp_ScriptedRevisor& vyp_ScriptedRevisor::operator=( const vyp_ScriptedRevisor& revisorA )
+{
+    resultsE = revisorA.resultsE;
+    shiftE = revisorA.shiftE;
+    needsDetectorE = revisorA.needsDetectorE;
+    return *this;
+}
+
+esm_OutStream& vyp_ScriptedRevisor::write( esm_OutStream& outA ) const
+{
+    return writeBare( *this, outA );
+}
+
+esm_InStream& vyp_ScriptedRevisor::read( esm_InStream& inA )
+{
+    return readBare( *this, inA );
+}
+
+void vyp_ScriptedRevisor::setDetector( vde_Detector* detectorA )
+{
+    vyp_partLog().push_back( { "revisor.setDetector", { detectorA != nullptr ? 1.0 : 0.0 } } );
+    detectorE = detectorA;
+}
+
+float vyp_ScriptedRevisor::process( const eim_Image&, const egp_SpatialGraph& inGraphA,
+                                    egp_SpatialGraph& outGraphA ) const
+{
+    vyp_partLog().push_back( { "revisor.process", {} } );
+    const float resultL = answer( resultsE, answeredE );
+    if( resultL > 0 )
+    {
+        outGraphA.copySpatial( inGraphA );
+        shiftX( outGraphA, shiftE );
+    }
+    return resultL;
+}
+
+vyp_ScriptedFilter::vyp_ScriptedFilter( const vyp_ScriptedFilter& filterA ) : ert_RefCounter(), ebs_Class()
+{
+    operator=( filterA );
+}
+
+vyp_ScriptedFilter& vyp_ScriptedFilter::operator=( const vyp_ScriptedFilter& filterA )
+{
+    shiftE = filterA.shiftE;
+    return *this;
+}
+
+esm_OutStream& vyp_ScriptedFilter::write( esm_OutStream& outA ) const
+{
+    return writeBare( *this, outA );
+}
+
+esm_InStream& vyp_ScriptedFilter::read( esm_InStream& inA )
+{
+    return readBare( *this, inA );
+}
+
+void vyp_ScriptedFilter::reset()
+{
+    vyp_partLog().push_back( { "filter.reset", {} } );
+}
+
+float vyp_ScriptedFilter::process( float confidenceA, double timeStampA, const egp_SpatialGraph& inGraphA,
+                                   egp_SpatialGraph& outGraphA ) const
+{
+    vyp_partLog().push_back( { "filter.process", { double( confidenceA ), timeStampA } } );
+    outGraphA.copySpatial( inGraphA );
+    shiftX( outGraphA, shiftE );
+    return confidenceA;
+}
+
+float vyp_ScriptedFilter::predict( double, egp_SpatialGraph& ) const
+{
+    return 0;
+}
+
+void vyp_ScriptedFilter::smoothness( float smoothnessA )
+{
+    vyp_partLog().push_back( { "filter.smoothness", { double( smoothnessA ) } } );
+}
+
+// ---------------------------------------------------------------- vyp_RecordingTrack
+
+std::vector< vyp_RecordingTrack::Entry >& vyp_RecordingTrack::log()
+{
+    static std::vector< Entry > logS;
+    return logS;
+}
+
+std::vector< std::pair< int32, float > >& vyp_RecordingTrack::script()
+{
+    static std::vector< std::pair< int32, float > > scriptS;
+    return scriptS;
+}
+
+vyp_RecordingTrack::vyp_RecordingTrack( const vyp_RecordingTrack& trackA ) : ert_RefCounter(), ebs_Class()
+{
+    operator=( trackA );
+}
+
+vyp_RecordingTrack& vyp_RecordingTrack::operator=( const vyp_RecordingTrack& trackA )
+{
+    shiftE = trackA.shiftE;
+    return *this;
+}
+
+esm_OutStream& vyp_RecordingTrack::write( esm_OutStream& outA ) const
+{
+    return writeBare( *this, outA );
+}
+
+esm_InStream& vyp_RecordingTrack::read( esm_InStream& inA )
+{
+    return readBare( *this, inA );
+}
+
+void vyp_RecordingTrack::note( const char* callA, double timeA ) const
+{
+    log().push_back( { callA, idE, timeA, confidenceE, float( firstX( graphE ) ) } );
+}
+
+vde_TrackInfo vyp_RecordingTrack::trackInfo() const
+{
+    vde_TrackInfo infoL;
+    trackInfo( infoL );
+    return infoL;
+}
+
+void vyp_RecordingTrack::trackInfo( vde_TrackInfo& infoA ) const
+{
+    infoA.graphE.copySpatial( graphE );
+    infoA.idE = idE;
+    infoA.confE = confidenceE;
+}
+
+void vyp_RecordingTrack::quality( float qualityA )
+{
+    log().push_back( { "quality", idE, 0, qualityA, 0 } );
+}
+
+void vyp_RecordingTrack::smoothness( float smoothnessA )
+{
+    log().push_back( { "smoothness", idE, 0, smoothnessA, 0 } );
+}
+
+void vyp_RecordingTrack::init( vde_Detector* detectorPtrA, const eim_Image&, const egp_SpatialGraph& graphA,
+                               float confidenceA, double timeA, int32 idA )
+{
+    detectorE = detectorPtrA;
+    graphE.copySpatial( graphA );
+    confidenceE = confidenceA;
+    timeE = timeA;
+    idE = idA;
+    note( "init", timeA );
+}
+
+void vyp_RecordingTrack::initDormant( vde_Detector* detectorPtrA, const eim_Image& imageA,
+                                      const egp_SpatialGraph& graphA, float confidenceA, double timeA, int32 idA )
+{
+    init( detectorPtrA, imageA, graphA, confidenceA, timeA, idA );
+    log().back().call = "initDormant";
+}
+
+float vyp_RecordingTrack::process( const eim_Image&, double timeA )
+{
+    shiftX( graphE, shiftE );
+    for( const auto& [ idL, confidenceL ] : script() )
+        if( idL == idE ) confidenceE = confidenceL;
+    note( "process", timeA );
+    return confidenceE;
+}
+
+void vyp_RecordingTrack::inject( const eim_Image&, const egp_SpatialGraph& graphA, float confidenceA, double timeA )
+{
+    graphE.copySpatial( graphA );
+    confidenceE = confidenceA;
+    timeE = timeA;
+    note( "inject", timeA );
+}
+
+void vyp_RecordingTrack::attachSharedData( const ebs_Object& )
+{
+    note( "attachSharedData", 0 );
+}
+
+void vyp_RecordingTrack::detachSharedData( const ebs_Object& )
+{
+    note( "detachSharedData", 0 );
 }

@@ -2,12 +2,18 @@
 #define TESTS_TEST_DETECTORS_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/TestTracers.h"
 #include "v_Detector/Detector.h"
 #include "v_Detector/Tracker.h"
+#include "v_Tracker/Filter.h"
+#include "v_Tracker/Flow.h"
+#include "v_Tracker/Revisor.h"
+#include "v_LandmarkDetector/Detector.h"
 #include "v_Tracker/ScalarFilter.h"
+#include "v_Tracker/Track.h"
 
 // A detector that records every call made to it, in order, with its
 // arguments, and answers with a fixed list of detections: process appends
@@ -163,6 +169,184 @@ public:
     std::vector< std::vector< Track > > scriptsE;
     mutable int32 framesE = 0;
     mutable std::vector< Call > callsE;
+};
+
+// Stand-ins for a track's parts that answer by script and log every call in
+// one log that all of them share (tests run on one thread): "flow.init"
+// with the first node's x, "flow.process", "revisor.setDetector" (1 for a
+// detector, 0 for none), "revisor.process", "filter.process" with the
+// confidence and the time, "filter.reset", "filter.smoothness" with the
+// value. The script (answers and shifts) is copied by the typed
+// assignment, so clones answer alike; the answer counters are not. Stored
+// after the class header and version 1.00 alone.
+struct vyp_PartCall
+{
+    std::string call;
+    std::vector< double > args;
+    bool operator==( const vyp_PartCall& ) const = default;
+};
+std::vector< vyp_PartCall >& vyp_partLog();
+
+// Answers resultsE one after the other (the last one again after the end;
+// 1 when there are none) and writes the graph of init shifted in x by
+// shiftE times the number of steps since init, first step 1; before its
+// first init it leaves the graph as it is.
+class vyp_ScriptedFlow : public ebs_Class< vyp_ScriptedFlow, vyp_ID_SCRIPTED_FLOW, vtr_Flow >
+{
+public:
+    static constexpr const char* assignSignature = "ebs_Object& vyp_ScriptedFlow::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+
+    vyp_ScriptedFlow() = default;
+    vyp_ScriptedFlow( const vyp_ScriptedFlow& flowA );
+    vyp_ScriptedFlow& operator=( const vyp_ScriptedFlow& flowA );
+
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    esm_InStream& read( esm_InStream& inA ) override;
+
+    void init( const eim_Image& imageA, const egp_SpatialGraph& inGraphA ) const override;
+    float process( const eim_Image& imageA, egp_SpatialGraph& outGraphA ) const override;
+
+    std::vector< float > resultsE;
+    float shiftE = 1;
+
+private:
+    mutable egp_SpatialGraph startE;
+    mutable bool startedE = false;
+    mutable int32 stepsE = 0;
+    mutable size_t answeredE = 0;
+};
+
+// Answers resultsE one after the other (the last again after the end; 1
+// without any); a positive answer writes the input graph shifted in x by
+// shiftE. It needs a detector when needsDetectorE is set.
+class vyp_ScriptedRevisor : public ebs_Class< vyp_ScriptedRevisor, vyp_ID_SCRIPTED_REVISOR, vtr_Revisor >
+{
+public:
+    static constexpr const char* assignSignature =
+        "ebs_Object& vyp_ScriptedRevisor::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+
+    vyp_ScriptedRevisor() = default;
+    vyp_ScriptedRevisor( const vyp_ScriptedRevisor& revisorA );
+    vyp_ScriptedRevisor& operator=( const vyp_ScriptedRevisor& revisorA );
+
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    esm_InStream& read( esm_InStream& inA ) override;
+
+    bool needsDetector() const override { return needsDetectorE; }
+    void setDetector( vde_Detector* detectorA ) override;
+    vde_Detector* detector() const override { return detectorE; }
+    float process( const eim_Image& imageA, const egp_SpatialGraph& inGraphA,
+                   egp_SpatialGraph& outGraphA ) const override;
+
+    std::vector< float > resultsE;
+    float shiftE = 0;
+    bool needsDetectorE = false;
+
+private:
+    vde_Detector* detectorE = nullptr;
+    mutable size_t answeredE = 0;
+};
+
+// Writes the input graph shifted in x by shiftE and answers the confidence.
+class vyp_ScriptedFilter : public ebs_Class< vyp_ScriptedFilter, vyp_ID_SCRIPTED_FILTER, vtr_Filter >
+{
+public:
+    static constexpr const char* assignSignature =
+        "ebs_Object& vyp_ScriptedFilter::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+
+    vyp_ScriptedFilter() = default;
+    vyp_ScriptedFilter( const vyp_ScriptedFilter& filterA );
+    vyp_ScriptedFilter& operator=( const vyp_ScriptedFilter& filterA );
+
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    esm_InStream& read( esm_InStream& inA ) override;
+
+    void reset() override;
+    float process( float confidenceA, double timeStampA, const egp_SpatialGraph& inGraphA,
+                   egp_SpatialGraph& outGraphA ) const override;
+    float predict( double timeA, egp_SpatialGraph& outGraphA ) const override;
+    void smoothness( float smoothnessA ) override;
+
+    float shiftE = 0;
+};
+
+// A track for the trackers' tests: init, initDormant and inject take the
+// graph and the confidence (inject always), process moves the graph by
+// shiftE in x and keeps the confidence unless script() names one for the
+// track's id (the value is then taken, and stays). confidence() is the
+// confidence when above 0, else -1; trackInfo reports it unclamped. Every
+// call goes to the shared log with the id, the time, the confidence and the
+// first node's x (quality and smoothness with their value as the
+// confidence). Stored after the class header and version 1.00; the typed
+// assignment copies shiftE.
+class vyp_RecordingTrack : public ebs_Class< vyp_RecordingTrack, vyp_ID_RECORDING_TRACK, vtr_Track >
+{
+public:
+    static constexpr const char* assignSignature =
+        "ebs_Object& vyp_RecordingTrack::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+
+    struct Entry
+    {
+        std::string call;
+        int32 id;
+        double time;
+        float confidence, x;
+        bool operator==( const Entry& ) const = default;
+    };
+    static std::vector< Entry >& log();
+    // The confidence that the next process of a track gives, by id.
+    static std::vector< std::pair< int32, float > >& script();
+
+    vyp_RecordingTrack() = default;
+    vyp_RecordingTrack( const vyp_RecordingTrack& trackA );
+    vyp_RecordingTrack& operator=( const vyp_RecordingTrack& trackA );
+
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    esm_InStream& read( esm_InStream& inA ) override;
+
+    const egp_SpatialGraph& graph() const override { return graphE; }
+    float confidence() const override { return confidenceE > 0 ? confidenceE : -1.0f; }
+    float timestamp() const override { return float( timeE ); }
+    int32 trackId() const override { return idE; }
+    vde_TrackInfo trackInfo() const override;
+    void trackInfo( vde_TrackInfo& infoA ) const override;
+    void quality( float qualityA ) override;
+    void smoothness( float smoothnessA ) override;
+    void timestamp( float timeA ) override { timeE = timeA; }
+    void init( vde_Detector* detectorPtrA, const eim_Image& imageA, const egp_SpatialGraph& graphA, float confidenceA,
+               double timeA, int32 idA ) override;
+    void initDormant( vde_Detector* detectorPtrA, const eim_Image& imageA, const egp_SpatialGraph& graphA,
+                      float confidenceA, double timeA, int32 idA ) override;
+    float process( const eim_Image& imageA, double timeA ) override;
+    void inject( const eim_Image& imageA, const egp_SpatialGraph& graphA, float confidenceA, double timeA ) override;
+    void attachSharedData( const ebs_Object& sharedA ) override;
+    void detachSharedData( const ebs_Object& sharedA ) override;
+
+    float shiftE = 0;
+
+private:
+    void note( const char* callA, double timeA ) const;
+
+    egp_SpatialGraph graphE;
+    float confidenceE = 0;
+    double timeE = 0;
+    int32 idE = 0;
+    vde_Detector* detectorE = nullptr;
+};
+
+// A landmark detector that provides nothing of its own: every operation
+// keeps the interface's default, with the messages naming this class.
+class vyp_PlainLandmarkDetector
+    : public ebs_Class< vyp_PlainLandmarkDetector, vyp_ID_PLAIN_LANDMARK_DETECTOR, vtp_Detector >
+{
+public:
+    static constexpr const char* assignSignature =
+        "ebs_Object& vyp_PlainLandmarkDetector::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
 };
 
 #endif

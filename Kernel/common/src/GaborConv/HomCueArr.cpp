@@ -19,11 +19,20 @@ void egc_HomCueArrBase< Derived, Jet >::init( int32 countA, const egc_GaborParam
         throw ert_RangeError( "void %s::init( int32 countA, const egc_GaborParam& bankA ):\nimproper count of %i "
                               "jets of %i kernels",
                               Derived::signature, countA, bankA.size() );
-    typename Jet::EntryArr storageL;
-    storageL.size( int32( sizeL ) );
-    for( Entry& entryL : storageL ) entryL = Entry();
-    viewE.bank( bankA );
-    storageE = std::move( storageL );
+    if( storageE.size() == int32( sizeL ) && storageE.ownsData() )
+    {
+        // The same layout again (a cue image's jets every frame): in place.
+        viewE.bank( bankA );
+        for( Entry& entryL : storageE ) entryL = Entry();
+    }
+    else
+    {
+        typename Jet::EntryArr storageL;
+        storageL.size( int32( sizeL ) );
+        for( Entry& entryL : storageL ) entryL = Entry();
+        viewE.bank( bankA );
+        storageE = std::move( storageL );
+    }
     countE = countA;
     perCueE = bankA.size();
     viewE.view( storageE.data(), perCueE );

@@ -18,8 +18,10 @@ class egc_HomCueArrBase
 public:
     typedef typename Jet::Entry Entry;
 
-    // countA jets of bankA's kernel count, all entries zero; negative counts
-    // and more than int32 entries raise ert_RangeError.
+    // countA jets of bankA's kernel count, all entries zero (in the storage
+    // it has when that is already of this size, so that repeated extractions
+    // allocate nothing); negative counts and more than int32 entries raise
+    // ert_RangeError.
     void init( int32 countA, const egc_GaborParam& bankA );
     // Copies jet cueA, which must have kernels-per-cue entries, into slot
     // indexA.

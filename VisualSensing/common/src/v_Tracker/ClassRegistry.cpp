@@ -8,9 +8,13 @@
 #include "v_Basic/ClassRegistry.h"
 #include "v_Detector/ClassRegistry.h"
 #include "v_Tracker/Filter.h"
+#include "v_Tracker/Flow.h"
+#include "v_Tracker/MultiTracker.h"
 #include "v_Tracker/Range.h"
 #include "v_Tracker/Revisor.h"
 #include "v_Tracker/ScalarFilter.h"
+#include "v_Tracker/StdTracker.h"
+#include "v_Tracker/Track.h"
 
 EBS_DEFINE_CLASS_TABLE( VTR_CLASSES, vtr_ClassNumber, vtr_create, vtr_CLASS_COUNT );
 

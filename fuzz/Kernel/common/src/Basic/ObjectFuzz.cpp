@@ -42,6 +42,7 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,15 +106,22 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "v_LocalFeature/WayPoint.h"
 #include "support/TestDetectors.h"
 #include "v_Tracker/Filter.h"
+#include "v_Tracker/Flow.h"
+#include "v_Tracker/MultiTracker.h"
 #include "v_Tracker/PlainSim.h"
+#include "v_Tracker/Range.h"
 #include "v_Tracker/Revisor.h"
 #include "v_Tracker/ScalarFilter.h"
+#include "v_Tracker/StdTracker.h"
+#include "v_Tracker/Track.h"
 #include "v_IntNet/BundledConvLayer.h"
 #include "v_IntNet/Image.h"
 #include "v_IntNet/Int8Image.h"
 #include "v_IntNet/Net.h"
 #include "Processing/CommonDCR.h"
 #include "Processing/Module.h"
+#include "Tensor/ScalarOperator.h"
+#include "v_LandmarkDetector/Detection.h"
 
 namespace
 {
@@ -867,8 +875,44 @@ bool evaluateDetection( const ebs_Object& objectA )
 // measurements (a repeated time, a step back, a reset), a graph filter over
 // a small graph that moves, collapses and turns over (its reference graph,
 // when it has one of at most 4096 nodes, also against itself by plain
-// similarity), a revisor with the recording detector on a small image. The
-// recording scalar filters' log is emptied after each input.
+// similarity), a revisor with the recording detector on a small image, a
+// flow started on a small textured frame and stepped on a moved one, a
+// track started, stepped, injected and stepped again with the recording
+// detector, and a tracker, its detector replaced by the recording one (two
+// detections), through frames with hardware rectangles, without time
+// stamps and with one that goes back. Flows beyond a 128-pixel patch, 8
+// steps per point, 64 points or 4096 reference nodes are only read, and so
+// are trackers whose parts hold one. The recording scalar filters' log, the
+// scripted parts' log and the recording tracks' log are emptied after each
+// input.
+bool lightFlow( const ebs_Object* objectA )
+{
+    const vtr_GaborFlow* flowL = ebs_cast< vtr_GaborFlow >( objectA );
+    if( flowL == nullptr ) return true;
+    const egp_SpatialGraph* refL = ebs_cast< egp_SpatialGraph >( flowL->refGraphE.objectPtr() );
+    return flowL->workWidthE <= 128 && flowL->dispIterationsE <= 8 && flowL->initClusterE.size() <= 64 &&
+           ( refL == nullptr || refL->nodeCount() <= 1 << 12 );
+}
+
+// A 96 x 72 frame of texture, the second one moved by 2 pixels.
+eim_ByteImage texture( int32 shiftA )
+{
+    eim_ByteImage imageL( 96, 72 );
+    for( int32 yL = 0; yL < 72; ++yL )
+        for( int32 xL = 0; xL < 96; ++xL )
+        {
+            const int32 uL = xL + shiftA;
+            imageL.row( yL )[ xL ] = uint8( ( uL * 37 + yL * 91 + uL * yL ) % 251 );
+        }
+    return imageL;
+}
+
+const eim_ByteImage& texturedFrame( int32 indexA )
+{
+    static const eim_ByteImage framesS[ 2 ] = { texture( 0 ), texture( 2 ) };
+    return framesS[ indexA ];
+}
+
 bool evaluateTracking( const ebs_Object& objectA )
 {
     static const egp_SpatialGraph graphS = []
@@ -920,6 +964,75 @@ bool evaluateTracking( const ebs_Object& objectA )
         vyp_RecordingScalarFilter::log().clear();
         return true;
     }
+    if( const vtr_Flow* flowL = ebs_cast< vtr_Flow >( &objectA ) )
+    {
+        if( !lightFlow( flowL ) ) return true;
+        const ebs_ObjectPtr copyL = flowL->clone();
+        const vtr_Flow& runL = *ebs_cast< vtr_Flow >( &*copyL );
+        egp_SpatialGraph outL;
+        mayRaise( [ & ] { runL.process( texturedFrame( 0 ), outL ); } );
+        mayRaise( [ & ] { runL.init( texturedFrame( 0 ), graphS ); } );
+        mayRaise( [ & ] { runL.process( texturedFrame( 1 ), outL ); } );
+        mayRaise( [ & ] { runL.process( texturedFrame( 1 ), outL ); } );
+        return true;
+    }
+    if( const vtr_Track* trackL = ebs_cast< vtr_Track >( &objectA ) )
+    {
+        if( const vtr_StdTrack* stdL = ebs_cast< vtr_StdTrack >( &objectA ) )
+            if( !lightFlow( stdL->flowE.objectPtr() ) ) return true;
+        const ebs_ObjectPtr copyL = trackL->clone();
+        vtr_Track& runL = *ebs_cast< vtr_Track >( &*copyL );
+        vyp_RecordingDetector detectorL;
+        detectorL.answersE.append( vde_DetInfo( ets_Float3DVec( 20, 16, 2 ), 0.5f, 0, 0, 10, 0, 1 ) );
+        const vtr_Range sharedL;
+        runL.attachSharedData( sharedL );
+        mayRaise( [ & ] { runL.init( &detectorL, texturedFrame( 0 ), graphS, 0.8f, 0, 1 ); } );
+        mayRaise( [ & ] { runL.process( texturedFrame( 1 ), 1 ); } );
+        mayRaise( [ & ] { runL.process( texturedFrame( 1 ), 4 ); } );
+        mayRaise( [ & ] { runL.inject( texturedFrame( 0 ), graphS, -0.5f, 5 ); } );
+        mayRaise( [ & ] { runL.process( texturedFrame( 0 ), 6 ); } );
+        vde_TrackInfo infoL;
+        mayRaise( [ & ] { runL.trackInfo( infoL ); } );
+        runL.detachSharedData( sharedL );
+        vyp_partLog().clear();
+        vyp_RecordingScalarFilter::log().clear();
+        return true;
+    }
+    if( const vde_Tracker* trackerL = ebs_cast< vde_Tracker >( &objectA ) )
+    {
+        if( const vtr_StdTracker* stdL = ebs_cast< vtr_StdTracker >( &objectA ) )
+            if( !lightFlow( stdL->flowE.objectPtr() ) ) return true;
+        if( const vtr_MultiTracker* multiL = ebs_cast< vtr_MultiTracker >( &objectA ) )
+            if( const vtr_StdTrack* prototypeL = ebs_cast< vtr_StdTrack >( multiL->trackE.objectPtr() ) )
+                if( !lightFlow( prototypeL->flowE.objectPtr() ) ) return true;
+        const ebs_ObjectPtr copyL = trackerL->clone();
+        vde_Tracker& runL = *ebs_cast< vde_Tracker >( &*copyL );
+        vyp_RecordingDetector detectorL;
+        detectorL.answersE.append( vde_DetInfo( ets_Float3DVec( 20, 16, 2 ), 0.7f, 0, 0, 10, 0, 1 ) );
+        detectorL.answersE.append( vde_DetInfo( ets_Float3DVec( 60, 30, 1 ), 0.5f, 0, 0, -5, 0, 1 ) );
+        if( vtr_StdTracker* stdL = ebs_cast< vtr_StdTracker >( &runL ) ) stdL->detectorE = detectorL;
+        if( vtr_MultiTracker* multiL = ebs_cast< vtr_MultiTracker >( &runL ) ) multiL->detectorE = detectorL;
+        const float blockL[] = { 0, 16, 10, 5, 50, 45, 10, 0, 0, 0, 50, 20, 90, 60, 190, 0, 0, 0 };
+        runL.setHwResult( blockL );
+        mayRaise( [ & ] { runL.setSmoothness( 0.5f ); } );
+        mayRaise( [ & ] { runL.setQuality( 0.25f ); } );
+        const vtr_Range sharedL;
+        mayRaise( [ & ] { runL.attachSharedData( sharedL ); } );
+        vde_TrackInfoArr infosL;
+        const double stampsL[] = { -1, -1, 0.5, 0.75, -1, 0.25, 1, -1, -1 };
+        for( int32 iL = 0; iL < 9; ++iL )
+        {
+            if( iL == 6 ) runL.setHwResult( nullptr );
+            mayRaise( [ & ] { runL.process( texturedFrame( iL % 2 ), stampsL[ iL ], infosL ); } );
+        }
+        mayRaise( [ & ] { runL.detachSharedData( sharedL ); } );
+        runL.reset();
+        vyp_partLog().clear();
+        vyp_RecordingTrack::log().clear();
+        vyp_RecordingTrack::script().clear();
+        vyp_RecordingScalarFilter::log().clear();
+        return true;
+    }
     if( const vtr_Revisor* revisorL = ebs_cast< vtr_Revisor >( &objectA ) )
     {
         const ebs_ObjectPtr copyL = revisorL->clone();
@@ -935,6 +1048,7 @@ bool evaluateTracking( const ebs_Object& objectA )
         mayRaise( [ & ] { runL.process( imageL, graphS, outL ); } );
         detectorL.answersE[ 0 ].actE = -1;
         mayRaise( [ & ] { runL.process( imageL, graphS, outL ); } );
+        vyp_partLog().clear();
         return true;
     }
     return false;
@@ -1193,6 +1307,26 @@ bool evaluateModule( const ebs_Object& objectA )
     return true;
 }
 
+// Scalar operators map a few values, through any reading of their tables or
+// expressions; a landmark detection takes a candidate in every row (and
+// refuses one outside them).
+bool evaluateOperators( const ebs_Object& objectA )
+{
+    if( const ets_ScalarOperator* opL = ebs_cast< ets_ScalarOperator >( &objectA ) )
+    {
+        for( float xL : { 0.0f, 1.0f, -2.5f, 1e30f, -1e-30f, std::numeric_limits< float >::infinity(),
+                          std::numeric_limits< float >::quiet_NaN() } )
+            mayRaise( [ & ] { opL->map( xL ); } );
+        return true;
+    }
+    const vtp_Detection* detectionL = ebs_cast< vtp_Detection >( &objectA );
+    if( detectionL == nullptr ) return false;
+    vtp_Detection copyL( *detectionL );
+    const int32 rowsL = copyL.detArrE.size() < 64 ? copyL.detArrE.size() : 64;
+    for( int32 iL = -1; iL <= rowsL; ++iL ) mayRaise( [ & ] { copyL.add( iL, 1, 2, 3, 4, 5 ); } );
+    return true;
+}
+
 // Maps and compact vectors read from the input are evaluated as well: the
 // checks of their readers must make every stored one safe to run.
 void evaluate( const ebs_Object& objectA )
@@ -1215,6 +1349,7 @@ void evaluate( const ebs_Object& objectA )
             evaluateImage,
             evaluateNet,
             evaluateModule,
+            evaluateOperators,
         };
         for( bool ( *evaluatorL )( const ebs_Object& ) : evaluatorsL )
             if( evaluatorL( objectA ) ) return;

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <string>
 
+#include "Basic/Memory.h"
 #include "GaborConv/HomCueArr.h"
 #include "VisualCue/CueArr.h"
 #include "VisualCue/IdCue.h"
@@ -353,6 +354,18 @@ TEST_F( JetCueTest, HomogeneousArraysShareOneStorage )
     EXPECT_EQ( errorText( [ & ] { static_cast< ebs_Object& >( ampL ) = notAnArrL; } ),
                "ert_Error ebs_Object& egc_AbsHomCueArr::operator=( const ebs_Object& objectA ) : cannot convert class "
                "'ebs_FloatArr&' into 'egc_AbsHomCueArr&'" );
+
+    // Another init of the same layout (a cue image's jets frame after
+    // frame) empties the jets in place, without a new block; a copy keeps
+    // its own.
+    const int64 beforeL = ert_blockAllocations();
+    arrL.init( 3, bankL );
+    EXPECT_EQ( ert_blockAllocations(), beforeL );
+    for( int32 iL = 0; iL < 72; ++iL ) EXPECT_EQ( arrL.storage()[ iL ].amplitudeE, 0.0f );
+    EXPECT_EQ( copyL.jet( 2 )[ 7 ].phaseE, movedL[ 7 ].phaseE );
+    arrL.init( 2, bankL );
+    EXPECT_EQ( arrL.storage().size(), 48 );
+    EXPECT_EQ( arrL.size(), 2 );
 }
 
 TEST_F( JetCueTest, StoredArraysMustHoldEveryCue )

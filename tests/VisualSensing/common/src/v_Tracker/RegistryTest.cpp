@@ -10,9 +10,13 @@
 #include "TrackerTest.h"
 #include "support/ErrorText.h"
 #include "v_Tracker/Filter.h"
+#include "v_Tracker/Flow.h"
+#include "v_Tracker/MultiTracker.h"
 #include "v_Tracker/Range.h"
 #include "v_Tracker/Revisor.h"
 #include "v_Tracker/ScalarFilter.h"
+#include "v_Tracker/StdTracker.h"
+#include "v_Tracker/Track.h"
 
 namespace
 {
@@ -71,7 +75,9 @@ TEST_F( TrackerRegistryTest, CreatesItsClassesById )
     const std::vector< Case > casesL = {
         { 0x429005, vtr_KalmanScalarFilter::staticClassId() }, { 0x429006, vtr_RigidFilter::staticClassId() },
         { 0x42900A, vtr_ScanRevisor::staticClassId() },        { 0x42900B, vtr_Range::staticClassId() },
-        { 0x42900F, vtr_RigidPlanarFilter::staticClassId() },
+        { 0x42900F, vtr_RigidPlanarFilter::staticClassId() },  { 0x429007, vtr_GaborFlow::staticClassId() },
+        { 0x42900E, vtr_StdTrack::staticClassId() },           { 0x429003, vtr_StdTracker::staticClassId() },
+        { 0x42900D, vtr_MultiTracker::staticClassId() },
     };
     for( const Case& caseL : casesL )
     {
@@ -91,12 +97,6 @@ TEST_F( TrackerRegistryTest, CreatesItsClassesById )
 
 TEST_F( TrackerRegistryTest, OtherRowsRaiseTheCreationErrors )
 {
-    // The trackers, the Gabor flow and the standard track are created once
-    // they exist; until then they are refused like the interfaces.
-    const std::vector< uint32 > stubbedL = { 3, 7, 13, 14 };
-    for( uint32 numberL : stubbedL )
-        EXPECT_EQ( errorText( [ & ] { ( void )vtr_create( 0x429000 + numberL ); } ),
-                   disabled( ebs_classRow( vtr_ClassNumber( 0x429000 + numberL ) ).name() ) );
     for( uint32 numberL : { 0u, 1u, 2u, 4u, 8u, 9u, 12u } )
         EXPECT_EQ( errorText( [ & ] { ( void )vtr_create( 0x429000 + numberL ); } ),
                    disabled( ebs_classRow( vtr_ClassNumber( 0x429000 + numberL ) ).name() ) );
