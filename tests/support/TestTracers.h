@@ -11,8 +11,9 @@
 
 // Tracers and features that stand in for the networks in tests, and a
 // detector, a scalar filter and a tracker that record how they are driven,
-// scripted parts of a track and a landmark detector with the interface's
-// defaults (support/TestDetectors.h), in the
+// scripted parts of a track, a landmark detector with the interface's
+// defaults and stand-ins for the landmarker module's parts
+// (support/TestDetectors.h), in the
 // vision branch's test slot (vbs_TEST_LIB, tag "yp"); vlfTestInit registers
 // them, so model data can name them.
 #define VYP_CLASSES( X ) \
@@ -28,7 +29,12 @@
     X( 9, vyp_ID_SCRIPTED_REVISOR, "vyp_ScriptedRevisor", "vtr_Revisor", vyp_ScriptedRevisor ) \
     X( 10, vyp_ID_SCRIPTED_FILTER, "vyp_ScriptedFilter", "vtr_Filter", vyp_ScriptedFilter ) \
     X( 11, vyp_ID_RECORDING_TRACK, "vyp_RecordingTrack", "vtr_Track", vyp_RecordingTrack ) \
-    X( 12, vyp_ID_PLAIN_LANDMARK_DETECTOR, "vyp_PlainLandmarkDetector", "vtp_Detector", vyp_PlainLandmarkDetector )
+    X( 12, vyp_ID_PLAIN_LANDMARK_DETECTOR, "vyp_PlainLandmarkDetector", "vtp_Detector", vyp_PlainLandmarkDetector ) \
+    X( 13, vyp_ID_SHIFT_LOCAL_DETECTOR, "vyp_ShiftLocalDetector", "vde_LocalDetector", vyp_ShiftLocalDetector ) \
+    X( 14, vyp_ID_SCALE_GRAPH_OPERATOR, "vyp_ScaleGraphOperator", "egp_GraphOperator", vyp_ScaleGraphOperator ) \
+    X( 15, vyp_ID_FIXED_POSE_ESTIMATOR, "vyp_FixedPoseEstimator", "vde_PoseEstimator", vyp_FixedPoseEstimator ) \
+    X( 16, vyp_ID_CENTRE_LIGHT_ESTIMATOR, "vyp_CentreLightEstimator", "vde_LightEstimator", vyp_CentreLightEstimator ) \
+    X( 17, vyp_ID_NORMAL_SURFACE_ESTIMATOR, "vyp_NormalSurfaceEstimator", "vde_SurfaceEstimator", vyp_NormalSurfaceEstimator )
 
 EBS_DECLARE_CLASS_TABLE( VYP_CLASSES, vyp_ClassNumber, 1, vbs_TEST_LIB, vyp_create, vyp_CLASS_COUNT );
 

@@ -89,7 +89,7 @@ void vin_readFields( esm_InStream& inA, const vin_Field* fieldsA, int32 countA )
     }
     // Longer labels are tried first: a label is accepted without a word
     // boundary, and "steps" begins with "step".
-    constexpr int32 mostFieldsL = 16;
+    constexpr int32 mostFieldsL = 24;
     if( countA > mostFieldsL ) throw ert_InternalError( "%s:\n%i fields", "void vin_readFields( ... )", countA );
     const vin_Field* orderL[ mostFieldsL ];
     for( int32 iL = 0; iL < countA; ++iL ) orderL[ iL ] = fieldsA + iL;
