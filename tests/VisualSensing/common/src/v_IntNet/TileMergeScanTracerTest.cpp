@@ -497,7 +497,8 @@ TEST_F( TileMergeScanTracerTest, Int8StoredFormsAndWarmEvaluations )
     for( esm_IOType modeL : { esm_IO_ASCII, esm_IO_BINARY } )
         EXPECT_FALSE( roundTrip( tracerL, modeL ).optimizedTilingE );
 
-    // A warm evaluation allocates nothing in either mode.
+    // A warm evaluation allocates nothing in either mode, nor does the
+    // tiling of the next frame of the same size.
     std::mt19937 randomL( 11 );
     const eim_ByteImage imageL = randomImage( randomL, 16, 12 );
     for( bool optimizedL : { true, false } )
@@ -511,6 +512,7 @@ TEST_F( TileMergeScanTracerTest, Int8StoredFormsAndWarmEvaluations )
         const int64 blocksL = ert_blockAllocations();
         for( int32 iL = 0; iL < 4; ++iL )
         {
+            warmL.initTiling( imageL, -4, -4, 4, 4, 4, 3, 0, ets_IntRectArr() );
             pointL.reset( ets_Float2DVec( float( 4 * iL ), 8 ) );
             warmL.evaluate( imageL, pointL );
         }
