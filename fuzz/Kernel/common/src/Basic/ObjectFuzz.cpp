@@ -1358,7 +1358,8 @@ bool evaluateTiling( const ebs_Object& objectA )
     const int64 tileWorkL = tileNetL != nullptr && !emptyStack( *tileNetL ) ? networkWork( *tileNetL ) : 0;
     const bool affordableL = tileWorkL <= ( int64( 1 ) << 24 ) / ( int64( nxL + 1 ) * ( nyL + 1 ) );
     ets_IntRectArr noRegionsL, regionsL;
-    regionsL.append( ets_IntRect( 4, 2, 20, 14 ) );
+    regionsL.size( 1 );
+    regionsL[ 0 ] = ets_IntRect( 4, 2, 20, 14 );
     const float nanL = std::numeric_limits< float >::quiet_NaN();
     const ets_Float2DVec pointsL[] = {
         ets_Float2DVec( 0, 0 ),
