@@ -233,6 +233,13 @@ TEST_F( HmsTileMergeScanInt8TracerTest, ChecksStoredFormsAndWarmEvaluations )
     Rig rigL;
     EXPECT_EQ( errorText( [ & ] { rigL.tracerE.evaluate( imageL, pointL ); } ),
                std::string( "ert_Error " ) + evaluateS + ":\ntiling has not been initialized" );
+    // Off the grid of the one position: raised, nothing read.
+    rigL.tracerE.initTiling( imageL, 0, 0, 4, 4, 1, 1, 0, allL );
+    vlf_WayPoint offL;
+    offL.reset( ets_Float2DVec( 4, 0 ) );
+    EXPECT_EQ( errorText( [ & ] { rigL.tracerE.evaluate( imageL, offL ); } ),
+               std::string( "ert_Error " ) + evaluateS + ":\nway point (4, 0) lies off the tiling grid of 1 x 1 positions" );
+    EXPECT_EQ( offL.objectStack().size(), 0 );
     // The f area is the step: a tile net of 4 x 4 with an f area of 8 x 8.
     rigL.tracerE.fAreaE = vin_ImageSize( 8, 8 );
     EXPECT_EQ( errorText( [ & ] { rigL.tracerE.initTiling( imageL, 0, 0, 4, 4, 1, 1, 0, allL ); } ),

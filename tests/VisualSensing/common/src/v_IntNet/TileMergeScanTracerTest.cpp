@@ -418,6 +418,13 @@ TEST_F( TileMergeScanTracerTest, Int8MissingNetsFailedTilingsAndSharedNets )
                std::string( "ert_Error " ) + int8EvaluateS + ":\ntiling has not been initialized" );
     tracerL.initTiling( imageL, 0, 0, 4, 4, 1, 1, 0, noRegionsL );
     EXPECT_EQ( tracerL.evaluate( imageL, pointL ), 0 );
+    // Off the grid of the one position the merge net would read past the
+    // tile-output image.
+    vlf_WayPoint offL;
+    offL.reset( ets_Float2DVec( 8, 4 ) );
+    EXPECT_EQ( errorText( [ & ] { tracerL.evaluate( imageL, offL ); } ),
+               std::string( "ert_Error " ) + int8EvaluateS + ":\nway point (8, 4) lies off the tiling grid of 1 x 1 positions" );
+    EXPECT_EQ( offL.objectStack().size(), 0 );
 
     // Without optimized tiling no tiling is needed and none is made.
     vin_TileMergeScanInt8Tracer perPointL( tracerL );
