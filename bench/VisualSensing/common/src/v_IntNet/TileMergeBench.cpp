@@ -26,8 +26,10 @@
 #include "Basic/Memory.h"
 #include "Image/ByteImage.h"
 #include "v_IntNet/BundledConvInt8Layer.h"
+#include "v_IntNet/ClassRegistry.h"
 #include "v_IntNet/HmsTileMergeScanInt8Tracer.h"
 #include "v_IntNet/TileMergeScanTracer.h"
+#include "v_LocalFeature/ClassRegistry.h"
 #include "v_LocalFeature/WayPoint.h"
 
 namespace
@@ -75,10 +77,22 @@ vin_BundledConvInt8Layer conv( std::mt19937& randomA, int32 bundleA, int32 kerne
     return layerL;
 }
 
+// The way point's object stack creates its images by class id.
+void registerLibraries()
+{
+    static const bool doneS = [] {
+        vlf_init();
+        vin_registerClasses();
+        return true;
+    }();
+    (void)doneS;
+}
+
 // Tile net 4 x 4 -> 32 x 1, merge net 64 x 2 -> 2 x 1.
 template< class Tracer >
 Tracer tracer( bool optimizedA )
 {
+    registerLibraries();
     std::mt19937 randomL( 5 );
     Tracer tracerL;
     tracerL.tileNetE = conv( randomL, 1, 32, vin_ImageSize( stepS, stepS ) );
