@@ -1,5 +1,6 @@
 #include "v_IntNet/TileMergeScanTracer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -13,6 +14,9 @@
 #include "support/ErrorText.h"
 #include "support/TestTracers.h"
 #include "v_Detector/DetInfo.h"
+#include "v_IntNet/BundledConvLayer.h"
+#include "v_IntNet/NetStack.h"
+#include "v_IntNet/NetTracer.h"
 #include "v_IntNet/TracerSequence.h"
 #include "v_LocalFeature/TiledDetector.h"
 #include "v_LocalFeature/Specs.h"
@@ -524,6 +528,105 @@ TEST_F( TileMergeScanTracerTest, Int8StoredFormsAndWarmEvaluations )
             warmL.evaluate( imageL, pointL );
         }
         EXPECT_EQ( ert_blockAllocations(), blocksL ) << optimizedL;
+    }
+}
+
+// ---------------------------------------------------------------- a split network
+
+namespace
+{
+
+// A float convolution of random kernels in [-1, 1] over bundles of bundleA
+// values, kernelsA outputs per position at positions stepA apart.
+vin_BundledConvLayer floatConv( std::mt19937& randomA, int32 bundleA, int32 kernelsA, const vin_ImageSize& kernelA,
+                                int32 stepA, const vin_ImageSize& rSizeA )
+{
+    vin_BundledConvLayer layerL;
+    layerL.fBundleE = bundleA;
+    layerL.rBundleE = kernelsA;
+    layerL.kernelSizeE = kernelA;
+    layerL.stepE = ets_Int2DVec( stepA, stepA );
+    layerL.rSizeE = rSizeA;
+    layerL.rAreaE = vin_ImageSize( rSizeA.wE * kernelsA, rSizeA.hE );
+    layerL.fAreaE = vin_ImageSize( ( rSizeA.wE - 1 ) * stepA * bundleA + bundleA * kernelA.wE,
+                                   ( rSizeA.hE - 1 ) * stepA + kernelA.hE );
+    std::uniform_real_distribution< float > weightL( -1.0f, 1.0f );
+    layerL.weightImageArrE.size( kernelsA );
+    for( vin_Image& kernelL : layerL.weightImageArrE )
+    {
+        kernelL = vin_Image( vin_ImageSize( bundleA * kernelA.wE, kernelA.hE ), 0.0f );
+        for( float& vL : kernelL ) vL = weightL( randomA );
+    }
+    return layerL;
+}
+
+} // namespace
+
+TEST_F( TileMergeScanTracerTest, SplitNetworkEqualsTheWholeNetAtInnerGridPoints )
+{
+    // A net whose first convolution is tile-aligned (kernels of 4 x 4 at
+    // steps of 4 over an 8 x 8 input) followed by one over the 2 x 2 results:
+    // split into that convolution on one tile and the second on four tiles'
+    // outputs, the tile-merge tracers decide as the net tracer running the
+    // whole net, in float and in 8 bits, wherever the net's input window lies
+    // inside the image.
+    std::mt19937 randomL( 53 );
+    const vin_BundledConvLayer tileL = floatConv( randomL, 1, 4, vin_ImageSize( 4, 4 ), 4, vin_ImageSize( 1, 1 ) );
+    const vin_BundledConvLayer mergeL = floatConv( randomL, 4, 3, vin_ImageSize( 2, 2 ), 1, vin_ImageSize( 1, 1 ) );
+    vin_BundledConvLayer firstL( tileL );
+    firstL.rSizeE = vin_ImageSize( 2, 2 );
+    firstL.rAreaE = vin_ImageSize( 8, 2 );
+    firstL.fAreaE = vin_ImageSize( 8, 8 );
+    vin_NetStack wholeL;
+    wholeL.layerArrE.append() = firstL;
+    wholeL.layerArrE.append() = mergeL;
+    const eim_ByteImage imageL = randomImage( randomL, 40, 28 );
+    for( bool int8L : { false, true } )
+    {
+        SCOPED_TRACE( int8L ? "8-bit" : "float" );
+        vin_NetTracer netL;
+        vin_TileMergeScanTracer floatL;
+        vin_TileMergeScanInt8Tracer splitL;
+        if( int8L )
+        {
+            netL.netE = wholeL.convertToInt8();
+            splitL.tileNetE = tileL.convertToInt8();
+            splitL.mergeNetE = mergeL.convertToInt8();
+            splitL.resolve();
+        }
+        else
+        {
+            netL.netE = wholeL;
+            floatL.tileNetE = tileL;
+            floatL.mergeNetE = mergeL;
+        }
+        netL = vin_NetTracer( netL );
+        vlf_Tracer& tiledL = int8L ? static_cast< vlf_Tracer& >( splitL ) : floatL;
+        // The detector's grid: positions 0, 4, ... 40 and 0, 4, ... 28.
+        tiledL.initTiling( imageL, -4, -4, 4, 4, 11, 8, 0, ets_IntRectArr() );
+        std::vector< float > activitiesL;
+        for( int32 kL = 0; kL < 3; ++kL )
+        {
+            netL.actIndexE = floatL.actIndexE = splitL.actIndexE = kL;
+            netL.rejThrE = floatL.rejThrE = splitL.rejThrE = 0.0f;
+            for( int32 yL = 4; yL <= 24; yL += 4 )
+                for( int32 xL = 4; xL <= 36; xL += 4 )
+                {
+                    vlf_WayPoint wholePointL, tiledPointL;
+                    wholePointL.reset( ets_Float2DVec( float( xL ), float( yL ) ) );
+                    tiledPointL.reset( wholePointL.posE );
+                    const int32 statusL = netL.evaluate( imageL, wholePointL );
+                    EXPECT_EQ( tiledL.evaluate( imageL, tiledPointL ), statusL ) << xL << ", " << yL << " output " << kL;
+                    EXPECT_EQ( tiledPointL.activityE, wholePointL.activityE ) << xL << ", " << yL << " output " << kL;
+                    EXPECT_EQ( tiledPointL.confidenceE, wholePointL.confidenceE );
+                    EXPECT_EQ( tiledPointL.stageE, wholePointL.stageE );
+                    activitiesL.push_back( wholePointL.activityE );
+                }
+        }
+        // The outputs differ from point to point and either way of the threshold.
+        const auto [ lowL, highL ] = std::minmax_element( activitiesL.begin(), activitiesL.end() );
+        EXPECT_LT( *lowL, 0.0f );
+        EXPECT_GT( *highL, 0.0f );
     }
 }
 
