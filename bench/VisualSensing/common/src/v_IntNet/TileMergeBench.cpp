@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "BenchRatios.h"
+#include "TracerTest.h"
 #include "Basic/Memory.h"
 #include "Image/ByteImage.h"
 #include "v_IntNet/BundledConvInt8Layer.h"
@@ -54,29 +55,6 @@ const eim_ByteImage& frame()
     return frameS;
 }
 
-// An 8-bit convolution of random kernels over bundles of bundleA values.
-vin_BundledConvInt8Layer conv( std::mt19937& randomA, int32 bundleA, int32 kernelsA, const vin_ImageSize& kernelA )
-{
-    vin_BundledConvInt8Layer layerL;
-    layerL.rExpE = -4;
-    layerL.fBundleE = bundleA;
-    layerL.rBundleE = kernelsA;
-    layerL.kernelSizeE = kernelA;
-    layerL.stepE = ets_Int2DVec( 1, 1 );
-    layerL.rSizeE = vin_ImageSize( 1, 1 );
-    layerL.rAreaE = vin_ImageSize( kernelsA, 1 );
-    layerL.fAreaE = vin_ImageSize( bundleA * kernelA.wE, kernelA.hE );
-    layerL.weightImageArrE.size( kernelsA );
-    for( int32 kL = 0; kL < kernelsA; ++kL )
-    {
-        vin_Int8Image& wL = layerL.weightImageArrE[ kL ];
-        wL.init( bundleA * kernelA.wE, kernelA.hE, 0, -8 );
-        for( int8& qL : wL ) qL = int8( randomA() );
-    }
-    layerL.deriveValues();
-    return layerL;
-}
-
 // The way point's object stack creates its images by class id.
 void registerLibraries()
 {
@@ -95,8 +73,9 @@ Tracer tracer( bool optimizedA )
     registerLibraries();
     std::mt19937 randomL( 5 );
     Tracer tracerL;
-    tracerL.tileNetE = conv( randomL, 1, 32, vin_ImageSize( stepS, stepS ) );
-    tracerL.mergeNetE = conv( randomL, 32, 2, vin_ImageSize( 2, 2 ) );
+    const ets_Int2DVec oneL( 1, 1 );
+    tracerL.tileNetE = randomConv( randomL, 1, 32, vin_ImageSize( stepS, stepS ), oneL, vin_ImageSize( 1, 1 ) );
+    tracerL.mergeNetE = randomConv( randomL, 32, 2, vin_ImageSize( 2, 2 ), oneL, vin_ImageSize( 1, 1 ) );
     tracerL.optimizedTilingE = optimizedA;
     tracerL.resolve();
     return tracerL;
