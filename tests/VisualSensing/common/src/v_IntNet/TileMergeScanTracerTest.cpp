@@ -623,6 +623,11 @@ TEST_F( TileMergeScanTracerTest, SplitNetworkEqualsTheWholeNetAtInnerGridPoints 
                     activitiesL.push_back( wholePointL.activityE );
                 }
         }
+        // The tiling of the next frame of the same size allocates nothing.
+        const ets_IntRectArr noRegionsL;
+        const int64 blocksL = ert_blockAllocations();
+        tiledL.initTiling( imageL, -4, -4, 4, 4, 11, 8, 0, noRegionsL );
+        EXPECT_EQ( ert_blockAllocations(), blocksL );
         // The outputs differ from point to point and either way of the threshold.
         const auto [ lowL, highL ] = std::minmax_element( activitiesL.begin(), activitiesL.end() );
         EXPECT_LT( *lowL, 0.0f );
