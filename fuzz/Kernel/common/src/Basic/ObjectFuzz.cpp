@@ -32,6 +32,7 @@
 // Perceptrons recall an input of their width, take a training step and
 // paint; a layered network is also read back as a compact one.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -1319,18 +1320,42 @@ vin_ImageSize tilingStep( const ebs_Object& tracerA )
     return stepL;
 }
 
-// The tile net whose work a tiling repeats per tile, or null.
-const ebs_Object* tileNetOf( const ebs_Object& tracerA )
+// The products of a network's pass, 0 without one.
+int64 workOf( const ebs_Object* netA )
 {
+    return netA != nullptr && !emptyStack( *netA ) ? networkWork( *netA ) : 0;
+}
+
+// A bound of the products the harness makes a tracer compute: every member
+// of a sequence, each tiling at most 34 x 26 tiles (steps of 1 on the small
+// image) twice, 24 evaluations of four tiles and a merge; at most 2^40.
+int64 tilingWork( const ebs_Object& tracerA )
+{
+    const ebs_Object *tileL = nullptr, *mergeL = nullptr;
     if( const auto* floatL = ebs_cast< vin_TileMergeScanTracer >( &tracerA ) )
-        return ebs_cast< vin_Net >( floatL->tileNetE.objectPtr() );
-    if( const auto* int8L = ebs_cast< vin_TileMergeScanInt8Tracer >( &tracerA ) ) return int8L->tileNet();
-    if( const auto* hmsL = ebs_cast< vin_HmsTileMergeScanInt8Tracer >( &tracerA ) ) return hmsL->tileNet();
-    if( const auto* sequenceL = ebs_cast< vin_TracerSequence >( &tracerA ) )
+    {
+        tileL = ebs_cast< vin_Net >( floatL->tileNetE.objectPtr() );
+        mergeL = ebs_cast< vin_Net >( floatL->mergeNetE.objectPtr() );
+    }
+    else if( const auto* int8L = ebs_cast< vin_TileMergeScanInt8Tracer >( &tracerA ) )
+    {
+        tileL = int8L->tileNet();
+        mergeL = int8L->mergeNet();
+    }
+    else if( const auto* hmsL = ebs_cast< vin_HmsTileMergeScanInt8Tracer >( &tracerA ) )
+    {
+        tileL = hmsL->tileNet();
+        mergeL = hmsL->mergeNet();
+    }
+    else if( const auto* sequenceL = ebs_cast< vin_TracerSequence >( &tracerA ) )
+    {
+        int64 sumL = 0;
         for( int32 iL = 0; iL < sequenceL->tracerArrE.size(); ++iL )
             if( const ebs_Object* memberL = sequenceL->tracerArrE[ iL ].objectPtr() )
-                if( const ebs_Object* netL = tileNetOf( *memberL ) ) return netL;
-    return nullptr;
+                sumL = std::min( sumL + tilingWork( *memberL ), int64( 1 ) << 40 );
+        return sumL;
+    }
+    return std::min( workOf( tileL ) * ( 2 * 34 * 26 + 96 ) + 24 * workOf( mergeL ), int64( 1 ) << 40 );
 }
 
 // Tracers that tile a scan (and sequences of them) are tiled for the grid of
@@ -1353,10 +1378,8 @@ bool evaluateTiling( const ebs_Object& objectA )
     const vin_ImageSize stepL = tilingStep( tracerL );
     const int32 wL = stepL.wE > 0 ? stepL.wE : 4, hL = stepL.hE > 0 ? stepL.hE : 4;
     const int32 nxL = wL <= 32 ? 32 / wL : 1, nyL = hL <= 24 ? 24 / hL : 1;
-    // The harness bounds the work of a tiling, not the tracer.
-    const ebs_Object* tileNetL = tileNetOf( tracerL );
-    const int64 tileWorkL = tileNetL != nullptr && !emptyStack( *tileNetL ) ? networkWork( *tileNetL ) : 0;
-    const bool affordableL = tileWorkL <= ( int64( 1 ) << 24 ) / ( int64( nxL + 1 ) * ( nyL + 1 ) );
+    // The harness bounds the work, not the tracer.
+    const bool affordableL = tilingWork( tracerL ) <= ( int64( 1 ) << 25 );
     ets_IntRectArr noRegionsL, regionsL;
     regionsL.size( 1 );
     regionsL[ 0 ] = ets_IntRect( 4, 2, 20, 14 );
@@ -1377,15 +1400,17 @@ bool evaluateTiling( const ebs_Object& objectA )
             mayRaise( [ & ] { tracerL.evaluate( imageL, pointL ); } );
         }
     };
-    evaluateAllL();
-    for( const ets_IntRectArr* listL : { &regionsL, &noRegionsL } )
+    if( affordableL )
     {
-        if( affordableL )
+        evaluateAllL();
+        for( const ets_IntRectArr* listL : { &regionsL, &noRegionsL } )
+        {
             mayRaise( [ & ] { tracerL.initTiling( imageL, -wL, -hL, wL, hL, nxL + 1, nyL + 1, 0, *listL ); } );
+            evaluateAllL();
+        }
+        mayRaise( [ & ] { tracerL.initTiling( imageL, 0, 0, wL + 1, hL, nxL, nyL, 0, regionsL ); } );
         evaluateAllL();
     }
-    mayRaise( [ & ] { tracerL.initTiling( imageL, 0, 0, wL + 1, hL, nxL, nyL, 0, regionsL ); } );
-    evaluateAllL();
     vlf_Specs specsL;
     egp_SpatialGraph graphL;
     mayRaise( [ & ] { tracerL.getSpecs( specsL ); } );
