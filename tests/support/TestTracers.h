@@ -42,10 +42,11 @@ EBS_DECLARE_CLASS_TABLE( VYP_CLASSES, vyp_ClassNumber, 1, vbs_TEST_LIB, vyp_crea
 void testTracersRegister();
 
 // Answers every position with a fixed status and records what it was asked:
-// each initTiling call and each evaluated position with the image size.
-// Stored after the class header and version 1.00: text "status = " and the
-// int32, binary the int32. Only evaluate and the tiling call are provided,
-// so every optional operation keeps the interface's behaviour.
+// each initTiling call, each evaluated position with the image size and the
+// shared data handed over and taken back. Stored after the class header and
+// version 1.00: text "status = " and the int32, binary the int32. Only
+// evaluate, the tiling and the shared-data calls are provided, so every
+// other optional operation keeps the interface's behaviour.
 class vyp_RecordingTracer : public ebs_Class< vyp_RecordingTracer, vyp_ID_RECORDING_TRACER, vlf_Tracer >
 {
 public:
@@ -80,10 +81,13 @@ public:
     int32 evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPointA ) const override;
     void initTiling( const eim_ByteImage& srcA, int32 x0A, int32 y0A, int32 xStepA, int32 yStepA, int32 xStepsA,
                      int32 yStepsA, int32 flagA, const ets_IntRectArr& regionsA ) override;
+    void attachSharedData( const ebs_Object& sharedDataA ) override { attachedE.push_back( &sharedDataA ); }
+    void detachSharedData( const ebs_Object& sharedDataA ) override { detachedE.push_back( &sharedDataA ); }
 
     int32 statusE = 0;
     mutable std::vector< Tiling > tilingsE;
     mutable std::vector< Evaluation > evaluationsE;
+    std::vector< const ebs_Object* > attachedE, detachedE;
 };
 
 // Finds a bright square (pixels at or above the threshold) with a dark notch
