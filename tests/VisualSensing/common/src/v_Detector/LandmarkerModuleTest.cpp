@@ -455,6 +455,24 @@ TEST_F( LandmarkerModuleTest, RefusalsComeWrappedAndNeverApprove )
     moduleL.in( carrierL );
     EXPECT_TRUE( vyp_partLog().empty() );
     EXPECT_FALSE( moduleL.out().approved() );
+
+    // The node count of the carrier's graph drives the warp's cubic solve:
+    // one pair beyond the warp's limit is refused before anything is solved.
+    egp_SpatialGraph faceL;
+    for( int32 iL = 0; iL <= ege_RBF_MAX_POINTS; ++iL )
+    {
+        egp_SpatialNode& nodeL = faceL.newNode();
+        nodeL.idE = iL;
+        nodeL.positionE = ets_Float3DVec( float( iL % 23 ), float( iL / 23 ), float( iL % 7 ) );
+    }
+    vde_LandmarkerModule bigL;
+    bigL.localDetectorE = vyp_ShiftLocalDetector();
+    bigL.sdkGraphE = faceL;
+    carrierL = frameCarrier( 8, 8 );
+    carrierL.set( epi_MAIN_SPATIAL_GRAPH, faceL );
+    EXPECT_EQ( errorText( [ & ] { bigL.in( carrierL ); } ),
+               inPrefix + "void ege_RBFMap3D::init() const:\n513 point pairs are more than the 512 a warp fits" );
+    EXPECT_FALSE( bigL.out().approved() );
 }
 
 TEST_F( LandmarkerModuleTest, NoCommandsAndTypedAssignment )
