@@ -563,13 +563,23 @@ TEST_F( LandmarkerModuleTest, TextFormAnyOrderAnySubset )
     defaultL.moduleId( 9 );
     EXPECT_EQ( writeToString( emptyL, esm_IO_BINARY ), writeToString( defaultL, esm_IO_BINARY ) );
 
-    // A missing "}" and an unknown field raise the parse error.
-    for( const std::string& badL : { headL + "{\n" + detectorL, headL + "{\nallow colour = true\n}\n",
-                                     headL + "{\n" + boxL + "box = 1\n}\n" } )
+    // A missing "}" and an unknown field raise the parse error, in the line
+    // where the pass found nothing.
+    struct Bad
+    {
+        std::string text;
+        int line;
+    };
+    const Bad badsL[] = {
+        { headL + "{\n" + detectorL, 8 },
+        { headL + "{\nallow colour = true\n}\n", 7 },
+        { headL + "{\n" + boxL + "box = 1\n}\n", 8 },
+    };
+    for( const Bad& badL : badsL )
     {
         vde_LandmarkerModule badModuleL;
-        const std::string errorL = errorText( [ & ] { readInto( badModuleL, badL, esm_IO_ASCII ); } );
-        EXPECT_NE( errorL.find( "'}' expected" ), std::string::npos ) << errorL;
+        EXPECT_EQ( errorText( [ & ] { readInto( badModuleL, badL.text, esm_IO_ASCII ); } ),
+                   "ert_Error esm_InStream parse error in line " + std::to_string( badL.line ) + ":\n'}' expected\n" );
     }
     // No part interface is created from data.
     for( const char* interfaceL : { "vde_LocalDetector", "egp_GraphOperator", "vde_PoseEstimator",
