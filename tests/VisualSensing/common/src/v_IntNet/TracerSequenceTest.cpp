@@ -219,6 +219,8 @@ TEST_F( TracerSequenceTest, SharedDataAndTilingReachEveryMember )
     }
     ebs_Object& assignedL = *vin_create( 0x432021 );
     const ebs_ObjectPtr holdL( &assignedL );
+    // The pointer holds the creator's count from here on.
+    assignedL.decRefCount();
     assignedL = static_cast< const ebs_Object& >( sequenceL );
     EXPECT_EQ( ebs_cast< vin_TracerSequence >( &assignedL )->tracerArrE.size(), 2 );
     EXPECT_EQ( errorText( [ & ] { assignedL = ebs_IntObj( 1 ); } ),
