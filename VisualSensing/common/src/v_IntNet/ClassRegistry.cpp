@@ -4,7 +4,11 @@
 
 #include "Basic/ClassRegistry.h"
 #include "Basic/Once.h"
+#include "Image/ClassRegistry.h"
+#include "NeuralNet/ClassRegistry.h"
+#include "Tensor/ClassRegistry.h"
 #include "v_Basic/ClassRegistry.h"
+#include "v_LocalFeature/ClassRegistry.h"
 #include "v_IntNet/BundledConvInt8Layer.h"
 #include "v_IntNet/BundledConvLayer.h"
 #include "v_IntNet/Feature.h"
@@ -28,10 +32,25 @@ namespace
 {
 
 constinit ebs_Once registerS;
+constinit ebs_Once initS;
 
 } // namespace
 
 void vin_registerClasses()
 {
     registerS.run( [] { registerClassTable( vbs_registerLib ); } );
+}
+
+void vin_init()
+{
+    initS.run(
+        []
+        {
+            eim_init();
+            enn_init();
+            ets_init();
+            vbs_init();
+            vlf_init();
+            vin_registerClasses();
+        } );
 }

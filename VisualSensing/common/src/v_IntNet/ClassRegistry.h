@@ -66,4 +66,9 @@ inline int32 vin_classCount()
 // and the landmark detection library) must be registered first.
 void vin_registerClasses();
 
+// The library's initialisation, once per process (safe on several threads
+// at once): the libraries below it (images, perceptron networks, vector
+// maps, the vision base and the scan library), then vin_registerClasses.
+void vin_init();
+
 #endif

@@ -30,7 +30,6 @@
 #include "v_IntNet/ClassRegistry.h"
 #include "v_IntNet/HmsTileMergeScanInt8Tracer.h"
 #include "v_IntNet/TileMergeScanTracer.h"
-#include "v_LocalFeature/ClassRegistry.h"
 #include "v_LocalFeature/WayPoint.h"
 
 namespace
@@ -55,22 +54,12 @@ const eim_ByteImage& frame()
     return frameS;
 }
 
-// The way point's object stack creates its images by class id.
-void registerLibraries()
-{
-    static const bool doneS = [] {
-        vlf_init();
-        vin_registerClasses();
-        return true;
-    }();
-    (void)doneS;
-}
 
 // Tile net 4 x 4 -> 32 x 1, merge net 64 x 2 -> 2 x 1.
 template< class Tracer >
 Tracer tracer( bool optimizedA )
 {
-    registerLibraries();
+    vin_init(); // the way point's object stack creates its images by class id
     std::mt19937 randomL( 5 );
     Tracer tracerL;
     const ets_Int2DVec oneL( 1, 1 );

@@ -217,7 +217,6 @@ TEST_F( TracerSequenceTest, SharedDataAndTilingReachEveryMember )
         EXPECT_NE( &recorder( copyL, iL ), &recorder( sequenceL, iL ) );
         EXPECT_EQ( recorder( copyL, iL ).attachedE, std::vector< const ebs_Object* >{ copyL.sharedDataE.objectPtr() } );
     }
-    // The created object comes with its count: adopted, not assigned.
     ebs_ObjectPtr holdL;
     holdL.adopt( vin_create( 0x432021 ) );
     ebs_Object& assignedL = *holdL;
