@@ -11,7 +11,8 @@ struct OpenCVSamplePeer::Net
     cv::Mat sample, input, output;
 };
 
-OpenCVSamplePeer::OpenCVSamplePeer( int sampleWA, int sampleHA, const std::vector< Conv >& convsA ) : netE( new Net )
+OpenCVSamplePeer::OpenCVSamplePeer( int sampleWA, int sampleHA, const std::vector< Conv >& convsA, const Full& fullA )
+    : netE( new Net )
 {
     cv::setNumThreads( 1 );
     netE->sample = cv::Mat( sampleHA, sampleWA, CV_8UC1 );
@@ -42,6 +43,32 @@ OpenCVSamplePeer::OpenCVSamplePeer( int sampleWA, int sampleHA, const std::vecto
         netE->net.addLayerToPrev( paramsL.name, paramsL.type, paramsL );
         bundleL = convL.outputs;
     }
+    if( fullA.outputs > 0 )
+    {
+        // Our weights run over rows of positions of bundleL values, OpenCV's
+        // over planes.
+        int sideWL = sampleWA, sideHL = sampleHA;
+        for( const Conv& convL : convsA )
+        {
+            sideWL -= convL.kernelW - 1;
+            sideHL -= convL.kernelH - 1;
+        }
+        const int inputsL = bundleL * sideWL * sideHL;
+        cv::Mat weightsL( fullA.outputs, inputsL, CV_32F );
+        for( int oL = 0; oL < fullA.outputs; ++oL )
+            for( int yL = 0; yL < sideHL; ++yL )
+                for( int xL = 0; xL < sideWL; ++xL )
+                    for( int bL = 0; bL < bundleL; ++bL )
+                        weightsL.at< float >( oL, ( bL * sideHL + yL ) * sideWL + xL ) =
+                            fullA.weights[ size_t( oL * inputsL + ( yL * sideWL + xL ) * bundleL + bL ) ];
+        cv::dnn::LayerParams paramsL;
+        paramsL.name = "full";
+        paramsL.type = "InnerProduct";
+        paramsL.set( "num_output", fullA.outputs );
+        paramsL.set( "bias_term", false );
+        paramsL.blobs.push_back( weightsL );
+        netE->net.addLayerToPrev( paramsL.name, paramsL.type, paramsL );
+    }
     cv::dnn::LayerParams tanhL;
     tanhL.name = "tanh";
     tanhL.type = "TanH";
@@ -70,6 +97,7 @@ void OpenCVSamplePeer::run( const uint8_t* frameA, int widthA, int heightA, cons
 
 float OpenCVSamplePeer::output( int xA, int yA, int kA ) const
 {
+    if( netE->output.dims == 2 ) return netE->output.ptr< float >()[ kA ];
     const int hL = netE->output.size[ 2 ], wL = netE->output.size[ 3 ];
     return netE->output.ptr< float >()[ ( kA * hL + yA ) * wL + xA ];
 }
