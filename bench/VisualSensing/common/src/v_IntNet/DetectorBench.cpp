@@ -1,9 +1,10 @@
 // The two users of a network on a face graph, each on a 640 x 480 frame
 // beside OpenCV doing the same sample and the same network: cv::warpAffine
-// (INTER_LINEAR) of the 40 x 40 sample through the same map, then a
+// (INTER_LINEAR) of the 38 x 38 sample through the same map, then a
 // cv::dnn net of the same layers (the floats of the 8-bit weights). Both
-// nets start with two convolutions (8 kernels of 5 x 5, then kernels of
-// 5 x 5 x 8):
+// nets start with two convolutions (8 kernels of 4 x 4, then kernels of
+// 4 x 4 x 8: patches of 16 and 128 values, which the 8-bit sums take on
+// their vector path):
 // - BM_Int8NetDetector, the landmark detector, beside BM_CvWarpDnn: five
 //   kernels give five 32 x 32 heat maps through a tanh. What the detector
 //   adds beyond the peer: the pose and the fit of the reference, the five
@@ -20,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -45,7 +47,8 @@
 namespace
 {
 
-constexpr int32 sampleSide = 40;
+constexpr int32 sampleSide = 38;
+constexpr int32 kernelSide = 4;
 constexpr int32 mapSide = 32;
 constexpr int32 nodes = 5;
 
@@ -69,11 +72,12 @@ vin_BundledConvLayer convOf( int32 sideA, int32 bundleA, int32 outputsA, uint32 
     vin_BundledConvLayer convL;
     convL.fBundleE = bundleA;
     convL.rBundleE = outputsA;
-    convL.kernelSizeE = vin_ImageSize( 5, 5 );
+    convL.kernelSizeE = vin_ImageSize( kernelSide, kernelSide );
     convL.fAreaE = vin_ImageSize( sideA * bundleA, sideA );
-    convL.rSizeE = vin_ImageSize( sideA - 4, sideA - 4 );
-    convL.rAreaE = vin_ImageSize( ( sideA - 4 ) * outputsA, sideA - 4 );
-    randomWeights( convL.weightImageArrE, outputsA, bundleA * 5, 5, 0.2f, seedA );
+    const int32 rSideL = sideA - kernelSide + 1;
+    convL.rSizeE = vin_ImageSize( rSideL, rSideL );
+    convL.rAreaE = vin_ImageSize( rSideL * outputsA, rSideL );
+    randomWeights( convL.weightImageArrE, outputsA, bundleA * kernelSide, kernelSide, 0.2f, seedA );
     return convL;
 }
 
@@ -84,7 +88,7 @@ vin_Int8NetStack landmarkNet()
     vin_NetStack stackL;
     stackL.layerArrE.size( 3 );
     stackL.layerArrE.set( 0, convOf( sampleSide, 1, 8, 11 ) );
-    stackL.layerArrE.set( 1, convOf( sampleSide - 4, 8, nodes, 12 ) );
+    stackL.layerArrE.set( 1, convOf( sampleSide - kernelSide + 1, 8, nodes, 12 ) );
     vin_TanhLayer tanhL;
     tanhL.rAreaE = vin_ImageSize( mapSide * nodes, mapSide );
     stackL.layerArrE.set( 2, tanhL );
@@ -122,9 +126,12 @@ struct CvMap
     double values[ 6 ];
 };
 
-// Eyes, nose and mouth corners; the eyes 16 sample pixels apart.
+// Eyes, nose and mouth corners; the eyes 16 sample pixels apart. Graphs
+// create their nodes by class id: the network library's init registers the
+// graph library too.
 egp_SpatialGraph referenceGraph()
 {
+    vin_init();
     const float nodesL[ nodes ][ 3 ] = { { -8, -6, 0 }, { 8, -6, 0 }, { 0, 2, 5 }, { -6, 10, 1 }, { 6, 10, 1 } };
     egp_SpatialGraph graphL;
     for( int32 iL = 0; iL < nodes; ++iL )
@@ -154,7 +161,6 @@ struct DetectorSetup
 {
     DetectorSetup()
     {
-        vin_init();
         detector.refGraphE = referenceGraph();
         detector.refDistanceE.set( 0, 1, 16.0f );
         detector.netE = landmarkNet();
@@ -162,8 +168,8 @@ struct DetectorSetup
         for( int32 iL = 0; iL < nodes; ++iL )
         {
             detector.idArrE.append( iL );
-            // Sample to heat map: two valid 5 x 5 convolutions take off 4.
-            detector.altArrE.set( iL, ets_Float2DAlt( ets_Float2DVec( -4, -4 ), ets_Float2DMat( 1, 0, 0, 1 ) ) );
+            // Sample to heat map: two valid 4 x 4 convolutions take off 3.
+            detector.altArrE.set( iL, ets_Float2DAlt( ets_Float2DVec( -3, -3 ), ets_Float2DMat( 1, 0, 0, 1 ) ) );
         }
         for( int32 iL = 0; iL < nodes; ++iL ) detection.idArrE.append( iL );
         detection.detArrE.size( nodes );
@@ -180,14 +186,22 @@ DetectorSetup& setup()
     return setupS;
 }
 
+// One frame's detection: the rows emptied (they keep their blocks), then
+// the nodes placed.
+float detect( DetectorSetup& setupA )
+{
+    for( int32 iL = 0; iL < nodes; ++iL ) setupA.detection.detArrE[ iL ].size( 0 );
+    return setupA.detector.process( benchFrame(), setupA.face, setupA.detection );
+}
+
 void BM_Int8NetDetector( benchmark::State& stateA )
 {
     DetectorSetup& setupL = setup();
-    float totalL = setupL.detector.process( benchFrame(), setupL.face, setupL.detection );
+    float totalL = detect( setupL );
     const int64 beforeL = ert_blockAllocations();
     for( auto _ : stateA )
     {
-        totalL = setupL.detector.process( benchFrame(), setupL.face, setupL.detection );
+        totalL = detect( setupL );
         benchmark::DoNotOptimize( totalL );
         benchmark::DoNotOptimize( setupL.detection.detArrE[ 0 ].data() );
     }
@@ -197,25 +211,38 @@ void BM_Int8NetDetector( benchmark::State& stateA )
 }
 BENCHMARK( BM_Int8NetDetector );
 
-// The same sample (the detector's own map from frame to sample) and the
-// same network.
-void BM_CvWarpDnn( benchmark::State& stateA )
+// The detector's own map from frame to sample.
+CvMap detectorMap()
 {
     DetectorSetup& setupL = setup();
-    const vin_Int8NetStack& netL = *ebs_cast< vin_Int8NetStack >( setupL.detector.netE.objectPtr() );
+    const vin_Int8Net& netL = *ebs_cast< vin_Int8Net >( setupL.detector.netE.objectPtr() );
     eim_ByteImage sampleL;
     ege_Cluster2D clusterL;
     ets_Float2DMat identityL;
     identityL.setIdentity();
-    const ets_Float2DAlt gL = setupL.detector.createSample( benchFrame(), setupL.face, netL.fArea(), identityL, sampleL,
-                                                            clusterL );
-    const CvMap mapL( gL );
-    OpenCVSamplePeer peerL( sampleSide, sampleSide, { peerConv( netL, 0 ), peerConv( netL, 1 ) } );
-    for( auto _ : stateA )
-    {
-        peerL.run( benchFrame().data(), benchFrame().width(), benchFrame().height(), mapL.values );
-        benchmark::DoNotOptimize( peerL.output( 0, 0, 0 ) );
-    }
+    return CvMap(
+        setupL.detector.createSample( benchFrame(), setupL.face, netL.fArea(), identityL, sampleL, clusterL ) );
+}
+
+std::unique_ptr< OpenCVSamplePeer > detectorPeer()
+{
+    const vin_Int8NetStack& netL = *ebs_cast< vin_Int8NetStack >( setup().detector.netE.objectPtr() );
+    return std::make_unique< OpenCVSamplePeer >( sampleSide, sampleSide,
+                                                 std::vector{ peerConv( netL, 0 ), peerConv( netL, 1 ) } );
+}
+
+void runPeer( OpenCVSamplePeer& peerA, const CvMap& mapA )
+{
+    peerA.run( benchFrame().data(), benchFrame().width(), benchFrame().height(), mapA.values );
+    benchmark::DoNotOptimize( peerA.output( 0, 0, 0 ) );
+}
+
+// The same sample and the same network.
+void BM_CvWarpDnn( benchmark::State& stateA )
+{
+    const CvMap mapL = detectorMap();
+    const std::unique_ptr< OpenCVSamplePeer > peerL = detectorPeer();
+    for( auto _ : stateA ) runPeer( *peerL, mapL );
     stateA.counters[ "elements" ] = double( mapSide * mapSide * nodes );
 }
 BENCHMARK( BM_CvWarpDnn );
@@ -229,7 +256,7 @@ vin_Int8NetStack tracerNet()
     vin_NetStack stackL;
     stackL.layerArrE.size( 4 );
     stackL.layerArrE.set( 0, convOf( sampleSide, 1, 8, 21 ) );
-    stackL.layerArrE.set( 1, convOf( sampleSide - 4, 8, 4, 22 ) );
+    stackL.layerArrE.set( 1, convOf( sampleSide - kernelSide + 1, 8, 4, 22 ) );
     vin_FullLayer fullL;
     fullL.fAreaE = vin_ImageSize( mapSide * 4, mapSide );
     fullL.rAreaE = vin_ImageSize( 4, 1 );
@@ -245,7 +272,6 @@ struct RevisorSetup
 {
     RevisorSetup()
     {
-        vin_init();
         vin_NetTracer tracerL;
         tracerL.netE = tracerNet();
         tracerL.refGraph( referenceGraph() );
@@ -289,29 +315,58 @@ BENCHMARK( BM_NetRevisor );
 // The revisor's map from frame to sample: the rigid fit of the face graph
 // onto the reference turned by its tilt and pan about its centre, moved to
 // the sample's centre.
-void BM_CvWarpDnnFull( benchmark::State& stateA )
+CvMap revisorMap()
 {
-    RevisorSetup& setupL = revisorSetup();
+    const egp_SpatialGraph& faceL = revisorSetup().face;
     const egp_SpatialGraph referenceL = referenceGraph();
-    ets_Float3DVec poseL = vde_poseVec( setupL.face.principalMatE, vde_EULER_ROLL_TILT_PAN );
+    ets_Float3DVec poseL = vde_poseVec( faceL.principalMatE, vde_EULER_ROLL_TILT_PAN );
     poseL.zE = 0;
     egp_SpatialGraph turnedL = referenceL;
     turnedL.transformAround( vde_poseMat( poseL, vde_EULER_ROLL_TILT_PAN ), referenceL.center(), referenceL );
-    ets_Float2DAlt altL = egp_commonNodeFit( setupL.face, turnedL, ets_RIGID );
+    ets_Float2DAlt altL = egp_commonNodeFit( faceL, turnedL, ets_RIGID );
     altL.vecE += ets_Float2DVec( sampleSide / 2, sampleSide / 2 );
-    const CvMap mapL( altL );
-    const vin_Int8NetStack& netL = *ebs_cast< vin_Int8NetStack >( setupL.tracer().netE.objectPtr() );
+    return CvMap( altL );
+}
+
+std::unique_ptr< OpenCVSamplePeer > revisorPeer()
+{
+    const vin_Int8NetStack& netL = *ebs_cast< vin_Int8NetStack >( revisorSetup().tracer().netE.objectPtr() );
     const vin_FullInt8Layer& fullL = *ebs_cast< vin_FullInt8Layer >( netL.layerArrE[ 2 ].objectPtr() );
-    OpenCVSamplePeer peerL( sampleSide, sampleSide, { peerConv( netL, 0 ), peerConv( netL, 1 ) },
-                            OpenCVSamplePeer::Full{ 4, floatsOf( fullL.weightImageArrE ) } );
-    for( auto _ : stateA )
-    {
-        peerL.run( benchFrame().data(), benchFrame().width(), benchFrame().height(), mapL.values );
-        benchmark::DoNotOptimize( peerL.output( 0, 0, 0 ) );
-    }
+    return std::make_unique< OpenCVSamplePeer >( sampleSide, sampleSide,
+                                                 std::vector{ peerConv( netL, 0 ), peerConv( netL, 1 ) },
+                                                 OpenCVSamplePeer::Full{ 4, floatsOf( fullL.weightImageArrE ) } );
+}
+
+void BM_CvWarpDnnFull( benchmark::State& stateA )
+{
+    const CvMap mapL = revisorMap();
+    const std::unique_ptr< OpenCVSamplePeer > peerL = revisorPeer();
+    for( auto _ : stateA ) runPeer( *peerL, mapL );
     stateA.counters[ "elements" ] = double( sampleSide * sampleSide );
 }
 BENCHMARK( BM_CvWarpDnnFull );
+
+// Both pairs again in alternating bursts (see benchAlternatingRatio), so
+// that ours and the peer see the same load of the shared machine; the
+// ratios as counters.
+void BM_AlternatingRatios( benchmark::State& stateA )
+{
+    DetectorSetup& detectorL = setup();
+    RevisorSetup& revisorL = revisorSetup();
+    const CvMap detectorMapL = detectorMap(), revisorMapL = revisorMap();
+    const std::unique_ptr< OpenCVSamplePeer > detectorPeerL = detectorPeer(), revisorPeerL = revisorPeer();
+    egp_SpatialGraph outL;
+    const double detectorRatioL = benchAlternatingRatio(
+        [ & ] { benchmark::DoNotOptimize( detect( detectorL ) ); },
+        [ & ] { runPeer( *detectorPeerL, detectorMapL ); } );
+    const double revisorRatioL = benchAlternatingRatio(
+        [ & ] { benchmark::DoNotOptimize( revisorL.revisor.process( benchFrame(), revisorL.face, outL ) ); },
+        [ & ] { runPeer( *revisorPeerL, revisorMapL ); } );
+    for( auto _ : stateA ) benchmark::DoNotOptimize( outL.position( 0 ) );
+    stateA.counters[ "detector" ] = detectorRatioL;
+    stateA.counters[ "revisor" ] = revisorRatioL;
+}
+BENCHMARK( BM_AlternatingRatios )->Iterations( 1 )->Unit( benchmark::kMillisecond );
 
 } // namespace
 
