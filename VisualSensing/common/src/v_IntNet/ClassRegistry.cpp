@@ -1,4 +1,5 @@
-// The network library's class table, create function and registration.
+// The network library's class table, create function, registration and
+// initialisation.
 
 #include "v_IntNet/ClassRegistry.h"
 
@@ -8,7 +9,6 @@
 #include "NeuralNet/ClassRegistry.h"
 #include "Tensor/ClassRegistry.h"
 #include "v_Basic/ClassRegistry.h"
-#include "v_LocalFeature/ClassRegistry.h"
 #include "v_IntNet/BundledConvInt8Layer.h"
 #include "v_IntNet/BundledConvLayer.h"
 #include "v_IntNet/Feature.h"
@@ -25,6 +25,7 @@
 #include "v_IntNet/PoolNormFullLayer.h"
 #include "v_IntNet/TileMergeScanTracer.h"
 #include "v_IntNet/TracerSequence.h"
+#include "v_LocalFeature/ClassRegistry.h"
 
 EBS_DEFINE_CLASS_TABLE( VIN_CLASSES, vin_ClassNumber, vin_create, vin_CLASS_COUNT );
 
