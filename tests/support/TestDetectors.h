@@ -11,6 +11,7 @@
 #include "v_Tracker/Filter.h"
 #include "v_Tracker/Flow.h"
 #include "v_Tracker/Revisor.h"
+#include "v_LandmarkDetector/Detector.h"
 #include "v_Tracker/ScalarFilter.h"
 #include "v_Tracker/Track.h"
 
@@ -337,6 +338,17 @@ private:
     double timeE = 0;
     int32 idE = 0;
     vde_Detector* detectorE = nullptr;
+};
+
+// A landmark detector that provides nothing of its own: every operation
+// keeps the interface's default, with the messages naming this class.
+class vyp_PlainLandmarkDetector
+    : public ebs_Class< vyp_PlainLandmarkDetector, vyp_ID_PLAIN_LANDMARK_DETECTOR, vtp_Detector >
+{
+public:
+    static constexpr const char* assignSignature =
+        "ebs_Object& vyp_PlainLandmarkDetector::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
 };
 
 #endif

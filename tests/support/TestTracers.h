@@ -10,8 +10,9 @@
 #include "v_LocalFeature/Tracer.h"
 
 // Tracers and features that stand in for the networks in tests, and a
-// detector, a scalar filter and a tracker that record how they are driven
-// (support/TestDetectors.h), scripted parts of a track, in the
+// detector, a scalar filter and a tracker that record how they are driven,
+// scripted parts of a track and a landmark detector with the interface's
+// defaults (support/TestDetectors.h), in the
 // vision branch's test slot (vbs_TEST_LIB, tag "yp"); vlfTestInit registers
 // them, so model data can name them.
 #define VYP_CLASSES( X ) \
@@ -26,7 +27,8 @@
     X( 8, vyp_ID_SCRIPTED_FLOW, "vyp_ScriptedFlow", "vtr_Flow", vyp_ScriptedFlow ) \
     X( 9, vyp_ID_SCRIPTED_REVISOR, "vyp_ScriptedRevisor", "vtr_Revisor", vyp_ScriptedRevisor ) \
     X( 10, vyp_ID_SCRIPTED_FILTER, "vyp_ScriptedFilter", "vtr_Filter", vyp_ScriptedFilter ) \
-    X( 11, vyp_ID_RECORDING_TRACK, "vyp_RecordingTrack", "vtr_Track", vyp_RecordingTrack )
+    X( 11, vyp_ID_RECORDING_TRACK, "vyp_RecordingTrack", "vtr_Track", vyp_RecordingTrack ) \
+    X( 12, vyp_ID_PLAIN_LANDMARK_DETECTOR, "vyp_PlainLandmarkDetector", "vtp_Detector", vyp_PlainLandmarkDetector )
 
 EBS_DECLARE_CLASS_TABLE( VYP_CLASSES, vyp_ClassNumber, 1, vbs_TEST_LIB, vyp_create, vyp_CLASS_COUNT );
 

@@ -1,17 +1,14 @@
 #ifndef TESTS_VISION_TEST_LIBS_H
 #define TESTS_VISION_TEST_LIBS_H
 
-// Registers the detection and tracking libraries (and so every library below
-// them), then the detection framework's table, the test tracers and the
-// recording detector (once; safe on several threads). The library that only
-// names base classes of its rows and is not built yet (classifiers) gets a
-// placeholder table of those names first; a library that is already
-// registered keeps its own table.
+// Initialises the detection framework (and so every library below it:
+// detection, classifier, operator, landmark detection and tracking), then
+// registers the test tracers and the recording detector (once; safe on
+// several threads).
 void vlfTestInit();
 
-// vlfTestInit, then the network library's table; the landmark detection
-// library, which holds a base of one of its rows and is not built yet, gets
-// a placeholder table of that name first (unless it is registered).
+// vlfTestInit (which registers every library the network library's rows
+// name bases of), then the network library's table.
 void vinTestInit();
 
 #endif

@@ -45,6 +45,7 @@
 #include "support/MemStreams.h"
 #include "support/NullGraphics.h"
 #include "support/TestObjects.h"
+#include "support/TestDetectors.h"
 #include "support/VisionTestLibs.h"
 #include "v_Detector/Tracker.h"
 #include "v_LocalFeature/TiledDetector.h"
@@ -428,6 +429,18 @@ TEST_F( MessageTextTest, AssignmentFromAnotherClass )
         { "vlf_TiledDetector", assignCreated( "vlf_TiledDetector" ),
           "ert_Error ebs_Object& vlf_TiledDetector::operator=( const ebs_Object& objectA ) : cannot convert class "
           "'ezq_Point&' into 'vlf_TiledDetector&'" },
+        { "vop_LinInterpSclOp", assignCreated( "vop_LinInterpSclOp" ),
+          "ert_Error ebs_Object& vop_LinInterpSclOp::operator=( const ebs_Object& objectA ) : cannot convert class "
+          "'ezq_Point&' into 'vop_LinInterpSclOp&'" },
+        { "vop_ScriptSclOp", assignCreated( "vop_ScriptSclOp" ),
+          "ert_Error ebs_Object& vop_ScriptSclOp::operator=( const ebs_Object& objectA ) : cannot convert class "
+          "'ezq_Point&' into 'vop_ScriptSclOp&'" },
+        { "vtp_Detection", assignCreated( "vtp_Detection" ),
+          "ert_Error ebs_Object& vtp_Detection::operator=( const ebs_Object& objectA ) : cannot convert class "
+          "'ezq_Point&' into 'vtp_Detection&'" },
+        { "vtp_Detector", assignAs< vtp_Detector, vyp_PlainLandmarkDetector >(),
+          "ert_Error ebs_Object& vtp_Detector::operator=( const ebs_Object& objectA ) : cannot convert class "
+          "'ezq_Point&' into 'vyp_PlainLandmarkDetector&'" },
     };
     expectTexts( rowsL );
 }
@@ -730,6 +743,13 @@ TEST_F( MessageTextTest, OtherDefaultsTheLandedClassesKeep )
           },
           "ert_Error void vde_Detector::createHeatMap( const eim_Image& inImageA, eim_Image& outImageA ) "
           "const:\nFunction is not available in vlf_TiledDetector" },
+        { "vtp_Detector::process",
+          [] {
+              vtp_Detection detectionL;
+              vyp_PlainLandmarkDetector().process( eim_ByteImage( 1, 1 ), egp_SpatialGraph(), detectionL );
+          },
+          "ert_Error float vtp_Detector::process( const eim_Image& imageA, const egp_SpatialGraph& graphA, "
+          "vtp_Detection& detectionA ) const:\nFunction is not available in vyp_PlainLandmarkDetector" },
     };
     expectTexts( rowsL );
 }

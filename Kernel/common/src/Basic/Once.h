@@ -7,8 +7,10 @@
 // A one-time flag for the libraries' init functions. The first caller runs
 // the work under a lock while concurrent callers wait for it; the flag is set
 // only when the work returned, so work that raised runs again on the next
-// call. After that a call costs one atomic load and locks nothing. Work must
-// not run the same flag again (that would wait for itself).
+// call. After that a call costs one atomic load and locks nothing. For the
+// thread that runs the work the flag counts as set from the start: a call of
+// the same flag from inside the work (an init that its own dependency chain
+// reaches again) returns at once instead of waiting for itself.
 class ebs_Once
 {
 public:
@@ -20,8 +22,10 @@ public:
     void run( Work&& workA )
     {
         if( doneE.load( std::memory_order_acquire ) ) return;
+        if( runningHere() ) return;
         std::lock_guard< std::mutex > lockL( mutexE );
         if( doneE.load( std::memory_order_relaxed ) ) return;
+        const Running runningL( this );
         workA();
         doneE.store( true, std::memory_order_release );
     }
@@ -29,6 +33,30 @@ public:
     bool done() const { return doneE.load( std::memory_order_acquire ); }
 
 private:
+    // The flags whose work runs on this thread, innermost first.
+    class Running
+    {
+    public:
+        explicit Running( const ebs_Once* onceA ) : onceE( onceA ), outerE( innermostS ) { innermostS = this; }
+        ~Running() { innermostS = outerE; }
+        Running( const Running& ) = delete;
+        Running& operator=( const Running& ) = delete;
+
+        static bool holds( const ebs_Once* onceA )
+        {
+            for( const Running* rL = innermostS; rL != nullptr; rL = rL->outerE )
+                if( rL->onceE == onceA ) return true;
+            return false;
+        }
+
+    private:
+        const ebs_Once* onceE;
+        const Running* outerE;
+        static inline thread_local const Running* innermostS = nullptr;
+    };
+
+    bool runningHere() const { return Running::holds( this ); }
+
     std::atomic< bool > doneE{ false };
     std::mutex mutexE;
 };

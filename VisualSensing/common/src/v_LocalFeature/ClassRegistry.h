@@ -50,7 +50,14 @@ constexpr uint32 vlf_LIB = 37;
 EBS_DECLARE_CLASS_TABLE( VLF_CLASSES, vlf_ClassNumber, 1, vlf_LIB, vlf_create, vlf_CLASS_COUNT );
 
 // Registers the table and the create function, once per process. The
-// libraries that hold the rows' base classes must be registered first.
+// libraries that hold the rows' base classes must be registered first
+// (vlf_init does so).
 void vlf_registerClasses();
+
+// Detection framework initialisation, once per process and safe to call
+// from several threads at once: the detection, classifier, operator,
+// landmark detection and tracking libraries in this order, then its own
+// registration.
+void vlf_init();
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "Basic/Once.h"
 #include "v_Basic/ClassRegistry.h"
+#include "v_LocalFeature/ClassRegistry.h"
 #include "v_Tracker/ClassRegistry.h"
 
 namespace
@@ -19,7 +20,7 @@ void vtk_init()
         []
         {
             vbs_init();
-            // Place of vlf_init(), the detection framework's init, once it has one.
+            vlf_init();
             vtr_init();
             // Place of vin_init(), the network library's init, once it is built.
         } );

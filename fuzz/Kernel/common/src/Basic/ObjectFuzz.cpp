@@ -42,6 +42,7 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,6 +120,8 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "v_IntNet/Net.h"
 #include "Processing/CommonDCR.h"
 #include "Processing/Module.h"
+#include "Tensor/ScalarOperator.h"
+#include "v_LandmarkDetector/Detection.h"
 
 namespace
 {
@@ -1304,6 +1307,26 @@ bool evaluateModule( const ebs_Object& objectA )
     return true;
 }
 
+// Scalar operators map a few values, through any reading of their tables or
+// expressions; a landmark detection takes a candidate in every row (and
+// refuses one outside them).
+bool evaluateOperators( const ebs_Object& objectA )
+{
+    if( const ets_ScalarOperator* opL = ebs_cast< ets_ScalarOperator >( &objectA ) )
+    {
+        for( float xL : { 0.0f, 1.0f, -2.5f, 1e30f, -1e-30f, std::numeric_limits< float >::infinity(),
+                          std::numeric_limits< float >::quiet_NaN() } )
+            mayRaise( [ & ] { opL->map( xL ); } );
+        return true;
+    }
+    const vtp_Detection* detectionL = ebs_cast< vtp_Detection >( &objectA );
+    if( detectionL == nullptr ) return false;
+    vtp_Detection copyL( *detectionL );
+    const int32 rowsL = copyL.detArrE.size() < 64 ? copyL.detArrE.size() : 64;
+    for( int32 iL = -1; iL <= rowsL; ++iL ) mayRaise( [ & ] { copyL.add( iL, 1, 2, 3, 4, 5 ); } );
+    return true;
+}
+
 // Maps and compact vectors read from the input are evaluated as well: the
 // checks of their readers must make every stored one safe to run.
 void evaluate( const ebs_Object& objectA )
@@ -1326,6 +1349,7 @@ void evaluate( const ebs_Object& objectA )
             evaluateImage,
             evaluateNet,
             evaluateModule,
+            evaluateOperators,
         };
         for( bool ( *evaluatorL )( const ebs_Object& ) : evaluatorsL )
             if( evaluatorL( objectA ) ) return;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <latch>
 #include <string>
 #include <thread>
@@ -90,4 +91,49 @@ TEST( InitTest, OnceRunsTheWorkOnceAndRetriesAfterAFailure )
     EXPECT_EQ( runsL, 1 );
     EXPECT_EQ( doneL, threadCount );
     EXPECT_TRUE( onceS.done() );
+}
+
+// An init that its own dependency chain reaches again: the inner call finds
+// the flag set and returns at once, on the thread doing the work only.
+TEST( InitTest, OnceCalledFromItsOwnWorkReturnsAtOnce )
+{
+    constinit static ebs_Once outerS;
+    constinit static ebs_Once innerS;
+    int32 outerRunsL = 0;
+    int32 innerRunsL = 0;
+    bool innerDoneL = false;
+    std::function< void() > outerL;
+    const std::function< void() > innerL = [ & ] {
+        innerS.run( [ & ] {
+            ++innerRunsL;
+            outerL(); // back into the flag whose work is running
+        } );
+    };
+    outerL = [ & ] {
+        outerS.run( [ & ] {
+            ++outerRunsL;
+            innerL();
+            innerDoneL = innerS.done();
+        } );
+    };
+    outerL();
+    EXPECT_EQ( outerRunsL, 1 );
+    EXPECT_EQ( innerRunsL, 1 );
+    EXPECT_TRUE( innerDoneL );
+    EXPECT_TRUE( outerS.done() );
+    // A flag whose work raised runs its work again, and may be re-entered
+    // then as well.
+    constinit static ebs_Once failingS;
+    int32 attemptsL = 0;
+    const auto failingL = [ & ]( bool failA ) {
+        failingS.run( [ & ] {
+            ++attemptsL;
+            failingS.run( [ & ] { ++attemptsL; } );
+            if( failA ) throw ert_Error( "attempt fails" );
+        } );
+    };
+    EXPECT_THROW( failingL( true ), ert_Error );
+    failingL( false );
+    EXPECT_EQ( attemptsL, 2 );
+    EXPECT_TRUE( failingS.done() );
 }

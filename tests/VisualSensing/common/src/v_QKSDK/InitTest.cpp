@@ -10,7 +10,8 @@
 
 TEST( ApiInitTest, FirstCallsOnSeveralThreadsRegisterTheVisionLibraries )
 {
-    const char* const namesL[] = { "epi_Module", "egc_GaborParam", "vde_Detector", "vtr_Range" };
+    const char* const namesL[] = { "epi_Module",      "egc_GaborParam",  "vde_Detector",      "vtr_Range",
+                                   "vlf_TiledDetector", "vop_ScriptSclOp", "vcl_BinClassifier", "vtp_Detection" };
     for( const char* nameL : namesL )
         ASSERT_FALSE( ebs_findClassId( nameL ) ) << nameL << ": the registries were initialised before this test";
     runAtOnce( 6, vtk_init );
