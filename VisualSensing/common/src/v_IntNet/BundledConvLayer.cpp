@@ -8,6 +8,8 @@
 #include "Basic/OutStream.h"
 #include "Basic/TmplArr.h"
 #include "Image/Resample.h"
+#include "v_IntNet/BundledConvInt8Layer.h"
+#include "v_IntNet/ConvGeometry.h"
 
 #if defined( __x86_64__ ) || defined( __i386__ )
 #include <immintrin.h>
@@ -16,10 +18,14 @@
 namespace
 {
 
-constexpr const char* plainWindowSignature =
-    "void vin_Image::getSubImage( const vin_Offset& offsetA, const vin_ImageSize& sizeA, vin_Image& imageA ) const";
-constexpr const char* gatherSignature = "void vin_Image::getSubImage( const vin_Offset& offsetA, const ets_Int2DVec& "
-                                        "stepA, const vin_ImageSize& sizeA, int32 xBundleA, vin_Image& imageA ) const";
+// The float images' window copies sign the errors of the patches.
+vin_PatchSource sourceOf( const vin_Image& imageA )
+{
+    return { imageA.width(), imageA.height(),
+             "void vin_Image::getSubImage( const vin_Offset& offsetA, const vin_ImageSize& sizeA, vin_Image& imageA ) const",
+             "void vin_Image::getSubImage( const vin_Offset& offsetA, const ets_Int2DVec& stepA, const vin_ImageSize& sizeA, "
+             "int32 xBundleA, vin_Image& imageA ) const" };
+}
 
 // The working memory of the passes, per thread: the offsets of the patch's
 // values from its origin, in patch order; the kernels in blocks of eight,
@@ -155,52 +161,6 @@ void sumBatch( const float* const* originsA, int32 countA, const Scratch& scratc
                    sumsA );
 }
 
-// The patch of f bundle x kernel size.w values across and kernel size.h
-// down, or -1 x -1 when it is no image size.
-vin_ImageSize patchOf( int32 bundleA, const vin_ImageSize& kernelA )
-{
-    const int64 widthL = int64( bundleA ) * kernelA.wE;
-    if( bundleA < 0 || kernelA.wE < 0 || kernelA.hE < 0 || widthL * kernelA.hE > INT32_MAX ) return vin_ImageSize( -1, -1 );
-    return vin_ImageSize( int32( widthL ), kernelA.hE );
-}
-
-// Extents of patch origins, for non-negative factors: a product that lies
-// beyond any image is capped there, so that no sum of a few of them
-// overflows.
-constexpr int64 beyondAnyImage = int64( 1 ) << 40;
-
-int64 capped( int64 aA, int64 bA )
-{
-    if( aA == 0 || bA == 0 ) return 0;
-    return aA > beyondAnyImage / bA ? beyondAnyImage : std::min( aA * bA, beyondAnyImage );
-}
-
-// The first of countA origins offA + i strideA (offA, strideA at least 0)
-// whose window of windowA values reaches beyond limitA; countA when none
-// does.
-int64 firstBeyond( int64 offA, int64 strideA, int64 countA, int64 windowA, int64 limitA )
-{
-    if( offA + windowA > limitA ) return 0;
-    if( strideA == 0 ) return countA;
-    return std::min( countA, ( limitA - windowA - offA ) / strideA + 1 );
-}
-
-// Raises the window error of the patch at ( xA, yA ): the plain window's or
-// the gather's of vin_Image::getSubImage.
-[[noreturn]] void patchError( int64 xA, int64 yA, const vin_ImageSize& patchA, const ets_Int2DVec* spacingA,
-                              const vin_ImageSize& kernelA, int32 bundleA, const vin_Image& imageA )
-{
-    const char* signatureL = spacingA == nullptr ? plainWindowSignature : gatherSignature;
-    if( xA > INT32_MAX || yA > INT32_MAX )
-        throw ert_Error( "%s:\npatch origin (%lli,%lli) lies beyond any image", signatureL, xA, yA );
-    const vin_Offset originL{ int32( xA ), int32( yA ) };
-    if( spacingA == nullptr )
-        vin_checkWindow( signatureL, originL, patchA.wE, patchA.hE, imageA.width(), imageA.height() );
-    else
-        vin_checkGather( signatureL, originL, *spacingA, kernelA, bundleA, imageA.width(), imageA.height() );
-    throw ert_InternalError( "%s:\nthe patch at (%lli,%lli) was found to leave the image, but fits", signatureL, xA, yA );
-}
-
 // The input of a pass as it is read: a copy when the pass writes into the
 // image it reads.
 const vin_Image& inputOf( const vin_Image& fImgA, const vin_Image& rImgA, vin_Image& copyA )
@@ -249,66 +209,9 @@ void vin_patchSums( const float* const* originsA, int32 countA, const int32* tap
 template< class D, auto I >
 vin_ConvLayerBase< D, I >& vin_ConvLayerBase< D, I >::operator=( const vin_ConvLayerBase& layerA )
 {
-    vin_FieldCheck checkL;
-    static_cast< const D& >( layerA ).checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_ASSIGNMENT, *this );
-    fBundleE = layerA.fBundleE;
-    rBundleE = layerA.rBundleE;
-    kernelSizeE = layerA.kernelSizeE;
-    fAreaE = layerA.fAreaE;
-    rAreaE = layerA.rAreaE;
-    weightImageArrE = layerA.weightImageArrE;
-    rExpE = layerA.rExpE;
+    this->checkSource( static_cast< const D& >( layerA ) );
+    vin_ConvFields::operator=( layerA );
     return *this;
-}
-
-template< class D, auto I >
-vin_ImageSize vin_ConvLayerBase< D, I >::patchSize() const
-{
-    return patchOf( fBundleE, kernelSizeE );
-}
-
-template< class D, auto I >
-void vin_ConvLayerBase< D, I >::checkShared( vin_FieldCheck& checkA, const vin_ImageSize& positionsA ) const
-{
-    checkA.nonNegative( "f bundle", fBundleE );
-    checkA.nonNegative( "r bundle", rBundleE );
-    checkA.nonNegative( "kernel size", kernelSizeE );
-    checkA.nonNegative( "f area", fAreaE );
-    checkA.nonNegative( "r area", rAreaE );
-    const vin_ImageSize patchL = patchSize();
-    if( patchL.wE < 0 )
-    {
-        if( fBundleE >= 0 && kernelSizeE.wE >= 0 && kernelSizeE.hE >= 0 )
-            checkA.fail( "the patch (%lli x %i) is too large", int64( fBundleE ) * kernelSizeE.wE, kernelSizeE.hE );
-    }
-    else
-    {
-        // The dot products read the patch's length from each kernel.
-        if( weightImageArrE.size() < rBundleE )
-            checkA.fail( "%i weight images for %i kernels", weightImageArrE.size(), rBundleE );
-        for( int32 kL = 0; kL < rBundleE && kL < weightImageArrE.size(); ++kL )
-            if( weightImageArrE[ kL ].size() < patchL.area() )
-                checkA.fail( "weight image %i holds %i values, the patch (%i x %i) %lli", kL, weightImageArrE[ kL ].size(),
-                             patchL.wE, patchL.hE, patchL.area() );
-    }
-    const int64 widthL = int64( positionsA.wE ) * rBundleE;
-    if( rAreaE.wE < widthL || rAreaE.hE < positionsA.hE )
-        checkA.fail( "r area (%i x %i) does not hold the output (%lli x %i)", rAreaE.wE, rAreaE.hE, widthL, positionsA.hE );
-}
-
-template< class D, auto I >
-esm_OutStream& vin_ConvLayerBase< D, I >::write( esm_OutStream& outA ) const
-{
-    vin_writeLayer( outA, static_cast< const D& >( *this ) );
-    return outA;
-}
-
-template< class D, auto I >
-esm_InStream& vin_ConvLayerBase< D, I >::read( esm_InStream& inA )
-{
-    vin_readLayer( inA, static_cast< D& >( *this ) );
-    return inA;
 }
 
 template class vin_ConvLayerBase< vin_BundledConvLayer, vin_ID_BUNDLED_CONV_LAYER >;
@@ -332,7 +235,7 @@ std::array< vin_Field, 10 > vin_BundledConvLayer::fields()
 
 void vin_BundledConvLayer::checkFields( vin_FieldCheck& checkA ) const
 {
-    checkShared( checkA, rSizeE );
+    checkShared( checkA, rSizeE, false );
     checkA.nonNegative( "kernel spacing", kernelSpacingE );
     checkA.nonNegative( "step", stepE );
     checkA.nonNegative( "r size", rSizeE );
@@ -341,32 +244,12 @@ void vin_BundledConvLayer::checkFields( vin_FieldCheck& checkA ) const
 void vin_BundledConvLayer::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Image& fImgA,
                                    vin_Image& rImgA ) const
 {
-    vin_FieldCheck checkL;
-    checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this );
+    this->checkAtPass( vin_FLOAT_PASS );
     const vin_ImageSize patchL = patchSize();
     const bool plainL = kernelSpacingE.xE == 1 && kernelSpacingE.yE == 1;
     const int64 strideL = int64( stepE.xE ) * fBundleE;
-    if( rSizeE.wE > 0 && rSizeE.hE > 0 )
-    {
-        // Origins grow with x and y, so the first patch that leaves the image
-        // (in the pass's order, rows first) follows from the two axes.
-        const int64 windowWL =
-            plainL ? patchL.wE
-                   : ( kernelSizeE.wE > 0 ? capped( fBundleE, capped( kernelSpacingE.xE, kernelSizeE.wE - 1 ) + 1 ) : 0 );
-        const int64 windowHL =
-            plainL ? patchL.hE : ( kernelSizeE.hE > 0 ? capped( kernelSpacingE.yE, kernelSizeE.hE - 1 ) + 1 : 0 );
-        const ets_Int2DVec* spacingL = plainL ? nullptr : &kernelSpacingE;
-        if( fOffA.xE < 0 || fOffA.yE < 0 ) patchError( fOffA.xE, fOffA.yE, patchL, spacingL, kernelSizeE, fBundleE, fImgA );
-        const int64 strideXL = capped( stepE.xE, fBundleE );
-        const int64 xL = firstBeyond( fOffA.xE, strideXL, rSizeE.wE, windowWL, fImgA.width() );
-        const int64 yL = firstBeyond( fOffA.yE, stepE.yE, rSizeE.hE, windowHL, fImgA.height() );
-        if( yL == 0 || xL < rSizeE.wE )
-            patchError( fOffA.xE + capped( yL == 0 ? 0 : xL, strideXL ), fOffA.yE, patchL, spacingL, kernelSizeE, fBundleE,
-                        fImgA );
-        if( yL < rSizeE.hE )
-            patchError( fOffA.xE, fOffA.yE + capped( yL, stepE.yE ), patchL, spacingL, kernelSizeE, fBundleE, fImgA );
-    }
+    const vin_ConvPatches patchesL{ fBundleE, kernelSizeE, patchL, plainL ? nullptr : &kernelSpacingE, stepE, rSizeE };
+    patchesL.check( fOffA, sourceOf( fImgA ) );
     vin_checkArea( *this, "output", rOffA, int64( rSizeE.wE ) * rBundleE, rSizeE.hE, rImgA.width(), rImgA.height() );
     if( rSizeE.wE == 0 || rSizeE.hE == 0 || rBundleE == 0 ) return;
 
@@ -413,7 +296,7 @@ std::array< vin_Field, 10 > vin_BundledConvPoolFwdLayer::fields()
 
 void vin_BundledConvPoolFwdLayer::checkFields( vin_FieldCheck& checkA ) const
 {
-    checkShared( checkA, poolStepsE );
+    checkShared( checkA, poolStepsE, false );
     checkA.nonNegative( "conv step", convStepE );
     checkA.nonNegative( "pool size", poolSizeE );
     checkA.nonNegative( "pool steps", poolStepsE );
@@ -422,43 +305,11 @@ void vin_BundledConvPoolFwdLayer::checkFields( vin_FieldCheck& checkA ) const
 void vin_BundledConvPoolFwdLayer::fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Image& fImgA,
                                           vin_Image& rImgA ) const
 {
-    vin_FieldCheck checkL;
-    checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this );
+    this->checkAtPass( vin_FLOAT_PASS );
     const vin_ImageSize patchL = patchSize();
     const int64 windowsL = int64( poolSizeE.wE ) * poolSizeE.hE;
-    if( poolStepsE.wE > 0 && poolStepsE.hE > 0 && windowsL > 0 )
-    {
-        // Origins grow with every index, so the first patch that leaves the
-        // image (in the pass's order: pooled rows, pooled positions, window
-        // rows, window columns) follows from the axes: first the pooled cell,
-        // then the patch inside it.
-        if( fOffA.xE < 0 || fOffA.yE < 0 ) patchError( fOffA.xE, fOffA.yE, patchL, nullptr, kernelSizeE, fBundleE, fImgA );
-        const int64 cellXL = capped( poolSizeE.wE, convStepE.xE ), cellYL = capped( poolSizeE.hE, convStepE.yE );
-        const int64 lastPxL = capped( poolSizeE.wE - 1, convStepE.xE ), lastPyL = poolSizeE.hE - 1;
-        const int64 xL = firstBeyond( fOffA.xE + lastPxL, cellXL, poolStepsE.wE, patchL.wE, fImgA.width() );
-        const int64 yL = firstBeyond( fOffA.yE + lastPyL, cellYL, poolStepsE.hE, patchL.hE, fImgA.height() );
-        int64 cellXOffL = -1, cellYOffL = -1;
-        if( yL == 0 || xL < poolStepsE.wE )
-        {
-            cellXOffL = fOffA.xE + capped( yL == 0 ? 0 : xL, cellXL );
-            cellYOffL = fOffA.yE;
-        }
-        else if( yL < poolStepsE.hE )
-        {
-            cellXOffL = fOffA.xE;
-            cellYOffL = fOffA.yE + capped( yL, cellYL );
-        }
-        if( cellXOffL >= 0 )
-        {
-            const int64 pxL = firstBeyond( cellXOffL, convStepE.xE, poolSizeE.wE, patchL.wE, fImgA.width() );
-            const int64 pyL = firstBeyond( cellYOffL, 1, poolSizeE.hE, patchL.hE, fImgA.height() );
-            if( pyL == 0 || pxL < poolSizeE.wE )
-                patchError( cellXOffL + capped( pyL == 0 ? 0 : pxL, convStepE.xE ), cellYOffL, patchL, nullptr, kernelSizeE,
-                            fBundleE, fImgA );
-            patchError( cellXOffL, cellYOffL + pyL, patchL, nullptr, kernelSizeE, fBundleE, fImgA );
-        }
-    }
+    const vin_PoolPatches patchesL{ patchL, convStepE, poolSizeE, poolStepsE };
+    patchesL.check( fOffA, sourceOf( fImgA ) );
     vin_checkArea( *this, "output", rOffA, int64( poolStepsE.wE ) * rBundleE, poolStepsE.hE, rImgA.width(),
                    rImgA.height() );
     if( poolStepsE.wE == 0 || poolStepsE.hE == 0 || rBundleE == 0 ) return;
@@ -504,4 +355,43 @@ void vin_BundledConvPoolFwdLayer::fwdMap( const vin_Offset& fOffA, const vin_Off
             std::copy( maximaL, maximaL + rBundleE, outL + int64( xL ) * rBundleE );
         }
     }
+}
+
+// ================================================================ conversion
+
+namespace
+{
+
+template< class T, class F >
+void copyShared( const F& floatA, T& twinA )
+{
+    twinA.rExpE = floatA.rExpE;
+    twinA.fBundleE = floatA.fBundleE;
+    twinA.rBundleE = floatA.rBundleE;
+    twinA.kernelSizeE = floatA.kernelSizeE;
+    twinA.fAreaE = floatA.fArea();
+    twinA.rAreaE = floatA.rArea();
+    floatA.weightImageArrE.toInt8( twinA.weightImageArrE );
+}
+
+} // namespace
+
+ebs_ObjectRef vin_BundledConvLayer::convertToInt8() const
+{
+    return vin_convertedTwin< vin_BundledConvInt8Layer >( *this, [ this ]( vin_BundledConvInt8Layer& twinA ) {
+        copyShared( *this, twinA );
+        twinA.kernelSpacingE = kernelSpacingE;
+        twinA.stepE = stepE;
+        twinA.rSizeE = rSizeE;
+    } );
+}
+
+ebs_ObjectRef vin_BundledConvPoolFwdLayer::convertToInt8() const
+{
+    return vin_convertedTwin< vin_BundledConvPoolInt8Layer >( *this, [ this ]( vin_BundledConvPoolInt8Layer& twinA ) {
+        copyShared( *this, twinA );
+        twinA.convStepE = convStepE;
+        twinA.poolSizeE = poolSizeE;
+        twinA.poolStepsE = poolStepsE;
+    } );
 }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "v_IntNet/ClassRegistry.h"
+#include "v_IntNet/ConvGeometry.h"
 #include "v_IntNet/Image.h"
 #include "v_IntNet/Net.h"
 
@@ -54,17 +55,15 @@ void vin_patchSums( const float* const* originsA, int32 countA, const int32* tap
 void vin_patchSumsPortable( const float* const* originsA, int32 countA, const int32* tapsA, int32 lengthA,
                             const float* packedA, int32 blocksA, float* sumsA );
 
-// The fields and operations both layers share. Derived gives its stored
-// fields in order (fields()), its checks (checkFields, which begin with
-// checkShared) and its pass.
+// The operations both layers share (the fields are vin_ConvFields'). Derived
+// gives its stored fields in order (fields()), its checks (checkFields, which
+// call checkShared) and its pass.
 template< class Derived, auto IdA >
-class vin_ConvLayerBase : public ebs_Class< Derived, IdA, vin_Net >
+class vin_ConvLayerBase : public vin_Layer< Derived, IdA, vin_Net >, public vin_ConvFields< vin_ImageArr >
 {
 public:
-    using ebs_Class< Derived, IdA, vin_Net >::operator=;
+    using vin_Layer< Derived, IdA, vin_Net >::operator=;
 
-    esm_OutStream& write( esm_OutStream& outA ) const override;
-    esm_InStream& read( esm_InStream& inA ) override;
     // Empties the weight array.
     void free() override { weightImageArrE.free(); }
 
@@ -74,27 +73,6 @@ public:
     float minWeight() const override { return weightImageArrE.min(); }
     float maxWeight() const override { return weightImageArrE.max(); }
     bool hasNaN() const override { return weightImageArrE.hasNaN(); }
-
-    // The patch: (f bundle kernel size.w) x kernel size.h; -1 x -1 when that
-    // is no image size.
-    vin_ImageSize patchSize() const;
-    // The checks of the shared fields, for an output of positionsA.w x
-    // positionsA.h positions of r bundle values.
-    void checkShared( vin_FieldCheck& checkA, const vin_ImageSize& positionsA ) const;
-
-    // Channels per input position.
-    int32 fBundleE = 0;
-    // Output channels per position: the number of kernels.
-    int32 rBundleE = 0;
-    // Kernel width in positions, height in rows.
-    vin_ImageSize kernelSizeE;
-    vin_ImageSize fAreaE;
-    // Output area in values.
-    vin_ImageSize rAreaE;
-    // r bundle kernels of the patch's size.
-    vin_ImageArr weightImageArrE;
-    // The output exponent of the 8-bit twin.
-    int32 rExpE = -6;
 
 protected:
     vin_ConvLayerBase() = default;
@@ -125,6 +103,10 @@ public:
 
     void fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Image& fImgA,
                  vin_Image& rImgA ) const override;
+    // A vin_BundledConvInt8Layer of the same fields (f area and r area
+    // those of fArea() and rArea()), each kernel quantised with its own
+    // automatically chosen exponent (vin_ImageArr::toInt8).
+    ebs_ObjectRef convertToInt8() const override;
 
     void checkFields( vin_FieldCheck& checkA ) const;
     std::array< vin_Field, 10 > fields();
@@ -164,6 +146,9 @@ public:
 
     void fwdMap( const vin_Offset& fOffA, const vin_Offset& rOffA, const vin_Image& fImgA,
                  vin_Image& rImgA ) const override;
+    // A vin_BundledConvPoolInt8Layer of the same fields, the kernels
+    // quantised as the convolution's.
+    ebs_ObjectRef convertToInt8() const override;
 
     void checkFields( vin_FieldCheck& checkA ) const;
     std::array< vin_Field, 10 > fields();

@@ -20,10 +20,10 @@
     X(  8, vin_ID_BIASED_TANH_LAYER, "vin_BiasedTanhLayer", "vin_Net", vin_BiasedTanhLayer ) \
     X(  9, vin_ID_BUNDLED_CONV_LAYER, "vin_BundledConvLayer", "vin_Net", vin_BundledConvLayer ) \
     X( 10, vin_ID_BUNDLED_CONV_POOL_FWD_LAYER, "vin_BundledConvPoolFwdLayer", "vin_Net", vin_BundledConvPoolFwdLayer ) \
-    X( 11, vin_ID_BUNDLED_MAX_POOL_LAYER, "vin_BundledMaxPoolLayer", "vin_Net", ebs_NotCreatable ) \
-    X( 12, vin_ID_BUNDLED_NORM_LAYER, "vin_BundledNormLayer", "vin_Net", ebs_NotCreatable ) \
+    X( 11, vin_ID_BUNDLED_MAX_POOL_LAYER, "vin_BundledMaxPoolLayer", "vin_Net", vin_BundledMaxPoolLayer ) \
+    X( 12, vin_ID_BUNDLED_NORM_LAYER, "vin_BundledNormLayer", "vin_Net", vin_BundledNormLayer ) \
     X( 13, vin_ID_CLIN_ACT_LAYER, "vin_ClinActLayer", "vin_Net", vin_ClinActLayer ) \
-    X( 14, vin_ID_FULL_LAYER, "vin_FullLayer", "vin_Net", ebs_NotCreatable ) \
+    X( 14, vin_ID_FULL_LAYER, "vin_FullLayer", "vin_Net", vin_FullLayer ) \
     X( 15, vin_ID_RLIN_ACT_LAYER, "vin_RlinActLayer", "vin_Net", vin_RlinActLayer ) \
     X( 16, vin_ID_TANH_LAYER, "vin_TanhLayer", "vin_Net", vin_TanhLayer ) \
     X( 17, vin_ID_FEATURE, "vin_Feature", "vlf_Feature", ebs_NotCreatable ) \
@@ -31,16 +31,16 @@
     X( 19, vin_ID_INT8_IMAGE_ARR, "vin_Int8ImageArr", "ebs_Object", vin_Int8ImageArr ) \
     X( 20, vin_ID_INT8_NET, "vin_Int8Net", "ebs_Object", ebs_NotCreatable ) \
     X( 21, vin_ID_INT8_NET_STACK, "vin_Int8NetStack", "vin_Int8Net", ebs_NotCreatable ) \
-    X( 22, vin_ID_BIASED_TANH_INT8_LAYER, "vin_BiasedTanhInt8Layer", "vin_Int8Net", ebs_NotCreatable ) \
-    X( 23, vin_ID_BUNDLED_CONV_INT8_LAYER, "vin_BundledConvInt8Layer", "vin_Int8Net", ebs_NotCreatable ) \
-    X( 24, vin_ID_BUNDLED_CONV_POOL_INT8_LAYER, "vin_BundledConvPoolInt8Layer", "vin_Int8Net", ebs_NotCreatable ) \
-    X( 25, vin_ID_BUNDLED_MAX_POOL_INT8_LAYER, "vin_BundledMaxPoolInt8Layer", "vin_Int8Net", ebs_NotCreatable ) \
-    X( 26, vin_ID_BUNDLED_NORM_INT8_LAYER, "vin_BundledNormInt8Layer", "vin_Int8Net", ebs_NotCreatable ) \
-    X( 27, vin_ID_CLIN_ACT_INT8_LAYER, "vin_ClinActInt8Layer", "vin_Int8Net", ebs_NotCreatable ) \
-    X( 28, vin_ID_FULL_INT8_LAYER, "vin_FullInt8Layer", "vin_Int8Net", ebs_NotCreatable ) \
+    X( 22, vin_ID_BIASED_TANH_INT8_LAYER, "vin_BiasedTanhInt8Layer", "vin_Int8Net", vin_BiasedTanhInt8Layer ) \
+    X( 23, vin_ID_BUNDLED_CONV_INT8_LAYER, "vin_BundledConvInt8Layer", "vin_Int8Net", vin_BundledConvInt8Layer ) \
+    X( 24, vin_ID_BUNDLED_CONV_POOL_INT8_LAYER, "vin_BundledConvPoolInt8Layer", "vin_Int8Net", vin_BundledConvPoolInt8Layer ) \
+    X( 25, vin_ID_BUNDLED_MAX_POOL_INT8_LAYER, "vin_BundledMaxPoolInt8Layer", "vin_Int8Net", vin_BundledMaxPoolInt8Layer ) \
+    X( 26, vin_ID_BUNDLED_NORM_INT8_LAYER, "vin_BundledNormInt8Layer", "vin_Int8Net", vin_BundledNormInt8Layer ) \
+    X( 27, vin_ID_CLIN_ACT_INT8_LAYER, "vin_ClinActInt8Layer", "vin_Int8Net", vin_ClinActInt8Layer ) \
+    X( 28, vin_ID_FULL_INT8_LAYER, "vin_FullInt8Layer", "vin_Int8Net", vin_FullInt8Layer ) \
     X( 29, vin_ID_INT8_FEATURE, "vin_Int8Feature", "vlf_Feature", ebs_NotCreatable ) \
-    X( 30, vin_ID_RLIN_ACT_INT8_LAYER, "vin_RlinActInt8Layer", "vin_Int8Net", ebs_NotCreatable ) \
-    X( 31, vin_ID_TANH_INT8_LAYER, "vin_TanhInt8Layer", "vin_Int8Net", ebs_NotCreatable ) \
+    X( 30, vin_ID_RLIN_ACT_INT8_LAYER, "vin_RlinActInt8Layer", "vin_Int8Net", vin_RlinActInt8Layer ) \
+    X( 31, vin_ID_TANH_INT8_LAYER, "vin_TanhInt8Layer", "vin_Int8Net", vin_TanhInt8Layer ) \
     X( 32, vin_ID_NET_TRACER, "vin_NetTracer", "vlf_Tracer", ebs_NotCreatable ) \
     X( 33, vin_ID_TRACER_SEQUENCE, "vin_TracerSequence", "vlf_Tracer", ebs_NotCreatable ) \
     X( 34, vin_ID_TILE_MERGE_SCAN_TRACER, "vin_TileMergeScanTracer", "vlf_Tracer", ebs_NotCreatable ) \

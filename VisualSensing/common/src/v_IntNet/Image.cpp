@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 #include "Basic/Dot.h"
@@ -43,6 +44,8 @@ void vin_Field::write( esm_OutStream& outA ) const
     if( outA.ascii() ) outA.write( lineE );
     if( intE != nullptr )
         outA.write( *intE );
+    else if( floatE != nullptr )
+        outA.write( *floatE );
     else if( pointE != nullptr )
         outA << *pointE;
     else
@@ -54,6 +57,8 @@ void vin_Field::read( esm_InStream& inA ) const
 {
     if( intE != nullptr )
         inA.read( *intE );
+    else if( floatE != nullptr )
+        inA.read( *floatE );
     else if( pointE != nullptr )
         inA >> *pointE;
     else
@@ -74,14 +79,23 @@ void vin_readFields( esm_InStream& inA, const vin_Field* fieldsA, int32 countA )
         for( int32 iL = 0; iL < countA; ++iL ) fieldsA[ iL ].read( inA );
         return;
     }
+    // Longer labels are tried first: a label is accepted without a word
+    // boundary, and "steps" begins with "step".
+    constexpr int32 mostFieldsL = 16;
+    if( countA > mostFieldsL ) throw ert_InternalError( "%s:\n%i fields", "void vin_readFields( ... )", countA );
+    const vin_Field* orderL[ mostFieldsL ];
+    for( int32 iL = 0; iL < countA; ++iL ) orderL[ iL ] = fieldsA + iL;
+    std::stable_sort( orderL, orderL + countA, []( const vin_Field* aA, const vin_Field* bA ) {
+        return std::strlen( aA->label() ) > std::strlen( bA->label() );
+    } );
     inA.expect( "{" );
     vin_Labels labelsL( inA );
     while( !inA.accept( "}" ) )
     {
-        const vin_Field* fieldL = std::find_if( fieldsA, fieldsA + countA,
-                                                [ & ]( const vin_Field& fA ) { return labelsL( fA.label() ); } );
-        if( fieldL == fieldsA + countA ) inA.parseError( "'}' expected" );
-        fieldL->read( inA );
+        const vin_Field* const* fieldL =
+            std::find_if( orderL, orderL + countA, [ & ]( const vin_Field* fA ) { return labelsL( fA->label() ); } );
+        if( fieldL == orderL + countA ) inA.parseError( "'}' expected" );
+        ( *fieldL )->read( inA );
     }
 }
 

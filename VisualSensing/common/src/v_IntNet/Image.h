@@ -38,13 +38,16 @@ void vin_beginBlock( esm_OutStream& outA );
 void vin_endBlock( esm_OutStream& outA );
 
 // One stored field: the label it is read by, the start of its text line as
-// written (the label, " = " and any padding) and the value, an int32 (in
-// decimal; binary raw), a point (its value form) or an object (in full,
+// written (the label, " = " and any padding) and the value, an int32 or a
+// float32 (in decimal; binary raw), a point (its value form) or an object (in full,
 // ending its own last line).
 class vin_Field
 {
 public:
     vin_Field( const char* labelA, const char* lineA, int32& valueA ) : labelE( labelA ), lineE( lineA ), intE( &valueA ) {}
+    vin_Field( const char* labelA, const char* lineA, float& valueA ) : labelE( labelA ), lineE( lineA ), floatE( &valueA )
+    {
+    }
     vin_Field( const char* labelA, const char* lineA, ets_Int2DVec& valueA )
         : labelE( labelA ), lineE( lineA ), pointE( &valueA )
     {
@@ -64,6 +67,7 @@ private:
     const char* labelE;
     const char* lineE;
     int32* intE = nullptr;
+    float* floatE = nullptr;
     ets_Int2DVec* pointE = nullptr;
     ebs_Object* objectE = nullptr;
 };

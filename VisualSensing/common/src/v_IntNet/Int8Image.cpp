@@ -27,13 +27,6 @@ constexpr int32 int8ImageVersion = 100;
 // Text elements are at least a digit and a separator each.
 constexpr int64 textElementBits = 16;
 
-// 2^kA as a double; beyond the double range 0 or infinity (the clamp keeps
-// every int32 exponent, negated, in ldexp's range and changes no result).
-double pow2( int64 kA )
-{
-    return std::ldexp( 1.0, int32( std::clamp< int64 >( kA, -4000, 4000 ) ) );
-}
-
 void quantizeFrom( const float* srcA, int32 fromA, int32 toA, int8* dstA, float factorA )
 {
     for( int32 iL = fromA; iL < toA; ++iL )
@@ -131,6 +124,13 @@ uint32 largestMagnitudeBits( const float* pixelsA, int32 countA )
 } // namespace
 
 // ================================================================ kernels
+
+double vin_pow2( int64 kA )
+{
+    // The clamp keeps every int32 exponent, negated or doubled, in ldexp's
+    // range and changes no result.
+    return std::ldexp( 1.0, int32( std::clamp< int64 >( kA, -4000, 4000 ) ) );
+}
 
 void vin_quantizePortable( const float* srcA, int32 countA, int8* dstA, float factorA )
 {
@@ -287,7 +287,7 @@ void vin_Int8Image::import( const vin_Image& imageA, int32 expA )
 {
     size( imageA.width(), imageA.height() );
     expE = expA;
-    vin_quantize( imageA.data(), size(), data(), float( pow2( -int64( expA ) ) ) );
+    vin_quantize( imageA.data(), size(), data(), float( vin_pow2( -int64( expA ) ) ) );
 }
 
 void vin_Int8Image::import( const vin_Image& imageA )
@@ -333,7 +333,7 @@ int32 vin_Int8Image::autoExp( const vin_Image& imageA )
 void vin_Int8Image::toFloat( ets_FloatVec& vecA ) const
 {
     vecA.size( size() );
-    const float factorL = float( pow2( expE ) );
+    const float factorL = float( vin_pow2( expE ) );
     const int8* elementsL = data();
     float* valuesL = vecA.data();
     // 0 stays 0 where the factor is infinite.

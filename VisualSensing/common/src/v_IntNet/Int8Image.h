@@ -13,6 +13,10 @@
 // q 2^e; every conversion in either direction uses that exact power of two.
 // Bundle layout as for the float images.
 
+// 2^kA as a double: exact, and 0 or infinity beyond the double range. Every
+// power of two of an exponent in the 8-bit networks is this one.
+double vin_pow2( int64 kA );
+
 // The quantisation kernel: dstA[ i ] for countA floats, y = srcA[ i ] factorA
 // in float; -128 if y < -128, 127 if y > 127, else y rounded to the nearest
 // integer in the current rounding mode (ties to even); 0 for a NaN y. The

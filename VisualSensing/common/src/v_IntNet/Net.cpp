@@ -7,10 +7,16 @@
 #include "Basic/InStream.h"
 #include "Basic/OutStream.h"
 #include "Tensor/ScalarOperator.h"
+#include "v_IntNet/Int8Net.h"
 
 namespace
 {
 
+template< class T >
+ebs_ObjectRef elementTwin( const vin_Net& layerA )
+{
+    return vin_convertedTwin< T >( layerA, [ & ]( T& twinA ) { twinA.rAreaE = layerA.rArea(); } );
+}
 
 } // namespace
 
@@ -40,6 +46,13 @@ void vin_FieldCheck::nonNegative( const char* nameA, const ets_Int2DVec& vecA )
     if( vecA.xE < 0 || vecA.yE < 0 ) fail( "'%s' is negative (%i, %i)", nameA, vecA.xE, vecA.yE );
 }
 
+void vin_checkSumLength( vin_FieldCheck& checkA, const char* whatA, int64 lengthA )
+{
+    if( lengthA > vin_INT8_LONGEST_SUM )
+        checkA.fail( "%s (%lli) exceeds %lli, the most products of 8-bit elements an int32 sum holds exactly", whatA,
+                     lengthA, vin_INT8_LONGEST_SUM );
+}
+
 void vin_refuseFields( const vin_FieldCheck& checkA, vin_CheckPoint pointA, const ebs_Object& layerA, esm_InStream* inA,
                        const char* passA )
 {
@@ -53,6 +66,8 @@ void vin_refuseFields( const vin_FieldCheck& checkA, vin_CheckPoint pointA, cons
         break;
     case vin_AT_ASSIGNMENT:
         throw ert_Error( "%s& %s::operator=( const %s& layerA ):\n%s", nameL, nameL, nameL, checkA.text() );
+    case vin_AT_CONVERSION:
+        throw ert_Error( "ebs_ObjectRef %s::convertToInt8() const:\n%s", nameL, checkA.text() );
     case vin_AT_FORWARD_PASS:
         break;
     }
@@ -115,25 +130,9 @@ ebs_ObjectRef vin_Net::convertToInt8() const
 template< class D, auto I >
 vin_ElementLayer< D, I >& vin_ElementLayer< D, I >::operator=( const vin_ElementLayer& layerA )
 {
-    vin_FieldCheck checkL;
-    static_cast< const D& >( layerA ).checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_ASSIGNMENT, *this );
+    this->checkSource( static_cast< const D& >( layerA ) );
     rAreaE = layerA.rAreaE;
     return *this;
-}
-
-template< class D, auto I >
-esm_OutStream& vin_ElementLayer< D, I >::write( esm_OutStream& outA ) const
-{
-    vin_writeLayer( outA, static_cast< const D& >( *this ) );
-    return outA;
-}
-
-template< class D, auto I >
-esm_InStream& vin_ElementLayer< D, I >::read( esm_InStream& inA )
-{
-    vin_readLayer( inA, static_cast< D& >( *this ) );
-    return inA;
 }
 
 template< class D, auto I >
@@ -141,9 +140,7 @@ void vin_ElementLayer< D, I >::fwdMap( const vin_Offset& fOffA, const vin_Offset
                                        vin_Image& rImgA ) const
 {
     const D& layerL = static_cast< const D& >( *this );
-    vin_FieldCheck checkL;
-    layerL.checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this );
+    this->checkAtPass( vin_FLOAT_PASS );
     vin_checkArea( *this, "input", fOffA, rAreaE.wE, rAreaE.hE, fImgA.width(), fImgA.height() );
     vin_checkArea( *this, "output", rOffA, rAreaE.wE, rAreaE.hE, rImgA.width(), rImgA.height() );
     // Rows without values are no work, however many the fields say.
@@ -188,4 +185,27 @@ float vin_BiasedTanhLayer::apply( float xA )
 float vin_TanhLayer::apply( float xA )
 {
     return float( std::tanh( double( xA ) ) );
+}
+
+ebs_ObjectRef vin_BiasedTanhLayer::convertToInt8() const
+{
+    return vin_convertedTwin< vin_BiasedTanhInt8Layer >( *this, [ this ]( vin_BiasedTanhInt8Layer& twinA ) {
+        twinA.rAreaE = rArea();
+        twinA.biasE.import( biasE );
+    } );
+}
+
+ebs_ObjectRef vin_TanhLayer::convertToInt8() const
+{
+    return elementTwin< vin_TanhInt8Layer >( *this );
+}
+
+ebs_ObjectRef vin_ClinActLayer::convertToInt8() const
+{
+    return elementTwin< vin_ClinActInt8Layer >( *this );
+}
+
+ebs_ObjectRef vin_RlinActLayer::convertToInt8() const
+{
+    return elementTwin< vin_RlinActInt8Layer >( *this );
 }

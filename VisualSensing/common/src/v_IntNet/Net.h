@@ -93,6 +93,15 @@ private:
     char textE[ 160 ] = {};
 };
 
+// An int32 sum of products of 8-bit elements is exact up to this many
+// products (131071 times -128 -128 is the largest that fits); the layers
+// refuse longer patches, inputs and bundles where their fields come in.
+constexpr int64 vin_INT8_LONGEST_SUM = 131071;
+
+// Records "<whatA> (<lengthA>) exceeds 131071 ..." for a sum longer than an
+// int32 holds exactly.
+void vin_checkSumLength( vin_FieldCheck& checkA, const char* whatA, int64 lengthA );
+
 // Where a layer's fields are checked; the error names that operation of
 // the layer's class.
 enum vin_CheckPoint
@@ -103,6 +112,9 @@ enum vin_CheckPoint
     vin_AT_ASSIGNMENT,
     // "<the pass's signature>:\n<problem>".
     vin_AT_FORWARD_PASS,
+    // "ebs_ObjectRef <class>::convertToInt8() const:\n<problem>", the class
+    // the float layer's (the layer given), the problem the 8-bit twin's.
+    vin_AT_CONVERSION,
 };
 
 // The signature of the float networks' pass, the class name as "%s"; the
@@ -125,7 +137,8 @@ void vin_checkArea( const ebs_Object& layerA, const char* whatA, const vin_Offse
 // The stored form of a layer L: the class header, version 1.00 and its
 // fields (L::fields(), see vin_writeFields); after reading, its checks
 // (L::checkFields): a refused layer is left as a default one and the parse
-// error is raised.
+// error is raised; an accepted one derives its values (L::deriveValues,
+// where it has them).
 constexpr int32 vin_LAYER_VERSION = 100;
 
 template< class L >
@@ -147,7 +160,50 @@ void vin_readLayer( esm_InStream& inA, L& layerA )
     layerA.checkFields( checkL );
     if( checkL.failed() ) layerA = L();
     vin_refuseFields( checkL, vin_AFTER_READ, layerA, &inA );
+    if constexpr( requires { layerA.deriveValues(); } ) layerA.deriveValues();
 }
+
+// The stored form and the checked typed assignment of a layer class: write
+// and read as vin_writeLayer and vin_readLayer say, checkSource for the
+// class's typed assignment, which refuses a source whose fields
+// (Derived::checkFields) fail before anything is copied, and checkAtPass for
+// the start of its pass.
+template< class Derived, auto IdA, class Base >
+class vin_Layer : public ebs_Class< Derived, IdA, Base >
+{
+public:
+    using ebs_Class< Derived, IdA, Base >::operator=;
+
+    esm_OutStream& write( esm_OutStream& outA ) const override
+    {
+        vin_writeLayer( outA, static_cast< const Derived& >( *this ) );
+        return outA;
+    }
+    esm_InStream& read( esm_InStream& inA ) override
+    {
+        vin_readLayer( inA, static_cast< Derived& >( *this ) );
+        return inA;
+    }
+
+protected:
+    vin_Layer() = default;
+    vin_Layer( const vin_Layer& ) = default;
+    vin_Layer& operator=( const vin_Layer& ) = default;
+
+    void checkSource( const Derived& layerA )
+    {
+        vin_FieldCheck checkL;
+        layerA.checkFields( checkL );
+        vin_refuseFields( checkL, vin_AT_ASSIGNMENT, *this );
+    }
+    // The fields' checks at the start of a pass signed passA.
+    void checkAtPass( const char* passA ) const
+    {
+        vin_FieldCheck checkL;
+        static_cast< const Derived& >( *this ).checkFields( checkL );
+        vin_refuseFields( checkL, vin_AT_FORWARD_PASS, *this, nullptr, passA );
+    }
+};
 
 // Reading, typed assignment and the pass of the layers below: the layer's
 // fields are checked (Derived::checkFields) after reading (a refused layer
@@ -162,13 +218,10 @@ void vin_readLayer( esm_InStream& inA, L& layerA )
 // layers then "bias =   " and the bias image as a full object), "}", read in
 // any order (any other label raises "'}' expected"); binary the objects.
 template< class Derived, auto IdA >
-class vin_ElementLayer : public ebs_Class< Derived, IdA, vin_Net >
+class vin_ElementLayer : public vin_Layer< Derived, IdA, vin_Net >
 {
 public:
-    using ebs_Class< Derived, IdA, vin_Net >::operator=;
-
-    esm_OutStream& write( esm_OutStream& outA ) const override;
-    esm_InStream& read( esm_InStream& inA ) override;
+    using vin_Layer< Derived, IdA, vin_Net >::operator=;
 
     const vin_ImageSize& fArea() const override { return rAreaE; }
     const vin_ImageSize& rArea() const override { return rAreaE; }
@@ -251,6 +304,9 @@ public:
     vin_BiasedTanhLayer( const vin_BiasedTanhLayer& ) = default;
     vin_BiasedTanhLayer& operator=( const vin_BiasedTanhLayer& ) = default;
 
+    // A vin_BiasedTanhInt8Layer of the r area, the bias quantised with its
+    // automatically chosen exponent.
+    ebs_ObjectRef convertToInt8() const override;
     static float apply( float xA );
 };
 
@@ -265,6 +321,8 @@ public:
     vin_TanhLayer( const vin_TanhLayer& ) = default;
     vin_TanhLayer& operator=( const vin_TanhLayer& ) = default;
 
+    // A vin_TanhInt8Layer of the r area.
+    ebs_ObjectRef convertToInt8() const override;
     static float apply( float xA );
 };
 
@@ -281,6 +339,8 @@ public:
     vin_ClinActLayer( const vin_ClinActLayer& ) = default;
     vin_ClinActLayer& operator=( const vin_ClinActLayer& ) = default;
 
+    // A vin_ClinActInt8Layer of the r area.
+    ebs_ObjectRef convertToInt8() const override;
     static float apply( float xA ) { return xA > 1.0f ? 1.0f : ( xA < -1.0f ? -1.0f : xA ); }
 };
 
@@ -296,6 +356,8 @@ public:
     vin_RlinActLayer( const vin_RlinActLayer& ) = default;
     vin_RlinActLayer& operator=( const vin_RlinActLayer& ) = default;
 
+    // A vin_RlinActInt8Layer of the r area.
+    ebs_ObjectRef convertToInt8() const override;
     static float apply( float xA ) { return xA < 0.0f ? 0.0f : xA; }
 };
 

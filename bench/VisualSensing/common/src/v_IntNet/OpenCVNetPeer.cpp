@@ -1,6 +1,8 @@
 #include "OpenCVNetPeer.h"
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>
@@ -48,9 +50,43 @@ struct OpenCVConvPeer::Net
     cv::Mat input, output;
 };
 
+namespace
+{
+
+// The net quantised with its input as calibration data, taking and giving
+// 8-bit blobs; its input the float input in the net's input scale.
+void quantizeNet( cv::dnn::Net& netA, cv::Mat& inputA )
+{
+    netA.setInput( inputA );
+    cv::dnn::Net quantizedL = netA.quantize( inputA, CV_8S, CV_8S );
+    std::vector< float > scalesL;
+    std::vector< int > zeroPointsL;
+    quantizedL.getInputDetails( scalesL, zeroPointsL );
+    cv::Mat bytesL;
+    inputA.convertTo( bytesL, CV_8S, 1.0 / scalesL[ 0 ], zeroPointsL[ 0 ] );
+    netA = quantizedL;
+    inputA = bytesL;
+    netA.setPreferableBackend( cv::dnn::DNN_BACKEND_OPENCV );
+    netA.setPreferableTarget( cv::dnn::DNN_TARGET_CPU );
+}
+
+// The net of the one layer on OpenCV's own CPU backend, quantised on
+// request, with its input set.
+void finishNet( cv::dnn::Net& netA, const cv::dnn::LayerParams& paramsA, cv::Mat& inputA, bool quantizedA )
+{
+    cv::dnn::LayerParams paramsL = paramsA;
+    netA.addLayerToPrev( paramsL.name, paramsL.type, paramsL );
+    netA.setPreferableBackend( cv::dnn::DNN_BACKEND_OPENCV );
+    netA.setPreferableTarget( cv::dnn::DNN_TARGET_CPU );
+    if( quantizedA ) quantizeNet( netA, inputA );
+    netA.setInput( inputA );
+}
+
+} // namespace
+
 OpenCVConvPeer::OpenCVConvPeer( int widthA, int heightA, int bundleA, const float* pixelsA, int outputsA, int kernelWA,
                                 int kernelHA, int spacingXA, int spacingYA, int strideXA, int strideYA,
-                                const float* kernelsA )
+                                const float* kernelsA, bool quantizedA )
     : netE( new Net )
 {
     cv::setNumThreads( 1 );
@@ -83,10 +119,7 @@ OpenCVConvPeer::OpenCVConvPeer( int widthA, int heightA, int bundleA, const floa
     paramsL.set( "num_output", outputsA );
     paramsL.set( "bias_term", false );
     paramsL.blobs.push_back( weightsL );
-    netE->net.addLayerToPrev( paramsL.name, paramsL.type, paramsL );
-    netE->net.setPreferableBackend( cv::dnn::DNN_BACKEND_OPENCV );
-    netE->net.setPreferableTarget( cv::dnn::DNN_TARGET_CPU );
-    netE->net.setInput( netE->input );
+    finishNet( netE->net, paramsL, netE->input, quantizedA );
     forward();
 }
 
@@ -114,4 +147,43 @@ int OpenCVConvPeer::outputWidth() const
 int OpenCVConvPeer::outputHeight() const
 {
     return netE->output.size[ 2 ];
+}
+
+struct OpenCVFullPeer::Net
+{
+    cv::dnn::Net net;
+    cv::Mat input, output;
+};
+
+OpenCVFullPeer::OpenCVFullPeer( int inputsA, const float* valuesA, int outputsA, const float* weightsA, bool quantizedA )
+    : netE( new Net )
+{
+    cv::setNumThreads( 1 );
+    netE->input = cv::Mat( 1, inputsA, CV_32F );
+    std::copy( valuesA, valuesA + inputsA, netE->input.ptr< float >() );
+    cv::Mat weightsL( outputsA, inputsA, CV_32F );
+    std::copy( weightsA, weightsA + int64_t( outputsA ) * inputsA, weightsL.ptr< float >() );
+    cv::dnn::LayerParams paramsL;
+    paramsL.name = "full";
+    paramsL.type = "InnerProduct";
+    paramsL.set( "num_output", outputsA );
+    paramsL.set( "bias_term", false );
+    paramsL.blobs.push_back( weightsL );
+    finishNet( netE->net, paramsL, netE->input, quantizedA );
+    forward();
+}
+
+OpenCVFullPeer::~OpenCVFullPeer()
+{
+    delete netE;
+}
+
+void OpenCVFullPeer::forward()
+{
+    netE->net.forward( netE->output );
+}
+
+float OpenCVFullPeer::output( int iA ) const
+{
+    return netE->output.ptr< float >()[ iA ];
 }

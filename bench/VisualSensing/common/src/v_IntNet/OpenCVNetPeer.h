@@ -28,7 +28,8 @@ private:
 };
 
 // A cv::dnn net of one convolution layer (no bias) over an NCHW input of
-// the same values as a bundle-layout feature map.
+// the same values as a bundle-layout feature map; quantised (Net::quantize
+// with the input as calibration data, 8-bit inputs and outputs) on request.
 class OpenCVConvPeer
 {
 public:
@@ -36,7 +37,7 @@ public:
     // bundle layout, as the network library stores them; pixelsA the map in
     // bundle layout, widthA positions of bundleA values and heightA rows.
     OpenCVConvPeer( int widthA, int heightA, int bundleA, const float* pixelsA, int outputsA, int kernelWA, int kernelHA,
-                    int spacingXA, int spacingYA, int strideXA, int strideYA, const float* kernelsA );
+                    int spacingXA, int spacingYA, int strideXA, int strideYA, const float* kernelsA, bool quantizedA = false );
     ~OpenCVConvPeer();
     OpenCVConvPeer( const OpenCVConvPeer& ) = delete;
     OpenCVConvPeer& operator=( const OpenCVConvPeer& ) = delete;
@@ -46,6 +47,26 @@ public:
     float output( int xA, int yA, int kA ) const;
     int outputWidth() const;
     int outputHeight() const;
+
+private:
+    struct Net;
+    Net* netE;
+};
+
+// A cv::dnn net of one fully connected layer (InnerProduct, no bias) of
+// inputsA values to outputsA, float or quantised as OpenCVConvPeer.
+class OpenCVFullPeer
+{
+public:
+    // weightsA: outputsA rows of inputsA values.
+    OpenCVFullPeer( int inputsA, const float* valuesA, int outputsA, const float* weightsA, bool quantizedA );
+    ~OpenCVFullPeer();
+    OpenCVFullPeer( const OpenCVFullPeer& ) = delete;
+    OpenCVFullPeer& operator=( const OpenCVFullPeer& ) = delete;
+
+    void forward();
+    // Output i (float peers only).
+    float output( int iA ) const;
 
 private:
     struct Net;

@@ -122,6 +122,10 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "Processing/Module.h"
 #include "Tensor/ScalarOperator.h"
 #include "v_LandmarkDetector/Detection.h"
+#include "v_IntNet/BundledConvInt8Layer.h"
+#include "v_IntNet/Int8Net.h"
+#include "v_IntNet/PoolNormFullInt8Layer.h"
+#include "v_IntNet/PoolNormFullLayer.h"
 
 namespace
 {
@@ -645,9 +649,9 @@ bool evaluateScan( const ebs_Object& objectA )
     return false;
 }
 
-// The products a network's pass computes, or -1 when its class does not
-// tell (element-wise layers compute one value per output).
-int64 networkWork( const vin_Net& netA )
+// The products a network's pass computes (at most 2^40); element-wise layers
+// compute one value per output.
+int64 networkWork( const ebs_Object& netA )
 {
     // The product of the non-negative factors, at most 2^40.
     const auto productL = []( std::initializer_list< int64 > factorsA ) {
@@ -661,14 +665,60 @@ int64 networkWork( const vin_Net& netA )
     if( const vin_BundledConvPoolFwdLayer* poolL = ebs_cast< vin_BundledConvPoolFwdLayer >( &netA ) )
         return productL( { poolL->poolStepsE.wE, poolL->poolStepsE.hE, poolL->poolSizeE.wE, poolL->poolSizeE.hE,
                            poolL->rBundleE, poolL->patchSize().area() } );
-    return netA.rArea().area();
+    if( const vin_BundledConvInt8Layer* convL = ebs_cast< vin_BundledConvInt8Layer >( &netA ) )
+        return productL( { convL->rSizeE.wE, convL->rSizeE.hE, convL->rBundleE, convL->patchSize().area() } );
+    if( const vin_BundledConvPoolInt8Layer* poolL = ebs_cast< vin_BundledConvPoolInt8Layer >( &netA ) )
+        return productL( { poolL->poolStepsE.wE, poolL->poolStepsE.hE, poolL->poolSizeE.wE, poolL->poolSizeE.hE,
+                           poolL->rBundleE, poolL->patchSize().area() } );
+    const auto poolWorkL = [ & ]( const vin_MaxPoolFields& maxA ) {
+        return productL( { maxA.stepsE.wE, maxA.stepsE.hE, maxA.fBundleE, maxA.poolAreaE.wE, maxA.poolAreaE.hE } );
+    };
+    if( const vin_BundledMaxPoolLayer* maxL = ebs_cast< vin_BundledMaxPoolLayer >( &netA ) ) return poolWorkL( *maxL );
+    if( const vin_BundledMaxPoolInt8Layer* maxL = ebs_cast< vin_BundledMaxPoolInt8Layer >( &netA ) ) return poolWorkL( *maxL );
+    if( const vin_FullLayer* fullL = ebs_cast< vin_FullLayer >( &netA ) )
+        return productL( { fullL->rAreaE.wE, fullL->rAreaE.hE, fullL->fAreaE.wE, fullL->fAreaE.hE } );
+    if( const vin_FullInt8Layer* fullL = ebs_cast< vin_FullInt8Layer >( &netA ) )
+        return productL( { fullL->rAreaE.wE, fullL->rAreaE.hE, fullL->fAreaE.wE, fullL->fAreaE.hE } );
+    if( const vin_Net* netL = ebs_cast< vin_Net >( &netA ) ) return netL->rArea().area();
+    return ebs_cast< vin_Int8Net >( &netA )->rArea().area();
+}
+
+// An 8-bit network on an image of its input area (and the fixed pair at
+// offsets, in place too, with one stack), when its fields keep the work
+// small.
+void runInt8Network( const vin_Int8Net& netA )
+{
+    constexpr int64 largestL = 1 << 16;
+    const vin_ImageSize fAreaL = netA.fArea(), rAreaL = netA.rArea();
+    const int64 workL = networkWork( netA );
+    if( workL > ( int64( 1 ) << 22 ) || fAreaL.area() > largestL || rAreaL.area() > largestL ) return;
+    ebs_ObjectStack stackL;
+    mayRaise( [ & ] {
+        vin_Int8Image inL, outL;
+        inL.init( fAreaL.wE, fAreaL.hE, -128, -7 );
+        for( int32 iL = 0; iL < inL.size(); iL += 3 ) inL.data()[ iL ] = 127;
+        outL.init( rAreaL.wE, rAreaL.hE, 0, 0 );
+        netA.map( inL, outL, stackL );
+        netA.activity( inL );
+    } );
+    vin_Int8Image inL, outL;
+    inL.init( 24, 9, 5, -3 );
+    outL.init( 40, 12, 0, 0 );
+    mayRaise( [ & ] { netA.fwdMap( vin_Offset( 1, 2 ), vin_Offset( 3, 1 ), inL, outL, stackL ); } );
+    mayRaise( [ & ] { netA.fwdMap( vin_Offset(), vin_Offset(), outL, outL, stackL ); } );
+    // Every pass gives its temporaries back, also when it raises.
+    if( stackL.size() != 0 )
+    {
+        std::fprintf( stderr, "an 8-bit pass left %i objects on the stack\n", stackL.size() );
+        std::abort();
+    }
 }
 
 // Networks run on images of their areas and on a fixed pair at offsets, when
 // their fields keep the work small (a limit of the harness, not of the
 // layers): the checks of the readers and of the passes must make every
-// stored network safe to run. Network images are cut, quantised and
-// compared.
+// stored network safe to run. A float network's 8-bit twin runs too.
+// Network images are cut, quantised and compared.
 bool evaluateNetwork( const ebs_Object& objectA )
 {
     constexpr int64 largestL = 1 << 16;
@@ -677,10 +727,12 @@ bool evaluateNetwork( const ebs_Object& objectA )
         mayRaise( [ & ] { netL->minWeight(); } );
         mayRaise( [ & ] { netL->maxWeight(); } );
         netL->hasNaN();
-        mayRaise( [ & ] { netL->convertToInt8(); } );
+        ebs_ObjectRef twinL;
+        mayRaise( [ & ] { twinL = netL->convertToInt8(); } );
+        if( const vin_Int8Net* int8L = ebs_cast< vin_Int8Net >( twinL.objectPtr() ) ) runInt8Network( *int8L );
         const vin_ImageSize fAreaL = netL->fArea(), rAreaL = netL->rArea();
         const int64 workL = networkWork( *netL );
-        if( workL < 0 || workL > ( int64( 1 ) << 22 ) || fAreaL.area() > largestL || rAreaL.area() > largestL ) return true;
+        if( workL > ( int64( 1 ) << 22 ) || fAreaL.area() > largestL || rAreaL.area() > largestL ) return true;
         mayRaise( [ & ] {
             const vin_Image inL( fAreaL, 0.5f );
             vin_Image outL( rAreaL, 0.0f );
@@ -693,6 +745,11 @@ bool evaluateNetwork( const ebs_Object& objectA )
         vin_Image inL( vin_ImageSize( 24, 9 ), -0.25f ), outL( vin_ImageSize( 40, 12 ), 0.0f );
         mayRaise( [ & ] { netL->fwdMap( vin_Offset( 1, 2 ), vin_Offset( 3, 1 ), inL, outL ); } );
         mayRaise( [ & ] { netL->fwdMap( vin_Offset(), vin_Offset(), outL, outL ); } );
+        return true;
+    }
+    if( const vin_Int8Net* int8NetL = ebs_cast< vin_Int8Net >( &objectA ) )
+    {
+        runInt8Network( *int8NetL );
         return true;
     }
     if( const vin_Image* imageL = ebs_cast< vin_Image >( &objectA ) )

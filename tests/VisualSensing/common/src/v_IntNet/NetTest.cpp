@@ -9,6 +9,7 @@
 #include "support/Bytes.h"
 #include "support/ErrorText.h"
 #include "support/WarningCapture.h"
+#include "v_IntNet/Int8Net.h"
 
 namespace
 {
@@ -241,4 +242,34 @@ TEST_F( NetTest, InterfaceOfEveryFloatNetwork )
 
     EXPECT_EQ( errorText( [ & ] { fermiL.convertToInt8(); } ),
                "ert_Error ebs_ObjectRef vin_Net::convertToInt8() const:\nfunction is not available in vin_BiasedFermiLayer" );
+}
+
+TEST_F( NetTest, ElementWiseLayersConvertToTheirTwins )
+{
+    struct Case
+    {
+        ebs_ObjectRef twin;
+        uint32 id;
+    } casesL[] = {
+        { layerOf< vin_TanhLayer >( 3, 2 ).convertToInt8(), 0x43201f },
+        { layerOf< vin_ClinActLayer >( 3, 2 ).convertToInt8(), 0x43201b },
+        { layerOf< vin_RlinActLayer >( 3, 2 ).convertToInt8(), 0x43201e },
+    };
+    for( const Case& cL : casesL )
+    {
+        ASSERT_NE( cL.twin.objectPtr(), nullptr );
+        EXPECT_EQ( cL.twin.objectPtr()->classId().id(), cL.id );
+        const vin_Int8Net& netL = *ebs_cast< vin_Int8Net >( cL.twin.objectPtr() );
+        EXPECT_EQ( netL.rArea().wE, 3 );
+        EXPECT_EQ( netL.fArea().hE, 2 );
+    }
+    // The bias takes its automatic exponent: magnitude 1 gives -6.
+    const vin_BiasedTanhLayer biasedL = biasedOf< vin_BiasedTanhLayer >( imageOf( 2, 1, { 0.5f, -1 } ) );
+    const ebs_ObjectRef refL = biasedL.convertToInt8();
+    const vin_BiasedTanhInt8Layer* twinL = ebs_cast< vin_BiasedTanhInt8Layer >( refL.objectPtr() );
+    ASSERT_NE( twinL, nullptr );
+    EXPECT_EQ( twinL->rAreaE.wE, 2 );
+    EXPECT_EQ( twinL->biasE.expE, -6 );
+    EXPECT_EQ( twinL->biasE.data()[ 0 ], 32 );
+    EXPECT_EQ( twinL->biasE.data()[ 1 ], -64 );
 }

@@ -14,12 +14,13 @@ namespace
 
 using RegistryTest = IntNetTest;
 
-// The rows whose classes exist and are created by id.
+// The rows still stubbed: the stacks, features, tracers and the landmark
+// detector; rows 0, 5 and 20 are never created.
 bool creatable( uint32 numberA )
 {
-    for( uint32 nL : { 1u, 2u, 3u, 4u, 7u, 8u, 9u, 10u, 13u, 15u, 16u, 18u, 19u } )
-        if( nL == numberA ) return true;
-    return false;
+    for( uint32 nL : { 0u, 5u, 6u, 17u, 20u, 21u, 29u, 32u, 33u, 34u, 35u, 36u, 37u, 38u } )
+        if( nL == numberA ) return false;
+    return true;
 }
 
 } // namespace
