@@ -15,7 +15,7 @@
     X(  3, vin_ID_IMAGE, "vin_Image", "eim_FloatImage", vin_Image ) \
     X(  4, vin_ID_IMAGE_ARR, "vin_ImageArr", "ebs_Object", vin_ImageArr ) \
     X(  5, vin_ID_NET, "vin_Net", "ets_VectorMap", ebs_NotCreatable ) \
-    X(  6, vin_ID_NET_STACK, "vin_NetStack", "vin_Net", ebs_NotCreatable ) \
+    X(  6, vin_ID_NET_STACK, "vin_NetStack", "vin_Net", vin_NetStack ) \
     X(  7, vin_ID_BIASED_FERMI_LAYER, "vin_BiasedFermiLayer", "vin_Net", vin_BiasedFermiLayer ) \
     X(  8, vin_ID_BIASED_TANH_LAYER, "vin_BiasedTanhLayer", "vin_Net", vin_BiasedTanhLayer ) \
     X(  9, vin_ID_BUNDLED_CONV_LAYER, "vin_BundledConvLayer", "vin_Net", vin_BundledConvLayer ) \
@@ -26,11 +26,11 @@
     X( 14, vin_ID_FULL_LAYER, "vin_FullLayer", "vin_Net", vin_FullLayer ) \
     X( 15, vin_ID_RLIN_ACT_LAYER, "vin_RlinActLayer", "vin_Net", vin_RlinActLayer ) \
     X( 16, vin_ID_TANH_LAYER, "vin_TanhLayer", "vin_Net", vin_TanhLayer ) \
-    X( 17, vin_ID_FEATURE, "vin_Feature", "vlf_Feature", ebs_NotCreatable ) \
+    X( 17, vin_ID_FEATURE, "vin_Feature", "vlf_Feature", vin_Feature ) \
     X( 18, vin_ID_INT8_IMAGE, "vin_Int8Image", "ebs_Object", vin_Int8Image ) \
     X( 19, vin_ID_INT8_IMAGE_ARR, "vin_Int8ImageArr", "ebs_Object", vin_Int8ImageArr ) \
     X( 20, vin_ID_INT8_NET, "vin_Int8Net", "ebs_Object", ebs_NotCreatable ) \
-    X( 21, vin_ID_INT8_NET_STACK, "vin_Int8NetStack", "vin_Int8Net", ebs_NotCreatable ) \
+    X( 21, vin_ID_INT8_NET_STACK, "vin_Int8NetStack", "vin_Int8Net", vin_Int8NetStack ) \
     X( 22, vin_ID_BIASED_TANH_INT8_LAYER, "vin_BiasedTanhInt8Layer", "vin_Int8Net", vin_BiasedTanhInt8Layer ) \
     X( 23, vin_ID_BUNDLED_CONV_INT8_LAYER, "vin_BundledConvInt8Layer", "vin_Int8Net", vin_BundledConvInt8Layer ) \
     X( 24, vin_ID_BUNDLED_CONV_POOL_INT8_LAYER, "vin_BundledConvPoolInt8Layer", "vin_Int8Net", vin_BundledConvPoolInt8Layer ) \
@@ -38,16 +38,16 @@
     X( 26, vin_ID_BUNDLED_NORM_INT8_LAYER, "vin_BundledNormInt8Layer", "vin_Int8Net", vin_BundledNormInt8Layer ) \
     X( 27, vin_ID_CLIN_ACT_INT8_LAYER, "vin_ClinActInt8Layer", "vin_Int8Net", vin_ClinActInt8Layer ) \
     X( 28, vin_ID_FULL_INT8_LAYER, "vin_FullInt8Layer", "vin_Int8Net", vin_FullInt8Layer ) \
-    X( 29, vin_ID_INT8_FEATURE, "vin_Int8Feature", "vlf_Feature", ebs_NotCreatable ) \
+    X( 29, vin_ID_INT8_FEATURE, "vin_Int8Feature", "vlf_Feature", vin_Int8Feature ) \
     X( 30, vin_ID_RLIN_ACT_INT8_LAYER, "vin_RlinActInt8Layer", "vin_Int8Net", vin_RlinActInt8Layer ) \
     X( 31, vin_ID_TANH_INT8_LAYER, "vin_TanhInt8Layer", "vin_Int8Net", vin_TanhInt8Layer ) \
-    X( 32, vin_ID_NET_TRACER, "vin_NetTracer", "vlf_Tracer", ebs_NotCreatable ) \
-    X( 33, vin_ID_TRACER_SEQUENCE, "vin_TracerSequence", "vlf_Tracer", ebs_NotCreatable ) \
-    X( 34, vin_ID_TILE_MERGE_SCAN_TRACER, "vin_TileMergeScanTracer", "vlf_Tracer", ebs_NotCreatable ) \
-    X( 35, vin_ID_TILE_MERGE_SCAN_INT8_TRACER, "vin_TileMergeScanInt8Tracer", "vlf_Tracer", ebs_NotCreatable ) \
-    X( 36, vin_ID_INT8_NET_DETECTOR, "vin_Int8NetDetector", "vtp_Detector", ebs_NotCreatable ) \
-    X( 37, vin_ID_HMS_TRACER, "vin_HmsTracer", "vlf_Tracer", ebs_NotCreatable ) \
-    X( 38, vin_ID_HMS_TILE_MERGE_SCAN_INT8_TRACER, "vin_HmsTileMergeScanInt8Tracer", "vlf_Tracer", ebs_NotCreatable )
+    X( 32, vin_ID_NET_TRACER, "vin_NetTracer", "vlf_Tracer", vin_NetTracer ) \
+    X( 33, vin_ID_TRACER_SEQUENCE, "vin_TracerSequence", "vlf_Tracer", vin_TracerSequence ) \
+    X( 34, vin_ID_TILE_MERGE_SCAN_TRACER, "vin_TileMergeScanTracer", "vlf_Tracer", vin_TileMergeScanTracer ) \
+    X( 35, vin_ID_TILE_MERGE_SCAN_INT8_TRACER, "vin_TileMergeScanInt8Tracer", "vlf_Tracer", vin_TileMergeScanInt8Tracer ) \
+    X( 36, vin_ID_INT8_NET_DETECTOR, "vin_Int8NetDetector", "vtp_Detector", vin_Int8NetDetector ) \
+    X( 37, vin_ID_HMS_TRACER, "vin_HmsTracer", "vlf_Tracer", vin_HmsTracer ) \
+    X( 38, vin_ID_HMS_TILE_MERGE_SCAN_INT8_TRACER, "vin_HmsTileMergeScanInt8Tracer", "vlf_Tracer", vin_HmsTileMergeScanInt8Tracer )
 
 // The library's slot among the vision branch's libraries.
 constexpr uint32 vin_LIB = 50;

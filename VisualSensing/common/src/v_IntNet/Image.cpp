@@ -46,11 +46,15 @@ void vin_Field::write( esm_OutStream& outA ) const
         outA.write( *intE );
     else if( floatE != nullptr )
         outA.write( *floatE );
+    else if( boolE != nullptr )
+        outA.write( *boolE );
     else if( pointE != nullptr )
         outA << *pointE;
+    else if( refE != nullptr )
+        refE->write( outA );
     else
         outA << *objectE;
-    if( outA.ascii() && objectE == nullptr ) outA.write( "\n" );
+    if( outA.ascii() && ( objectE == nullptr || endLineE ) ) outA.write( "\n" );
 }
 
 void vin_Field::read( esm_InStream& inA ) const
@@ -59,8 +63,12 @@ void vin_Field::read( esm_InStream& inA ) const
         inA.read( *intE );
     else if( floatE != nullptr )
         inA.read( *floatE );
+    else if( boolE != nullptr )
+        inA.read( *boolE );
     else if( pointE != nullptr )
         inA >> *pointE;
+    else if( refE != nullptr )
+        refE->read( inA );
     else
         inA >> *objectE;
 }
@@ -81,7 +89,7 @@ void vin_readFields( esm_InStream& inA, const vin_Field* fieldsA, int32 countA )
     }
     // Longer labels are tried first: a label is accepted without a word
     // boundary, and "steps" begins with "step".
-    constexpr int32 mostFieldsL = 16;
+    constexpr int32 mostFieldsL = 24;
     if( countA > mostFieldsL ) throw ert_InternalError( "%s:\n%i fields", "void vin_readFields( ... )", countA );
     const vin_Field* orderL[ mostFieldsL ];
     for( int32 iL = 0; iL < countA; ++iL ) orderL[ iL ] = fieldsA + iL;

@@ -7,6 +7,7 @@
 
 #include "Basic/InStream.h"
 #include "Basic/Object.h"
+#include "Basic/ObjectRef.h"
 #include "Basic/OutStream.h"
 #include "Basic/TmplArr.h"
 #include "Image/FloatImage.h"
@@ -38,14 +39,20 @@ void vin_beginBlock( esm_OutStream& outA );
 void vin_endBlock( esm_OutStream& outA );
 
 // One stored field: the label it is read by, the start of its text line as
-// written (the label, " = " and any padding) and the value, an int32 or a
-// float32 (in decimal; binary raw), a point (its value form) or an object (in full,
-// ending its own last line).
+// written (the label, " = " and any padding) and the value, an int32 (in
+// decimal; binary raw), a float or a bool (the stream's forms; a bool is one
+// byte in binary), a point (its value form), a reference (its own form, the
+// line ended after it) or an object (in full, ending its own last line).
 class vin_Field
 {
 public:
     vin_Field( const char* labelA, const char* lineA, int32& valueA ) : labelE( labelA ), lineE( lineA ), intE( &valueA ) {}
     vin_Field( const char* labelA, const char* lineA, float& valueA ) : labelE( labelA ), lineE( lineA ), floatE( &valueA )
+    {
+    }
+    vin_Field( const char* labelA, const char* lineA, bool& valueA ) : labelE( labelA ), lineE( lineA ), boolE( &valueA ) {}
+    vin_Field( const char* labelA, const char* lineA, ebs_ObjectRef& valueA )
+        : labelE( labelA ), lineE( lineA ), refE( &valueA )
     {
     }
     vin_Field( const char* labelA, const char* lineA, ets_Int2DVec& valueA )
@@ -55,6 +62,15 @@ public:
     vin_Field( const char* labelA, const char* lineA, ebs_Object& valueA )
         : labelE( labelA ), lineE( lineA ), objectE( &valueA )
     {
+    }
+
+    // An object whose text form does not end its line (a typed array): the
+    // line is ended after it.
+    static vin_Field array( const char* labelA, const char* lineA, ebs_Object& valueA )
+    {
+        vin_Field fieldL( labelA, lineA, valueA );
+        fieldL.endLineE = true;
+        return fieldL;
     }
 
     const char* label() const { return labelE; }
@@ -68,8 +84,11 @@ private:
     const char* lineE;
     int32* intE = nullptr;
     float* floatE = nullptr;
+    bool* boolE = nullptr;
     ets_Int2DVec* pointE = nullptr;
+    ebs_ObjectRef* refE = nullptr;
     ebs_Object* objectE = nullptr;
+    bool endLineE = false;
 };
 
 // Text: a "{" block of the fields' lines; binary: the values in order.

@@ -118,6 +118,7 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "v_IntNet/Image.h"
 #include "v_IntNet/Int8Image.h"
 #include "v_IntNet/Net.h"
+#include "v_IntNet/NetStack.h"
 #include "Processing/CommonDCR.h"
 #include "Processing/Module.h"
 #include "Tensor/ScalarOperator.h"
@@ -679,8 +680,37 @@ int64 networkWork( const ebs_Object& netA )
         return productL( { fullL->rAreaE.wE, fullL->rAreaE.hE, fullL->fAreaE.wE, fullL->fAreaE.hE } );
     if( const vin_FullInt8Layer* fullL = ebs_cast< vin_FullInt8Layer >( &netA ) )
         return productL( { fullL->rAreaE.wE, fullL->rAreaE.hE, fullL->fAreaE.wE, fullL->fAreaE.hE } );
+    // A stack costs what its layers cost (its layers were checked when it was read).
+    const ebs_ObjectArr* layersL = nullptr;
+    if( const vin_NetStack* stackL = ebs_cast< vin_NetStack >( &netA ) ) layersL = &stackL->layerArrE;
+    if( const vin_Int8NetStack* stackL = ebs_cast< vin_Int8NetStack >( &netA ) ) layersL = &stackL->layerArrE;
+    if( layersL != nullptr )
+    {
+        int64 sumL = 0;
+        for( int32 iL = 0; iL < layersL->size(); ++iL )
+        {
+            const int64 layerL = networkWork( layersL->object( iL ) );
+            sumL = sumL + layerL > ( int64( 1 ) << 40 ) ? int64( 1 ) << 40 : sumL + layerL;
+        }
+        return sumL;
+    }
     if( const vin_Net* netL = ebs_cast< vin_Net >( &netA ) ) return netL->rArea().area();
     return ebs_cast< vin_Int8Net >( &netA )->rArea().area();
+}
+
+// A stack without layers has no areas; its pass does nothing.
+bool emptyStack( const ebs_Object& netA )
+{
+    const vin_NetStack* floatL = ebs_cast< vin_NetStack >( &netA );
+    const vin_Int8NetStack* int8L = ebs_cast< vin_Int8NetStack >( &netA );
+    if( ( floatL == nullptr || floatL->layers() > 0 ) && ( int8L == nullptr || int8L->layers() > 0 ) ) return false;
+    mayRaise( [ & ] {
+        if( floatL != nullptr )
+            floatL->fArea();
+        else
+            int8L->fArea();
+    } );
+    return true;
 }
 
 // An 8-bit network on an image of its input area (and the fixed pair at
@@ -689,6 +719,7 @@ int64 networkWork( const ebs_Object& netA )
 void runInt8Network( const vin_Int8Net& netA )
 {
     constexpr int64 largestL = 1 << 16;
+    if( emptyStack( netA ) ) return;
     const vin_ImageSize fAreaL = netA.fArea(), rAreaL = netA.rArea();
     const int64 workL = networkWork( netA );
     if( workL > ( int64( 1 ) << 22 ) || fAreaL.area() > largestL || rAreaL.area() > largestL ) return;
@@ -730,6 +761,7 @@ bool evaluateNetwork( const ebs_Object& objectA )
         ebs_ObjectRef twinL;
         mayRaise( [ & ] { twinL = netL->convertToInt8(); } );
         if( const vin_Int8Net* int8L = ebs_cast< vin_Int8Net >( twinL.objectPtr() ) ) runInt8Network( *int8L );
+        if( emptyStack( *netL ) ) return true;
         const vin_ImageSize fAreaL = netL->fArea(), rAreaL = netL->rArea();
         const int64 workL = networkWork( *netL );
         if( workL > ( int64( 1 ) << 22 ) || fAreaL.area() > largestL || rAreaL.area() > largestL ) return true;
@@ -1297,8 +1329,8 @@ bool evaluateCue( const ebs_Object& objectA )
 // image, which must read back and write the same bytes, is copied and asked
 // for its values; a module that was read (a clone) takes every command it
 // accepts with argument blocks of the commands' layouts, then a small grey
-// and a small colour carrier, and hands out results until one is not
-// approved (at most 64).
+// and a small colour carrier holding a face graph (which the landmarker
+// refines), and hands out results until one is not approved (at most 64).
 bool evaluateModule( const ebs_Object& objectA )
 {
     if( const epi_CommonDCR* carrierL = ebs_cast< epi_CommonDCR >( &objectA ) )
@@ -1355,6 +1387,14 @@ bool evaluateModule( const ebs_Object& objectA )
         const uint8* vuL = frameS.data() + 16 * 8;
         carrierL.putImage( 16, 8, frameS.data(), 1, 16, vuL + 1, 2, 16, vuL, 2, 16, formatL );
         carrierL.setAcquisitionTime( 0.5 );
+        egp_SpatialGraph& faceL =
+            static_cast< egp_SpatialGraph& >( carrierL.set( epi_MAIN_SPATIAL_GRAPH, egp_SpatialGraph::staticClassId() ) );
+        for( int32 iL = 0; iL < 5; ++iL )
+        {
+            egp_SpatialNode& nodeL = faceL.newNode();
+            nodeL.idE = iL;
+            nodeL.positionE = ets_Float3DVec( float( 3 + 2 * iL ), float( 2 + ( iL * iL ) % 5 ), float( iL % 2 ) );
+        }
         carrierL.approved( true );
         mayRaise( [ & ] {
             runL.in( carrierL );
