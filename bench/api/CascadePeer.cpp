@@ -2,6 +2,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/objdetect.hpp>
 
 struct CascadePeer::Impl
@@ -34,6 +35,16 @@ std::vector< CascadeBox > CascadePeer::detect( const uint8_t* greyA, int widthA,
     std::vector< CascadeBox > boxesL;
     for( const cv::Rect& rL : implE->facesE ) boxesL.push_back( { rL.x, rL.y, rL.width, rL.height } );
     return boxesL;
+}
+
+std::vector< uint8_t > peerReadGrey( const std::string& pathA, int& widthA, int& heightA )
+{
+    const cv::Mat greyL = cv::imread( pathA, cv::IMREAD_GRAYSCALE );
+    widthA = greyL.cols;
+    heightA = greyL.rows;
+    std::vector< uint8_t > bytesL;
+    for( int yL = 0; yL < greyL.rows; ++yL ) bytesL.insert( bytesL.end(), greyL.ptr( yL ), greyL.ptr( yL ) + greyL.cols );
+    return bytesL;
 }
 
 std::string cascadePeerDir()

@@ -36,6 +36,10 @@ private:
     std::unique_ptr< Impl > implE;
 };
 
+// A photograph (PNG too) as grey bytes through OpenCV's codecs; empty when
+// it cannot be read.
+std::vector< uint8_t > peerReadGrey( const std::string& pathA, int& widthA, int& heightA );
+
 // The place of opencv-data's cascades.
 std::string cascadePeerDir();
 

@@ -11,25 +11,10 @@
 #include <vector>
 
 #include "PublicFiles.h"
-#include "v_QKSDK/Error.h"
+#include "api/VtkErrorText.h"
 
 namespace
 {
-
-// The message of the vtk_Error a call raises, or "(no error)".
-template< class F >
-std::string vtkErrorText( F callA )
-{
-    try
-    {
-        callA();
-    }
-    catch( const vtk_Error& errorL )
-    {
-        return errorL.message();
-    }
-    return "(no error)";
-}
 
 std::string pgm( const std::string& headerA, const std::vector< unsigned char >& pixelsA )
 {
