@@ -20,7 +20,7 @@ the held-out faces). The astronaut photograph, on which the example
 program is shown, is not used.
 
 The network sees a 20 x 20 window (byte - 128, scaled as the net tracer
-does): a fully connected layer of 12 outputs, a biased tanh, a fully
+does): a fully connected layer of 16 outputs, a biased tanh, a fully
 connected layer of one output and a biased tanh, whose output is the
 activity (a face where it is above 0). The 8-bit network holds the same
 weights quantised with one power-of-two exponent per weight image.
@@ -43,7 +43,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = skimage.data.data_dir
 RNG = np.random.default_rng(20261228)
 SIDE = 20
-HIDDEN = 12
+HIDDEN = 16
 HELD_OUT = range(80, 100)
 PHOTOS = ("brick.png", "coffee.png", "grass.png", "gravel.png", "rocket.jpg", "moon.png", "text.png",
           "camera.png", "page.png", "horse.png", "chelsea.png", "hubble_deep_field.jpg", "coins.png",
@@ -162,9 +162,11 @@ def photographs():
 def hard_negatives(params, limit):
     """Windows of the photographs, scanned as the detector does (sides from
     20 pixels up by factors of 2^(1/4), a grid of 3 window pixels), that the
-    network takes for faces: the most confident first."""
-    found = []
+    network takes for faces: the most confident first, at most limit / the
+    number of photographs from each."""
+    chosen = []
     for image in photographs():
+        found = []
         side = 20.0
         while side <= min(image.shape):
             step = max(1, int(round(3 * side / SIDE)))
@@ -176,8 +178,9 @@ def hard_negatives(params, limit):
                 for k in np.nonzero(out > -0.3)[0]:
                     found.append((out[k], windows[k]))
             side *= 2 ** 0.25
-    found.sort(key=lambda item: -item[0])
-    return np.array([w for _, w in found[:limit]]).reshape(-1, SIDE * SIDE)
+        found.sort(key=lambda item: -item[0])
+        chosen += [w for _, w in found[:limit // len(PHOTOS)]]
+    return np.array(chosen).reshape(-1, SIDE * SIDE)
 
 
 def exponent_for(values):
@@ -351,9 +354,9 @@ def main():
     faces, others = lfw[:100], lfw[100:]
     x, y, positives, negatives = training_set(faces, others)
     params = train(x, y, positives, negatives)
-    # Two rounds of the windows of the photographs it still takes for faces.
-    for round in range(2):
-        extra = hard_negatives(params, 4000)
+    # Three rounds of the windows of the photographs it still takes for faces.
+    for round in range(3):
+        extra = hard_negatives(params, 6000)
         print("round %d: %d hard negatives" % (round + 1, len(extra)))
         x = np.r_[x, net_input(extra)]
         y = np.r_[y, -np.ones(len(extra))]

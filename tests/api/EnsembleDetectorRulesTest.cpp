@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "EnsembleDetector.h"
+#include "Basic/Memory.h"
 #include "Processing/Module.h"
 #include "support/ScratchDir.h"
 #include "support/TestDetectors.h"
@@ -370,4 +371,30 @@ TEST_F( EnsembleRulesTest, ModelsThatCannotBeUsed )
     const int32 blockL[] = { 0 };
     detectorL->SetHwResult( blockL );
     EXPECT_EQ( detectorL->NumTracks(), 0 );
+}
+
+TEST_F( EnsembleRulesTest, WarmFramesAllocateOnlyTheResultItems )
+{
+    // Per warm frame: nothing for the frame itself below the module, then
+    // the items the module makes for each result and the carrier each out
+    // hands back.
+    std::unique_ptr< EnsembleDetector > detectorL = detector( trackerModel( true ) );
+    vyp_RecordingTracker& recorderL = recorder( *detectorL );
+    std::vector< int64 > perFrameL;
+    for( size_t facesL : { 0u, 1u, 2u } )
+    {
+        std::vector< vyp_RecordingTracker::Track > tracksL;
+        for( size_t iL = 0; iL < facesL; ++iL ) tracksL.push_back( { int32( iL ), 0.8f, 40.0f + 30 * float( iL ), 40, 0 } );
+        recorderL.scriptsE = { tracksL };
+        for( int32 iL = 0; iL < 4; ++iL ) frame( *detectorL );
+        recorderL.callsE.clear();
+        recorderL.callsE.reserve( 64 );
+        const int64 beforeL = ert_blockAllocations();
+        frame( *detectorL );
+        perFrameL.push_back( ert_blockAllocations() - beforeL );
+    }
+    // Without faces: the recording tracker's log of its three calls and the
+    // carrier of the end of the results (41 blocks more per result, today).
+    EXPECT_LE( perFrameL[ 0 ], 5 );
+    EXPECT_EQ( perFrameL[ 2 ] - perFrameL[ 1 ], perFrameL[ 1 ] - perFrameL[ 0 ] );
 }

@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "EnsembleDetector.h"
+#include "api/TrackerModel.h"
 #include "Processing/Module.h"
 #include "support/ScratchDir.h"
 #include "support/TestDetectors.h"
@@ -23,21 +25,8 @@ namespace
 
 // A tracker module of the recording tracker that reports one face in every
 // frame.
-const char* modelS = "vde_TrackerModule\n"
-                     "epi_Module version = 2.01\n"
-                     "module id = 1\n"
-                     "process approved only = true\n"
-                     "1.02\n"
-                     "tracker = vyp_RecordingTracker 1.00 frames = 1 tracks = 1 track = 3 0.9 40 30 0\n"
-                     "pass color image = false\n"
-                     "allow region change = false\n"
-                     "allow roll change = false\n"
-                     "allow pan change = false\n"
-                     "allow tilt change = false\n"
-                     "allow sensitivity change = false\n"
-                     "allow smoothness change = false\n"
-                     "allow quality change = false\n"
-                     "box param = vde_BoxParam 1.01 aspect ratio = 1 scale = 1 offset = ( 0, 0 )\n";
+const std::string modelS =
+    trackerModuleText( 1, "vyp_RecordingTracker 1.00 frames = 1 tracks = 1 track = 3 0.9 40 30 0\n" );
 
 constexpr int32 framesS = 200;
 
