@@ -20,7 +20,7 @@ the held-out faces). The astronaut photograph, on which the example
 program is shown, is not used.
 
 The network sees a 20 x 20 window (byte - 128, scaled as the net tracer
-does): a fully connected layer of 16 outputs, a biased tanh, a fully
+does): a fully connected layer of 24 outputs, a biased tanh, a fully
 connected layer of one output and a biased tanh, whose output is the
 activity (a face where it is above 0). The 8-bit network holds the same
 weights quantised with one power-of-two exponent per weight image.
@@ -43,7 +43,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = skimage.data.data_dir
 RNG = np.random.default_rng(20261228)
 SIDE = 20
-HIDDEN = 16
+HIDDEN = 24
 HELD_OUT = range(80, 100)
 PHOTOS = ("brick.png", "coffee.png", "grass.png", "gravel.png", "rocket.jpg", "moon.png", "text.png",
           "camera.png", "page.png", "horse.png", "chelsea.png", "hubble_deep_field.jpg", "coins.png",
@@ -162,11 +162,9 @@ def photographs():
 def hard_negatives(params, limit):
     """Windows of the photographs, scanned as the detector does (sides from
     20 pixels up by factors of 2^(1/4), a grid of 3 window pixels), that the
-    network takes for faces: the most confident first, at most limit / the
-    number of photographs from each."""
-    chosen = []
+    network takes for faces: the most confident first."""
+    found = []
     for image in photographs():
-        found = []
         side = 20.0
         while side <= min(image.shape):
             step = max(1, int(round(3 * side / SIDE)))
@@ -178,9 +176,8 @@ def hard_negatives(params, limit):
                 for k in np.nonzero(out > -0.3)[0]:
                     found.append((out[k], windows[k]))
             side *= 2 ** 0.25
-        found.sort(key=lambda item: -item[0])
-        chosen += [w for _, w in found[:limit // len(PHOTOS)]]
-    return np.array(chosen).reshape(-1, SIDE * SIDE)
+    found.sort(key=lambda item: -item[0])
+    return np.array([w for _, w in found[:limit]]).reshape(-1, SIDE * SIDE)
 
 
 def exponent_for(values):
@@ -280,7 +277,9 @@ def detector_text(net):
             "pre alloc = 64 }\n"
             "log2 scale to distance = 4\n"
             "stage base = 2 min stage = -1\n"
-            "sens scl op = ebs_ObjectRef to NULL\n"
+            # A detection needs a cluster weight above 2^0.5, whatever the
+            # sensitivity.
+            "sens scl op = ebs_ObjectRef to vop_LinInterpSclOp 1.00 size = 1\n0 --> 0.5\n"
             "patch width = %d patch height = %d\n"
             "shared data = ebs_ObjectRef to NULL\n"
             "tiled method = 1\n"
@@ -306,7 +305,7 @@ def tracker_module_text(detector):
                "detector = ebs_ObjectRef to %s"
                "track = ebs_ObjectRef to vtr_StdTrack 1.01\n"
                "revisor = ebs_ObjectRef to vtr_ScanRevisor 1.01\n"
-               "region = vde_BoxParam 1.01 aspect ratio = 1 scale = 3 offset = ( 0, 0 ) pose offset = ( 0, 0, 0 )\n"
+               "region = vde_BoxParam 1.01 aspect ratio = 1 scale = 10 offset = ( 0, 0 ) pose offset = ( 0, 0, 0 )\n"
                "ref distance = vde_RefDistance 1.00 id1 = 0 id2 = 1 value = 0\n"
                "size ratio = 1.5 roll range = 30 pan range = 0 sensitivity = 0\n"
                "flow = ebs_ObjectRef to vtr_GaborFlow 1.02\n"
@@ -328,7 +327,7 @@ def tracker_module_text(detector):
                "match graph sim thr = 0.3 identity graph sim thr = 0.8\n"
                "detection interval = vtr_Range 1.00 min = 0 max = 0\n"
                "region = ets_IntRect vecMin = ( 0, 0 ) vecMax = ( 0, 0 )\n"
-               "blind region = ebs_ObjectRef to vde_BoxParam 1.01 aspect ratio = 1 scale = 2 offset = ( 0, 0 ) "
+               "blind region = ebs_ObjectRef to vde_BoxParam 1.01 aspect ratio = 1 scale = 8 offset = ( 0, 0 ) "
                "pose offset = ( 0, 0, 0 )\n"
                "scale range = vtr_Range 1.00 min = 0 max = 0\n"
                "roll range = vtr_Range 1.00 min = -45 max = 45\n"
@@ -346,7 +345,7 @@ def tracker_module_text(detector):
             "allow region change = true\nallow roll change = true\nallow pan change = false\n"
             "allow tilt change = false\nallow sensitivity change = true\nallow smoothness change = true\n"
             "allow quality change = true\n"
-            "box param = vde_BoxParam 1.01 aspect ratio = 1 scale = 1 offset = ( 0, 0 )\n") % tracker
+            "box param = vde_BoxParam 1.01 aspect ratio = 1 scale = 6 offset = ( 0, 0 )\n") % tracker
 
 
 def main():
@@ -354,9 +353,9 @@ def main():
     faces, others = lfw[:100], lfw[100:]
     x, y, positives, negatives = training_set(faces, others)
     params = train(x, y, positives, negatives)
-    # Three rounds of the windows of the photographs it still takes for faces.
-    for round in range(3):
-        extra = hard_negatives(params, 6000)
+    # Four rounds of the windows of the photographs it still takes for faces.
+    for round in range(4):
+        extra = hard_negatives(params, 4000)
         print("round %d: %d hard negatives" % (round + 1, len(extra)))
         x = np.r_[x, net_input(extra)]
         y = np.r_[y, -np.ones(len(extra))]
