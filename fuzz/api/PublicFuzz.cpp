@@ -17,10 +17,9 @@
 // vtk_Error.
 //
 // The library's file opens (model data may name files) go through this
-// harness, which keeps them in an empty scratch directory of its own:
+// harness, which resolves them in an empty scratch directory of its own:
 // relative names without "..", nothing else.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -31,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "v_QKSDK/DCR.h"
@@ -240,17 +240,26 @@ void runFrames( vtk_GeneralModule& moduleA )
     }
 }
 
-// The model bytes as the ensemble detector's model file, then two processed
+// The scratch directory the library's relative opens resolve in. The
+// working directory stays as it was, so that the fuzzer's own relative
+// names (corpus, artifacts) keep their meaning.
+int scratchDirS = -1;
+// Its path, for the files this harness writes there.
+std::string scratchPathS;
+
+// The model bytes as the ensemble detector's model file (in the scratch
+// directory; its own file reads are not the library's opens), then two processed
 // frames (and a skipped one) with a hardware block whose words are the
 // input's last bytes: the first word its count, whatever it says.
 void runEnsemble( const uint8_t* dataA, size_t sizeA )
 {
-    std::FILE* fileL = std::fopen( "model.emd", "wb" );
+    const std::string pathL = scratchPathS + "/model.emd";
+    std::FILE* fileL = std::fopen( pathL.c_str(), "wb" );
     if( fileL == nullptr ) finding( "no model file in the scratch directory", "" );
     const bool writtenL = std::fwrite( dataA, 1, sizeA, fileL ) == sizeA;
     if( std::fclose( fileL ) != 0 || !writtenL ) finding( "the model file was not written", "" );
     EnsembleDetector* detectorL = EnsembleDetector::CreateEnsembleDetector();
-    if( mayRaise( [ & ] { detectorL->Init( "model.emd" ); } ) )
+    if( mayRaise( [ & ] { detectorL->Init( pathL ); } ) )
     {
         std::vector< int32 > blockL( 1 + 99 * 8 + 8 );
         const size_t wordsL = sizeA / 4 < blockL.size() ? sizeA / 4 : blockL.size();
@@ -271,13 +280,16 @@ void runEnsemble( const uint8_t* dataA, size_t sizeA )
         }
     }
     delete detectorL;
-    std::remove( "model.emd" );
+    std::remove( pathL.c_str() );
 }
 
 bool setUp()
 {
     char dirL[] = "/tmp/fuzz_public.XXXXXX";
-    if( mkdtemp( dirL ) == nullptr || chdir( dirL ) != 0 ) finding( "no scratch directory", dirL );
+    if( mkdtemp( dirL ) == nullptr ) finding( "no scratch directory", dirL );
+    scratchPathS = dirL;
+    scratchDirS = int( syscall( SYS_openat, AT_FDCWD, dirL, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0 ) );
+    if( scratchDirS < 0 ) finding( "no scratch directory", dirL );
     unsetenv( "KMX_PATH" );
     return true;
 }
@@ -295,12 +307,12 @@ extern "C" int open( const char* pathA, int flagsA, ... )
         modeL = va_arg( argsL, int );
         va_end( argsL );
     }
-    if( !allowedPath( pathA ) )
+    if( !allowedPath( pathA ) || scratchDirS < 0 )
     {
         errno = EACCES;
         return -1;
     }
-    return int( syscall( SYS_openat, AT_FDCWD, pathA, flagsA | O_NONBLOCK, modeL ) );
+    return int( syscall( SYS_openat, scratchDirS, pathA, flagsA | O_NONBLOCK, modeL ) );
 }
 
 extern "C" int open64( const char* pathA, int flagsA, ... ) __attribute__( ( alias( "open" ) ) );

@@ -235,10 +235,18 @@ public:
     vin_TanhInt8Layer& operator=( const vin_TanhInt8Layer& ) = default;
 
     static int32 outputExp( int32 ) { return -7; }
+    // The output is a function of the element alone: an area of 256 elements
+    // or more reads it from a table of the pass, made by the same rule.
     auto rule( int32 expA ) const
     {
         const double factorL = vin_pow2( expA );
-        return [ factorL ]( int8 qA, int32, int32 ) { return vin_tanhInt8( qA == 0 ? 0.0 : qA * factorL ); };
+        std::array< int8, 256 > tableL{};
+        const bool tabledL = rAreaE.area() >= 256;
+        if( tabledL )
+            for( int32 qL = -128; qL < 128; ++qL ) tableL[ uint8( qL ) ] = vin_tanhInt8( qL == 0 ? 0.0 : qL * factorL );
+        return [ factorL, tableL, tabledL ]( int8 qA, int32, int32 ) {
+            return tabledL ? tableL[ uint8( qA ) ] : vin_tanhInt8( qA == 0 ? 0.0 : qA * factorL );
+        };
     }
 };
 

@@ -23,8 +23,6 @@ void vtk_init()
             vbs_init();
             vlf_init();
             vtr_init();
-            // The network library has no init of its own; its table needs
-            // the detection framework's, registered above.
-            vin_registerClasses();
+            vin_init();
         } );
 }
