@@ -1,3 +1,3 @@
 // The shared library's own translation unit. The public API it exports comes
-// from the public API library, linked whole; the ensemble-detector interface
-// will live here.
+// from the public API library, linked whole, and the ensemble detector
+// (EnsembleDetector.cpp).

@@ -40,7 +40,9 @@ KMX_BUILD_PACKAGES=(cmake ninja-build g++ gcc make binutils "${KMX_HALIDE_PACKAG
 # libtiff's tools, to which the bitmap library's interoperability tests hand
 # image files; pkgconf, through which a test builds a program against the
 # installed library's pkg-config file.
-KMX_BENCH_PACKAGES=(libbenchmark-dev libopencv-dev)
+# opencv-data holds the face cascades the detection benchmarks run beside
+# the library's detector.
+KMX_BENCH_PACKAGES=(libbenchmark-dev libopencv-dev opencv-data)
 KMX_TEST_PACKAGES=(libgtest-dev "${KMX_BENCH_PACKAGES[@]}" locales imagemagick netpbm libtiff-tools pkgconf)
 # The packages the 32-bit ARMv7-A target build and its tests need on top of
 # the build packages: the cross compiler and C library, qemu's user-mode

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Tries the README's commands as a new user would: on a minimal Debian 12
 # (bookworm) root with only git added, as root, it clones this checkout and
-# runs the build command, then the main job (today: a tiny program built
-# against the installed library through its CMake package, and run). Any
+# runs the main job, scripts/demo.sh (the build command, then the example
+# program finding the face in a photograph), and builds and runs a tiny
+# program against the installed library through its CMake package. Any
 # step that fails fails the check; a machine that cannot make such a root
 # (no root, no chroot) fails it too, with the reason.
 #
@@ -83,10 +84,13 @@ set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive LANG=C.UTF-8
 cd /root/tolv_qksdk
 start=$(date +%s)
-echo "== the build command: scripts/build.sh /opt/tolv_qksdk"
-scripts/build.sh /opt/tolv_qksdk
-echo "== build command: $(( $(date +%s) - start )) s"
-echo "== the main job: a program against the installed library"
+echo "== the main job: scripts/demo.sh /opt/tolv_qksdk"
+scripts/demo.sh /opt/tolv_qksdk | tee /root/demo.txt
+echo "== main job (build included): $(( $(date +%s) - start )) s"
+# It found the face and drew it.
+grep -q "astronaut.bmp box " /root/demo.txt
+test -s /opt/tolv_qksdk/demo/astronaut-faces.ppm
+echo "== a program against the installed library"
 # The checkout's tiny user program: it includes the installed public
 # headers and finds the library through its CMake package.
 cmake -S tests/api/consumer -B /root/consumer -G Ninja -DCMAKE_PREFIX_PATH=/opt/tolv_qksdk

@@ -14,7 +14,8 @@ kmx_need_locale de_DE.UTF-8
 
 cmake --workflow --preset default
 cmake --workflow --preset asan
-# The base library's thread tests under ThreadSanitizer (a few seconds).
+# The thread tests of the base library and of the ensemble detector under
+# ThreadSanitizer.
 cmake --workflow --preset tsan
 # The shipped library, optimised, must build warning-free as well, and so
 # must the benchmarks.

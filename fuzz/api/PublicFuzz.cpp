@@ -4,6 +4,8 @@
 // - bit 0 clear: the rest is a model buffer read by vtk_GeneralModule::read;
 //   a module that was read takes the commands it accepts, a grey and a
 //   colour frame, and hands out its results, whose every getter is asked;
+//   then the ensemble detector loads the same bytes as its model file and
+//   runs two frames with a hardware block cut from the input's last bytes;
 // - bit 0 set: the rest is a carrier's memory image read by vtk_DCR::read
 //   (with bit 1 its header is made right first: the total the size of the
 //   rest, the identifier, the checksum of the body, so that inputs reach the
@@ -28,9 +30,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "v_QKSDK/DCR.h"
+#include "v_QKSDK/EnsembleDetector.h"
 #include "v_QKSDK/Module.h"
 
 namespace
@@ -240,11 +244,50 @@ void runFrames( vtk_GeneralModule& moduleA )
 // working directory stays as it was, so that the fuzzer's own relative
 // names (corpus, artifacts) keep their meaning.
 int scratchDirS = -1;
+// Its path, for the files this harness writes there.
+std::string scratchPathS;
+
+// The model bytes as the ensemble detector's model file (in the scratch
+// directory; its own file reads are not the library's opens), then two processed
+// frames (and a skipped one) with a hardware block whose words are the
+// input's last bytes: the first word its count, whatever it says.
+void runEnsemble( const uint8_t* dataA, size_t sizeA )
+{
+    const std::string pathL = scratchPathS + "/model.emd";
+    std::FILE* fileL = std::fopen( pathL.c_str(), "wb" );
+    if( fileL == nullptr ) finding( "no model file in the scratch directory", "" );
+    const bool writtenL = std::fwrite( dataA, 1, sizeA, fileL ) == sizeA;
+    if( std::fclose( fileL ) != 0 || !writtenL ) finding( "the model file was not written", "" );
+    EnsembleDetector* detectorL = EnsembleDetector::CreateEnsembleDetector();
+    if( mayRaise( [ & ] { detectorL->Init( pathL ); } ) )
+    {
+        std::vector< int32 > blockL( 1 + 99 * 8 + 8 );
+        const size_t wordsL = sizeA / 4 < blockL.size() ? sizeA / 4 : blockL.size();
+        std::memcpy( blockL.data(), dataA + sizeA - 4 * wordsL, 4 * wordsL );
+        detectorL->SetHwResult( blockL.data() );
+        std::vector< uint8_t > frameL( 64 * 48 );
+        for( size_t iL = 0; iL < frameL.size(); ++iL ) frameL[ iL ] = uint8_t( ( iL * 29 ) ^ ( iL >> 4 ) );
+        for( int32 indexL : { 0, 1, 2 } )
+        {
+            detectorL->SetFrameIndex( indexL );
+            mayRaise( [ & ] { detectorL->TrackFace( frameL.data(), 64, 48 ); } );
+            for( int32 iL = -1; iL <= detectorL->NumTracks(); ++iL )
+            {
+                TrackResult resultL{};
+                if( ( detectorL->GetTrack( iL, &resultL ) == 0 ) != ( iL >= 0 && iL < detectorL->NumTracks() ) )
+                    finding( "GetTrack answered an index wrongly", "" );
+            }
+        }
+    }
+    delete detectorL;
+    std::remove( pathL.c_str() );
+}
 
 bool setUp()
 {
     char dirL[] = "/tmp/fuzz_public.XXXXXX";
     if( mkdtemp( dirL ) == nullptr ) finding( "no scratch directory", dirL );
+    scratchPathS = dirL;
     scratchDirS = int( syscall( SYS_openat, AT_FDCWD, dirL, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0 ) );
     if( scratchDirS < 0 ) finding( "no scratch directory", dirL );
     unsetenv( "KMX_PATH" );
@@ -296,5 +339,6 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t* dataA, size_t sizeA )
     // A copy holds a module of its own.
     vtk_GeneralModule copyL;
     if( mayRaise( [ & ] { copyL = moduleL; } ) ) runFrames( copyL );
+    runEnsemble( dataA + 1, sizeA - 1 );
     return 0;
 }

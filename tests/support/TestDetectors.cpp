@@ -52,6 +52,7 @@ int32 vyp_RecordingDetector::process( const eim_Image& imageA, const ets_IntRect
     callsE.push_back( { "process",
                         { double( imageA.width() ), double( imageA.height() ), double( regionA.vecMinE.xE ),
                           double( regionA.vecMinE.yE ), double( regionA.vecMaxE.xE ), double( regionA.vecMaxE.yE ) } } );
+    lastImageTypeE = int32( imageA.imageType() );
     for( const vde_DetInfo& infoL : answersE ) infoArrA.append( infoL );
     return answersE.size();
 }

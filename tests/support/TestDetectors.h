@@ -71,6 +71,8 @@ public:
     vde_DetInfoArr answersE;
     bool refuseGraphsE = false;
     mutable std::vector< Call > callsE;
+    // The image type of the last image process was given (0 before any).
+    mutable int32 lastImageTypeE = 0;
 };
 
 // A scalar filter that passes its measurements through and logs every call

@@ -7,6 +7,7 @@ class vde_DetInfo;
 class vde_DetInfoArr;
 class vde_BoxParam;
 class vde_TrackInfoArr;
+class vde_DetectorModule;
 class vde_TrackerModule;
 class vde_LandmarkerModule;
 
@@ -14,9 +15,8 @@ class vde_LandmarkerModule;
 // 1055; ids 0x41F000 + number). The rows of classes built
 // elsewhere or not at all (local and pose detectors, estimators, image
 // transforms, the graph merger) keep their ids so that stored class names
-// resolve and class checks work. The tracker and landmarker modules are
-// created by id; the detector module raises the registry's creation error
-// like the other rows until it is built.
+// resolve and class checks work. The detector, tracker and landmarker
+// modules are created by id.
 #define VDE_CLASSES( X ) \
     X(  0, vde_ID_NO_CLASS, "vde_NoClass", "vde_NoClass", ebs_NotCreatable ) \
     X(  1, vde_ID_DETECTOR, "vde_Detector", "ebs_Object", ebs_NotCreatable ) \
@@ -29,7 +29,7 @@ class vde_LandmarkerModule;
     X(  8, vde_ID_LOCAL_POSE_DETECTOR, "vde_LocalPoseDetector", "vde_LocalDetector", ebs_NotCreatable ) \
     X(  9, vde_ID_POSE_ESTIMATOR, "vde_PoseEstimator", "ebs_Object", ebs_NotCreatable ) \
     X( 10, vde_ID_LINEAR_POSE_ESTIMATOR, "vde_LinearPoseEstimator", "vde_PoseEstimator", ebs_NotCreatable ) \
-    X( 11, vde_ID_DETECTOR_MODULE, "vde_DetectorModule", "epi_Module", ebs_NotCreatable ) \
+    X( 11, vde_ID_DETECTOR_MODULE, "vde_DetectorModule", "epi_Module", vde_DetectorModule ) \
     X( 12, vde_ID_BOX_PARAM, "vde_BoxParam", "ebs_Object", vde_BoxParam ) \
     X( 13, vde_ID_TRACKER, "vde_Tracker", "ebs_Object", ebs_NotCreatable ) \
     X( 14, vde_ID_TRACKER_MODULE, "vde_TrackerModule", "epi_Module", vde_TrackerModule ) \

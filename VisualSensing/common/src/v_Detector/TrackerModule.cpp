@@ -1,12 +1,10 @@
 #include "v_Detector/TrackerModule.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "Basic/InStream.h"
 #include "Basic/OutStream.h"
 #include "Basic/TypedArr.h"
 #include "Basic/ValueObj.h"
+#include "v_Detector/ModuleCommand.h"
 #include "v_Detector/Pose.h"
 #include "v_Detector/Tracker.h"
 
@@ -15,29 +13,8 @@ namespace
 
 const char* executeSignature = "const void* vde_TrackerModule::execute( const ebs_String& commandA, const void* argPtrA )";
 
-// What a command does with its argument block.
-enum class Action
-{
-    distanceRange,
-    roll,
-    rollRange,
-    panRange,
-    tiltRange,
-    region,
-    sensitivity,
-    confThresh,
-    hwResult,
-    smoothness,
-    quality,
-};
-
-struct Command
-{
-    const char* name;
-    Action action;
-    // The flag that gates it; null for the commands always accepted.
-    bool vde_TrackerModule::*flag;
-};
+using Action = vde_CommandAction;
+using Command = vde_Command< vde_TrackerModule >;
 
 const Command commandsS[] = {
     { "set range", Action::distanceRange, nullptr },
@@ -54,40 +31,7 @@ const Command commandsS[] = {
     { "set quality", Action::quality, &vde_TrackerModule::allowQualityChangeE },
 };
 
-const Command* findCommand( const ebs_String& commandA )
-{
-    for( const Command& commandL : commandsS )
-        if( commandA == commandL.name ) return &commandL;
-    return nullptr;
-}
-
-// Element iA of an argument block of floats or int32 (blocks need not be
-// aligned).
-template< class T >
-T argument( const void* argPtrA, int32 iA )
-{
-    T valueL;
-    std::memcpy( &valueL, static_cast< const uint8* >( argPtrA ) + sizeof( T ) * size_t( iA ), sizeof( T ) );
-    return valueL;
-}
-
-// A range command's (start, width) from (lo, hi).
-void rangeOf( const void* argPtrA, float& startA, float& widthA )
-{
-    const float loL = argument< float >( argPtrA, 0 );
-    const float hiL = argument< float >( argPtrA, 1 );
-    startA = loL;
-    widthA = std::max( hiL, loL ) - loL;
-}
-
-struct Flag
-{
-    const char* writeLabel;
-    const char* readLabel;
-    bool vde_TrackerModule::*member;
-};
-
-const Flag flagsS[] = {
+const vde_ModuleFlag< vde_TrackerModule > flagsS[] = {
     { "pass color image =         ", "pass color image =", &vde_TrackerModule::passColorImageE },
     { "allow region change =      ", "allow region change =", &vde_TrackerModule::allowRegionChangeE },
     { "allow roll change =        ", "allow roll change =", &vde_TrackerModule::allowRollChangeE },
@@ -113,7 +57,7 @@ vde_TrackerModule& vde_TrackerModule::operator=( const vde_TrackerModule& module
     epi_Module::operator=( moduleA );
     trackerE = moduleA.trackerE;
     sharedDataE = moduleA.sharedDataE;
-    for( const Flag& flagL : flagsS ) this->*flagL.member = moduleA.*flagL.member;
+    for( const auto& flagL : flagsS ) this->*flagL.member = moduleA.*flagL.member;
     boxParamE = moduleA.boxParamE;
     attachShared();
     return *this;
@@ -158,7 +102,7 @@ esm_OutStream& vde_TrackerModule::write( esm_OutStream& outA ) const
     {
         trackerE.write( outA );
         sharedDataE.write( outA );
-        for( const Flag& flagL : flagsS ) outA.write( this->*flagL.member );
+        vde_writeFlags( outA, flagsS, *this );
         outA << boxParamE;
         return outA;
     }
@@ -167,12 +111,7 @@ esm_OutStream& vde_TrackerModule::write( esm_OutStream& outA ) const
     outA.write( "\nshared data =              " );
     sharedDataE.write( outA );
     outA.write( "\n" );
-    for( const Flag& flagL : flagsS )
-    {
-        outA.write( flagL.writeLabel );
-        outA.write( this->*flagL.member );
-        outA.write( "\n" );
-    }
+    vde_writeFlags( outA, flagsS, *this );
     outA.write( "box param =                " );
     outA << boxParamE;
     outA.write( "\n" );
@@ -191,11 +130,7 @@ esm_InStream& vde_TrackerModule::read( esm_InStream& inA )
             sharedDataE.read( inA );
         else
             sharedDataE.clear();
-        for( const Flag& flagL : flagsS )
-        {
-            inA.expect( flagL.readLabel );
-            inA.read( this->*flagL.member );
-        }
+        vde_readFlags( inA, flagsS, *this );
         inA.expect( "box param =" );
     }
     else
@@ -205,7 +140,7 @@ esm_InStream& vde_TrackerModule::read( esm_InStream& inA )
             sharedDataE.read( inA );
         else
             sharedDataE.clear();
-        for( const Flag& flagL : flagsS ) inA.read( this->*flagL.member );
+        vde_readFlags( inA, flagsS, *this );
     }
     inA >> boxParamE;
     attachShared();
@@ -221,64 +156,28 @@ void vde_TrackerModule::embed()
 
 bool vde_TrackerModule::canExecute( const ebs_String& commandA ) const
 {
-    const Command* commandL = findCommand( commandA );
-    if( commandL == nullptr ) return false;
-    return commandL->flag == nullptr || this->*commandL->flag;
+    return vde_accepts( *this, vde_findCommand( commandsS, commandA ) );
 }
 
 const void* vde_TrackerModule::execute( const ebs_String& commandA, const void* argPtrA )
 {
-    const Command* commandL = findCommand( commandA );
-    if( commandL == nullptr || ( commandL->flag != nullptr && !( this->*commandL->flag ) ) )
-        epi_Module::noFunction( commandA );
+    const Command* commandL = vde_findCommand( commandsS, commandA );
+    if( !vde_accepts( *this, commandL ) ) epi_Module::noFunction( commandA );
     // A null hardware block clears the rectangles; every other block is read.
     if( argPtrA == nullptr && commandL->action != Action::hwResult )
         throw ert_Error( "%s:\nargPtrA == NULL", executeSignature );
     ets_IntRect regionL;
-    if( commandL->action == Action::region )
-    {
-        const int32 xMinL = argument< int32 >( argPtrA, 0 ), yMinL = argument< int32 >( argPtrA, 1 );
-        const int32 xMaxL = argument< int32 >( argPtrA, 2 ), yMaxL = argument< int32 >( argPtrA, 3 );
-        if( xMinL > xMaxL || yMinL > yMaxL )
-            throw ert_Error( "%s:\nInvalid scan region: xMin = %i, yMin = %i, xMax = %i, yMax = %i", executeSignature,
-                             xMinL, yMinL, xMaxL, yMaxL );
-        regionL.set( xMinL, yMinL, xMaxL, yMaxL );
-    }
+    if( commandL->action == Action::region ) regionL = vde_regionArgument( argPtrA, executeSignature );
     vde_Tracker* trackerL = trackerPtr();
     if( trackerL == nullptr ) throw ert_Error( "%s:\ndetector is missing", executeSignature );
-    float startL = 0, widthL = 0;
+    if( vde_applySharedCommand( commandL->action, argPtrA, *trackerL ) ) return nullptr;
     switch( commandL->action )
     {
-        case Action::distanceRange:
-        {
-            const float aL = argument< float >( argPtrA, 0 );
-            trackerL->setDistanceRange( aL, std::max( aL, argument< float >( argPtrA, 1 ) ) );
-            break;
-        }
-        case Action::roll:
-        {
-            const float rL = argument< float >( argPtrA, 0 );
-            trackerL->setRollRange( -rL, std::max( rL, -rL ) + rL );
-            break;
-        }
-        case Action::rollRange:
-            rangeOf( argPtrA, startL, widthL );
-            trackerL->setRollRange( startL, widthL );
-            break;
-        case Action::panRange:
-            rangeOf( argPtrA, startL, widthL );
-            trackerL->setPanRange( startL, widthL );
-            break;
-        case Action::tiltRange:
-            rangeOf( argPtrA, startL, widthL );
-            trackerL->setTiltRange( startL, widthL );
-            break;
         case Action::region: trackerL->setRegion( regionL ); break;
-        case Action::sensitivity: trackerL->setSensitivity( argument< float >( argPtrA, 0 ) ); break;
-        case Action::confThresh: trackerL->setConfThresh( argument< float >( argPtrA, 0 ) ); break;
         case Action::hwResult: trackerL->setHwResult( static_cast< const float* >( argPtrA ) ); break;
-        case Action::smoothness: trackerL->setSmoothness( argument< float >( argPtrA, 0 ) ); break;
-        case Action::quality: trackerL->setQuality( argument< float >( argPtrA, 0 ) ); break;
+        case Action::smoothness: trackerL->setSmoothness( vde_argument< float >( argPtrA, 0 ) ); break;
+        case Action::quality: trackerL->setQuality( vde_argument< float >( argPtrA, 0 ) ); break;
+        default: break;
     }
     return nullptr;
 }
@@ -287,13 +186,7 @@ const void* vde_TrackerModule::execute( const ebs_String& commandA, const void* 
 
 const eim_Image& vde_TrackerModule::frame() const
 {
-    if( passColorImageE && privateItemsE.containsId( int32( epi_MAIN_UV_IMAGE ) ) )
-    {
-        colourFrameE.imagePtr( privateItemsE.objectRef( int32( epi_MAIN_BYTE_IMAGE ) ).ptr(),
-                               privateItemsE.objectRef( int32( epi_MAIN_UV_IMAGE ) ).ptr() );
-        return colourFrameE;
-    }
-    return dcr().image( epi_MAIN_BYTE_IMAGE );
+    return vde_moduleFrame( dcr(), privateItemsE, passColorImageE, colourFrameE );
 }
 
 void vde_TrackerModule::inProcess() const

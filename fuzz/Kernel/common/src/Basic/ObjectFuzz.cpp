@@ -1579,12 +1579,12 @@ bool evaluateModule( const ebs_Object& objectA )
     const int32 regionL[] = { 1, 1, 12, 6 };
     for( const char* commandL : { "set range", "set scale range", "set roll", "set roll range", "set pan range",
                                   "set tilt range", "set region", "set sensitivity", "set conf thresh", "set hw result",
-                                  "set smoothness", "set quality" } )
+                                  "set smoothness", "set quality", "set max objects" } )
         if( runL.canExecute( commandL ) )
-            mayRaise( [ & ] {
-                runL.execute( commandL, commandL == std::string( "set region" ) ? static_cast< const void* >( regionL )
-                                                                               : floatsL );
-            } );
+        {
+            const bool intsL = commandL == std::string( "set region" ) || commandL == std::string( "set max objects" );
+            mayRaise( [ & ] { runL.execute( commandL, intsL ? static_cast< const void* >( regionL ) : floatsL ); } );
+        }
     static const std::vector< uint8 > frameS( 16 * 8 * 3 / 2, 100 );
     for( epi_ImageFormatType formatL : { epi_GRAY_BYTE, epi_YUV_420_888_NV21 } )
     {

@@ -9,6 +9,7 @@
 #include "support/ErrorText.h"
 #include "v_Detector/BoxParam.h"
 #include "v_Detector/DetInfo.h"
+#include "v_Detector/DetectorModule.h"
 #include "v_Detector/LandmarkerModule.h"
 #include "v_Detector/TrackInfo.h"
 #include "v_Detector/TrackerModule.h"
@@ -83,6 +84,7 @@ TEST_F( DetectorRegistryTest, CreatesTheRecordsById )
     const std::vector< Case > casesL = {
         { 0x41F002, vde_DetInfo::staticClassId() },
         { 0x41F003, vde_DetInfoArr::staticClassId() },
+        { 0x41F00B, vde_DetectorModule::staticClassId() },
         { 0x41F00C, vde_BoxParam::staticClassId() },
         { 0x41F00E, vde_TrackerModule::staticClassId() },
         { 0x41F010, vde_TrackInfoArr::staticClassId() },
@@ -100,12 +102,6 @@ TEST_F( DetectorRegistryTest, CreatesTheRecordsById )
 
 TEST_F( DetectorRegistryTest, OtherRowsRaiseTheCreationErrors )
 {
-    // The detector module row is created once the module exists; until then
-    // it is refused like the rows that are never created by id.
-    const std::vector< uint32 > stubbedL = { 11 };
-    for( uint32 numberL : stubbedL )
-        EXPECT_EQ( errorText( [ & ] { ( void )vde_create( 0x41F000 + numberL ); } ),
-                   disabled( ebs_classRow( vde_ClassNumber( 0x41F000 + numberL ) ).name() ) );
     for( uint32 numberL : { 0u, 1u, 4u, 5u, 13u, 15u, 18u, 19u, 24u } )
         EXPECT_EQ( errorText( [ & ] { ( void )vde_create( 0x41F000 + numberL ); } ),
                    disabled( ebs_classRow( vde_ClassNumber( 0x41F000 + numberL ) ).name() ) );
