@@ -104,16 +104,17 @@ endfunction()
 set(KMX_FUZZ_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
 # kmx_fuzz_instrument()
-# Compiles every project library with coverage and the sanitizers, so that
-# libFuzzer sees inside them. The shared library is not built in this tree:
-# its -Wl,--no-undefined link refuses the sanitizer runtime's symbols.
+# Compiles every project library, and the shared library's own unit, with
+# coverage and the sanitizers, so that libFuzzer sees inside them. The
+# shared library leaves the runtimes' symbols to the fuzz executable that
+# loads it (api/CMakeLists.txt drops its -Wl,--no-undefined in this build).
 function(kmx_fuzz_instrument)
   get_property(libs GLOBAL PROPERTY KMX_LIBRARIES)
   foreach(lib IN LISTS libs)
     target_compile_options(${lib} PRIVATE ${KMX_FUZZ_SANITIZE} -fsanitize=fuzzer-no-link)
   endforeach()
   if(TARGET tolv_qksdk)
-    set_property(TARGET tolv_qksdk PROPERTY EXCLUDE_FROM_ALL TRUE)
+    target_compile_options(tolv_qksdk PRIVATE ${KMX_FUZZ_SANITIZE} -fsanitize=fuzzer-no-link)
   endif()
 endfunction()
 

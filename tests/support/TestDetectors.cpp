@@ -671,3 +671,145 @@ void vyp_RecordingTrack::detachSharedData( const ebs_Object& )
 {
     note( "detachSharedData", 0 );
 }
+
+// ---------------------------------------------------------------- the landmarker's parts
+
+namespace
+{
+
+// The stored form of a part with one float: header and version, then text
+// the label, the float and a line break, binary the float.
+template< class T >
+esm_OutStream& writeWithFloat( const T& partA, esm_OutStream& outA, const char* labelA, float valueA )
+{
+    writeBare( partA, outA );
+    if( outA.ascii() ) outA.write( labelA );
+    outA.write( valueA );
+    if( outA.ascii() ) outA.write( "\n" );
+    return outA;
+}
+
+template< class T >
+esm_InStream& readWithFloat( T& partA, esm_InStream& inA, const char* labelA, float& valueA )
+{
+    readBare( partA, inA );
+    if( inA.ascii() ) inA.expect( labelA );
+    inA.read( valueA );
+    return inA;
+}
+
+} // namespace
+
+esm_OutStream& vyp_ShiftLocalDetector::write( esm_OutStream& outA ) const
+{
+    writeBare( *this, outA );
+    if( outA.ascii() ) outA.write( "shift = " );
+    outA << shiftE;
+    if( outA.ascii() ) outA.write( "\nconfidence = " );
+    outA.write( confidenceE );
+    if( outA.ascii() ) outA.write( "\n" );
+    return outA;
+}
+
+esm_InStream& vyp_ShiftLocalDetector::read( esm_InStream& inA )
+{
+    readBare( *this, inA );
+    if( inA.ascii() ) inA.expect( "shift =" );
+    inA >> shiftE;
+    if( inA.ascii() ) inA.expect( "confidence =" );
+    inA.read( confidenceE );
+    return inA;
+}
+
+float vyp_ShiftLocalDetector::process( const eim_Image& imageA, const egp_SpatialGraph& inGraphA,
+                                       egp_SpatialGraph& outGraphA ) const
+{
+    vyp_partLog().push_back( { "local.process",
+                               { double( imageA.width() ), double( imageA.height() ), double( imageA.imageType() ),
+                                 &inGraphA == &outGraphA ? 1.0 : 0.0 } } );
+    if( &inGraphA != &outGraphA ) outGraphA.copySpatial( inGraphA );
+    outGraphA.translate( shiftE );
+    return confidenceE;
+}
+
+esm_OutStream& vyp_ScaleGraphOperator::write( esm_OutStream& outA ) const
+{
+    return writeWithFloat( *this, outA, "scale = ", scaleE );
+}
+
+esm_InStream& vyp_ScaleGraphOperator::read( esm_InStream& inA )
+{
+    return readWithFloat( *this, inA, "scale =", scaleE );
+}
+
+void vyp_ScaleGraphOperator::process( egp_SpatialGraph& graphA ) const
+{
+    vyp_partLog().push_back( { "operator.process", { double( graphA.nodeCount() ) } } );
+    for( int32 iL = 0; iL < graphA.nodeCount(); ++iL ) graphA.position( iL ) *= scaleE;
+}
+
+esm_OutStream& vyp_FixedPoseEstimator::write( esm_OutStream& outA ) const
+{
+    writeBare( *this, outA );
+    if( outA.ascii() ) outA.write( "matrix = " );
+    outA << matE;
+    if( outA.ascii() ) outA.write( "\n" );
+    return outA;
+}
+
+esm_InStream& vyp_FixedPoseEstimator::read( esm_InStream& inA )
+{
+    readBare( *this, inA );
+    if( inA.ascii() ) inA.expect( "matrix =" );
+    inA >> matE;
+    return inA;
+}
+
+void vyp_FixedPoseEstimator::estimate( const eim_Image&, const egp_SpatialGraph& graphA, ets_Float3DMat& matA ) const
+{
+    vyp_partLog().push_back( { "pose.estimate",
+                               { matA.xxE, matA.xyE, matA.xzE, matA.yxE, matA.yyE, matA.yzE, matA.zxE, matA.zyE,
+                                 matA.zzE, firstX( graphA ) } } );
+    matA = matE;
+}
+
+esm_OutStream& vyp_CentreLightEstimator::write( esm_OutStream& outA ) const
+{
+    return writeWithFloat( *this, outA, "ambient = ", ambientE );
+}
+
+esm_InStream& vyp_CentreLightEstimator::read( esm_InStream& inA )
+{
+    return readWithFloat( *this, inA, "ambient =", ambientE );
+}
+
+ets_FloatVec vyp_CentreLightEstimator::estimate( const eim_Image& imageA, const egp_SpatialGraph& graphA ) const
+{
+    vyp_partLog().push_back( { "light.estimate", { firstX( graphA ) } } );
+    const ets_Float3DVec centreL = graphA.center();
+    ets_FloatVec lightL;
+    lightL.size( 4 );
+    lightL[ 0 ] = centreL.xE;
+    lightL[ 1 ] = centreL.yE;
+    lightL[ 2 ] = float( imageA.width() );
+    lightL[ 3 ] = ambientE;
+    return lightL;
+}
+
+esm_OutStream& vyp_NormalSurfaceEstimator::write( esm_OutStream& outA ) const
+{
+    return writeBare( *this, outA );
+}
+
+esm_InStream& vyp_NormalSurfaceEstimator::read( esm_InStream& inA )
+{
+    return readBare( *this, inA );
+}
+
+egp_SpatialGraph vyp_NormalSurfaceEstimator::estimate( const egp_SpatialGraph& graphA ) const
+{
+    vyp_partLog().push_back( { "surface.estimate", { firstX( graphA ) } } );
+    egp_SpatialGraph normalsL( graphA );
+    for( int32 iL = 0; iL < normalsL.nodeCount(); ++iL ) normalsL.position( iL ) = ets_Float3DVec( 0, 0, 1 );
+    return normalsL;
+}

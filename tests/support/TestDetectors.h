@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "support/TestTracers.h"
+#include "GraphPoints/GraphMetric.h"
 #include "v_Detector/Detector.h"
+#include "v_Detector/LandmarkParts.h"
 #include "v_Detector/Tracker.h"
 #include "v_Tracker/Filter.h"
 #include "v_Tracker/Flow.h"
@@ -347,6 +349,130 @@ public:
     static constexpr const char* assignSignature =
         "ebs_Object& vyp_PlainLandmarkDetector::operator=( const ebs_Object& objectA ) :";
     using ebs_Class::operator=;
+};
+
+// Stand-ins for the parts of the landmarker module, one operation each. Each
+// call goes to the shared part log (vyp_partLog) with its numbers, so the
+// order of the parts shows; the typed assignments copy the fields below.
+
+// Writes the input graph moved by shiftE into the output graph and answers
+// confidenceE. Logs "local.process" with the frame's width, height and image
+// type and 1 when the two graphs are one object. Stored after the class
+// header and version 1.00: text "shift = " and the vector, "confidence = "
+// and the float, one line each; binary the three floats and the float.
+class vyp_ShiftLocalDetector : public ebs_Class< vyp_ShiftLocalDetector, vyp_ID_SHIFT_LOCAL_DETECTOR, vde_LocalDetector >
+{
+public:
+    static constexpr const char* assignSignature =
+        "ebs_Object& vyp_ShiftLocalDetector::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+
+    vyp_ShiftLocalDetector() = default;
+    vyp_ShiftLocalDetector( const ets_Float3DVec& shiftA, float confidenceA ) : shiftE( shiftA ), confidenceE( confidenceA ) {}
+    vyp_ShiftLocalDetector( const vyp_ShiftLocalDetector& ) = default;
+    vyp_ShiftLocalDetector& operator=( const vyp_ShiftLocalDetector& ) = default;
+
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    esm_InStream& read( esm_InStream& inA ) override;
+
+    float process( const eim_Image& imageA, const egp_SpatialGraph& inGraphA,
+                   egp_SpatialGraph& outGraphA ) const override;
+
+    ets_Float3DVec shiftE;
+    float confidenceE = 0;
+};
+
+// Scales every node position by scaleE about the origin. Logs
+// "operator.process" with the node count. Stored after the class header
+// and version 1.00: text "scale = " and the float, binary the float.
+class vyp_ScaleGraphOperator : public ebs_Class< vyp_ScaleGraphOperator, vyp_ID_SCALE_GRAPH_OPERATOR, egp_GraphOperator >
+{
+public:
+    static constexpr const char* assignSignature =
+        "ebs_Object& vyp_ScaleGraphOperator::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+
+    vyp_ScaleGraphOperator() = default;
+    explicit vyp_ScaleGraphOperator( float scaleA ) : scaleE( scaleA ) {}
+    vyp_ScaleGraphOperator( const vyp_ScaleGraphOperator& ) = default;
+    vyp_ScaleGraphOperator& operator=( const vyp_ScaleGraphOperator& ) = default;
+
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    esm_InStream& read( esm_InStream& inA ) override;
+
+    void process( egp_SpatialGraph& graphA ) const override;
+
+    float scaleE = 1;
+};
+
+// Fills the matrix with matE. Logs "pose.estimate" with the nine elements of
+// the matrix handed in, then the first node's x. Stored after the class
+// header and version 1.00: text "matrix = " and the matrix object, binary
+// the object.
+class vyp_FixedPoseEstimator : public ebs_Class< vyp_FixedPoseEstimator, vyp_ID_FIXED_POSE_ESTIMATOR, vde_PoseEstimator >
+{
+public:
+    static constexpr const char* assignSignature =
+        "ebs_Object& vyp_FixedPoseEstimator::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+
+    vyp_FixedPoseEstimator() = default;
+    explicit vyp_FixedPoseEstimator( const ets_Float3DMat& matA ) : matE( matA ) {}
+    vyp_FixedPoseEstimator( const vyp_FixedPoseEstimator& ) = default;
+    vyp_FixedPoseEstimator& operator=( const vyp_FixedPoseEstimator& ) = default;
+
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    esm_InStream& read( esm_InStream& inA ) override;
+
+    void estimate( const eim_Image& imageA, const egp_SpatialGraph& graphA, ets_Float3DMat& matA ) const override;
+
+    ets_Float3DMat matE;
+};
+
+// Answers ( centre x, centre y, frame width, ambientE ), the centre that of
+// all nodes. Logs "light.estimate" with the first node's x. Stored after the
+// class header and version 1.00: text "ambient = " and the float, binary the
+// float.
+class vyp_CentreLightEstimator
+    : public ebs_Class< vyp_CentreLightEstimator, vyp_ID_CENTRE_LIGHT_ESTIMATOR, vde_LightEstimator >
+{
+public:
+    static constexpr const char* assignSignature =
+        "ebs_Object& vyp_CentreLightEstimator::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+
+    vyp_CentreLightEstimator() = default;
+    explicit vyp_CentreLightEstimator( float ambientA ) : ambientE( ambientA ) {}
+    vyp_CentreLightEstimator( const vyp_CentreLightEstimator& ) = default;
+    vyp_CentreLightEstimator& operator=( const vyp_CentreLightEstimator& ) = default;
+
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    esm_InStream& read( esm_InStream& inA ) override;
+
+    ets_FloatVec estimate( const eim_Image& imageA, const egp_SpatialGraph& graphA ) const override;
+
+    float ambientE = 0;
+};
+
+// Answers a copy of the graph with every node at ( 0, 0, 1 ). Logs
+// "surface.estimate" with the first node's x. Stored after the class header
+// and version 1.00 alone.
+class vyp_NormalSurfaceEstimator
+    : public ebs_Class< vyp_NormalSurfaceEstimator, vyp_ID_NORMAL_SURFACE_ESTIMATOR, vde_SurfaceEstimator >
+{
+public:
+    static constexpr const char* assignSignature =
+        "ebs_Object& vyp_NormalSurfaceEstimator::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+
+    vyp_NormalSurfaceEstimator() = default;
+    vyp_NormalSurfaceEstimator( const vyp_NormalSurfaceEstimator& ) = default;
+    vyp_NormalSurfaceEstimator& operator=( const vyp_NormalSurfaceEstimator& ) = default;
+
+    esm_OutStream& write( esm_OutStream& outA ) const override;
+    esm_InStream& read( esm_InStream& inA ) override;
+
+    egp_SpatialGraph estimate( const egp_SpatialGraph& graphA ) const override;
 };
 
 #endif

@@ -11,8 +11,9 @@
 
 // Tracers and features that stand in for the networks in tests, and a
 // detector, a scalar filter and a tracker that record how they are driven,
-// scripted parts of a track and a landmark detector with the interface's
-// defaults (support/TestDetectors.h), in the
+// scripted parts of a track, a landmark detector with the interface's
+// defaults and stand-ins for the landmarker module's parts
+// (support/TestDetectors.h), in the
 // vision branch's test slot (vbs_TEST_LIB, tag "yp"); vlfTestInit registers
 // them, so model data can name them.
 #define VYP_CLASSES( X ) \
@@ -28,7 +29,12 @@
     X( 9, vyp_ID_SCRIPTED_REVISOR, "vyp_ScriptedRevisor", "vtr_Revisor", vyp_ScriptedRevisor ) \
     X( 10, vyp_ID_SCRIPTED_FILTER, "vyp_ScriptedFilter", "vtr_Filter", vyp_ScriptedFilter ) \
     X( 11, vyp_ID_RECORDING_TRACK, "vyp_RecordingTrack", "vtr_Track", vyp_RecordingTrack ) \
-    X( 12, vyp_ID_PLAIN_LANDMARK_DETECTOR, "vyp_PlainLandmarkDetector", "vtp_Detector", vyp_PlainLandmarkDetector )
+    X( 12, vyp_ID_PLAIN_LANDMARK_DETECTOR, "vyp_PlainLandmarkDetector", "vtp_Detector", vyp_PlainLandmarkDetector ) \
+    X( 13, vyp_ID_SHIFT_LOCAL_DETECTOR, "vyp_ShiftLocalDetector", "vde_LocalDetector", vyp_ShiftLocalDetector ) \
+    X( 14, vyp_ID_SCALE_GRAPH_OPERATOR, "vyp_ScaleGraphOperator", "egp_GraphOperator", vyp_ScaleGraphOperator ) \
+    X( 15, vyp_ID_FIXED_POSE_ESTIMATOR, "vyp_FixedPoseEstimator", "vde_PoseEstimator", vyp_FixedPoseEstimator ) \
+    X( 16, vyp_ID_CENTRE_LIGHT_ESTIMATOR, "vyp_CentreLightEstimator", "vde_LightEstimator", vyp_CentreLightEstimator ) \
+    X( 17, vyp_ID_NORMAL_SURFACE_ESTIMATOR, "vyp_NormalSurfaceEstimator", "vde_SurfaceEstimator", vyp_NormalSurfaceEstimator )
 
 EBS_DECLARE_CLASS_TABLE( VYP_CLASSES, vyp_ClassNumber, 1, vbs_TEST_LIB, vyp_create, vyp_CLASS_COUNT );
 
@@ -36,10 +42,11 @@ EBS_DECLARE_CLASS_TABLE( VYP_CLASSES, vyp_ClassNumber, 1, vbs_TEST_LIB, vyp_crea
 void testTracersRegister();
 
 // Answers every position with a fixed status and records what it was asked:
-// each initTiling call and each evaluated position with the image size.
-// Stored after the class header and version 1.00: text "status = " and the
-// int32, binary the int32. Only evaluate and the tiling call are provided,
-// so every optional operation keeps the interface's behaviour.
+// each initTiling call, each evaluated position with the image size and the
+// shared data handed over and taken back. Stored after the class header and
+// version 1.00: text "status = " and the int32, binary the int32. Only
+// evaluate, the tiling and the shared-data calls are provided, so every
+// other optional operation keeps the interface's behaviour.
 class vyp_RecordingTracer : public ebs_Class< vyp_RecordingTracer, vyp_ID_RECORDING_TRACER, vlf_Tracer >
 {
 public:
@@ -74,10 +81,13 @@ public:
     int32 evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPointA ) const override;
     void initTiling( const eim_ByteImage& srcA, int32 x0A, int32 y0A, int32 xStepA, int32 yStepA, int32 xStepsA,
                      int32 yStepsA, int32 flagA, const ets_IntRectArr& regionsA ) override;
+    void attachSharedData( const ebs_Object& sharedDataA ) override { attachedE.push_back( &sharedDataA ); }
+    void detachSharedData( const ebs_Object& sharedDataA ) override { detachedE.push_back( &sharedDataA ); }
 
     int32 statusE = 0;
     mutable std::vector< Tiling > tilingsE;
     mutable std::vector< Evaluation > evaluationsE;
+    std::vector< const ebs_Object* > attachedE, detachedE;
 };
 
 // Finds a bright square (pixels at or above the threshold) with a dark notch

@@ -1,11 +1,14 @@
 // A user's program: it includes only the installed public headers and links
-// only libtolv_qksdk.so. It throws and catches the library's exported error
-// and takes a block from the library's allocator.
+// only libtolv_qksdk.so. It throws and catches the library's exported error,
+// takes a block from the library's allocator and puts a colour image into a
+// carrier and takes it back.
 #include <cstdio>
 #include <cstring>
 
+#include "v_QKSDK/DCR.h"
 #include "v_QKSDK/Error.h"
 #include "v_QKSDK/Memory.h"
+#include "v_QKSDK/Module.h"
 
 namespace
 {
@@ -41,6 +44,23 @@ int main()
     std::memset( blockL, 0x5A, 64 );
     vtk_free( blockL );
     if( vtk_malloc( -1 ) != nullptr ) return fail( "a block of -1 bytes" );
-    std::puts( "libtolv_qksdk: error caught, memory allocated and freed" );
+    // Pure red as luminance and chroma, and back.
+    const unsigned char redL[ 3 ] = { 255, 0, 0 };
+    unsigned char backL[ 3 ] = {};
+    vtk_DCR dcrL;
+    dcrL.putImage( redL, 1, 1, vtk_RGB_BYTE );
+    dcrL.getImage( vtk_RGB_BYTE, nullptr, nullptr, backL, 3 );
+    if( backL[ 0 ] != 220 || backL[ 1 ] != 17 || backL[ 2 ] != 0 ) return fail( "red did not come back as 220, 17, 0" );
+    vtk_GeneralModule moduleL;
+    try
+    {
+        dcrL >> moduleL;
+        return fail( "an empty module took a carrier" );
+    }
+    catch( const vtk_Error& errorA )
+    {
+        if( std::strstr( errorA.message(), "module is not loaded" ) == nullptr ) return fail( errorA.message() );
+    }
+    std::puts( "libtolv_qksdk: error caught, memory allocated and freed, a carrier filled and read" );
     return 0;
 }

@@ -99,4 +99,26 @@ public:
     bool limitDstToXYE = false;
 };
 
+// The interface of an operation that changes a spatial graph in place (node
+// insertion, smoothing, ...). No fields; stored as the class header alone;
+// never created by id. Any operator assigns from any other (copying nothing
+// here).
+class egp_GraphOperator : public ebs_Class< egp_GraphOperator, egp_ID_GRAPH_OPERATOR >
+{
+public:
+    static constexpr const char* assignSignature =
+        "ebs_Object& egp_GraphOperator::operator=( const ebs_Object& objectA ) :";
+    using ebs_Class::operator=;
+
+    // The typed assignment: copies nothing here.
+    egp_GraphOperator& operator=( const egp_GraphOperator& ) { return *this; }
+
+    // Changes graphA in place.
+    virtual void process( egp_SpatialGraph& graphA ) const = 0;
+
+protected:
+    egp_GraphOperator() = default;
+    egp_GraphOperator( const egp_GraphOperator& ) : ert_RefCounter(), ebs_Class() {}
+};
+
 #endif

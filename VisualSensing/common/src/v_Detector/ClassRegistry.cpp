@@ -10,6 +10,7 @@
 #include "v_Basic/ClassRegistry.h"
 #include "v_Detector/BoxParam.h"
 #include "v_Detector/DetInfo.h"
+#include "v_Detector/LandmarkerModule.h"
 #include "v_Detector/TrackInfo.h"
 #include "v_Detector/TrackerModule.h"
 

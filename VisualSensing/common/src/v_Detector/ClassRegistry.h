@@ -8,14 +8,15 @@ class vde_DetInfoArr;
 class vde_BoxParam;
 class vde_TrackInfoArr;
 class vde_TrackerModule;
+class vde_LandmarkerModule;
 
 // The detection library's classes (branch 1, library 31, registered as
 // 1055; ids 0x41F000 + number). The rows of classes built
 // elsewhere or not at all (local and pose detectors, estimators, image
 // transforms, the graph merger) keep their ids so that stored class names
-// resolve and class checks work. The tracker module is created by id; the
-// detector and landmarker modules raise the registry's creation error like
-// the other rows until they are built.
+// resolve and class checks work. The tracker and landmarker modules are
+// created by id; the detector module raises the registry's creation error
+// like the other rows until it is built.
 #define VDE_CLASSES( X ) \
     X(  0, vde_ID_NO_CLASS, "vde_NoClass", "vde_NoClass", ebs_NotCreatable ) \
     X(  1, vde_ID_DETECTOR, "vde_Detector", "ebs_Object", ebs_NotCreatable ) \
@@ -37,7 +38,7 @@ class vde_TrackerModule;
     X( 17, vde_ID_IMAGE_TRAFO, "vde_ImageTrafo", "ebs_Object", ebs_NotCreatable ) \
     X( 18, vde_ID_REF_DISTANCE, "vde_RefDistance", "ebs_Object", ebs_NotCreatable ) \
     X( 19, vde_ID_STD_GRAPH_MERGER, "vde_StdGraphMerger", "egp_GraphMerger", ebs_NotCreatable ) \
-    X( 20, vde_ID_LANDMARKER_MODULE, "vde_LandmarkerModule", "epi_Module", ebs_NotCreatable ) \
+    X( 20, vde_ID_LANDMARKER_MODULE, "vde_LandmarkerModule", "epi_Module", vde_LandmarkerModule ) \
     X( 21, vde_ID_LIGHT_ESTIMATOR, "vde_LightEstimator", "ebs_Object", ebs_NotCreatable ) \
     X( 22, vde_ID_DOWNSCALE_IMAGE_TRAFO, "vde_DownscaleImageTrafo", "vde_ImageTrafo", ebs_NotCreatable ) \
     X( 23, vde_ID_SURFACE_ESTIMATOR, "vde_SurfaceEstimator", "ebs_Object", ebs_NotCreatable ) \

@@ -8,14 +8,19 @@
 #include "v_IntNet/BundledConvInt8Layer.h"
 #include "v_IntNet/BundledConvLayer.h"
 #include "v_IntNet/Feature.h"
+#include "v_IntNet/HmsTileMergeScanInt8Tracer.h"
+#include "v_IntNet/HmsTracer.h"
 #include "v_IntNet/Image.h"
 #include "v_IntNet/Int8Image.h"
 #include "v_IntNet/Int8Net.h"
+#include "v_IntNet/Int8NetDetector.h"
 #include "v_IntNet/Net.h"
 #include "v_IntNet/NetStack.h"
 #include "v_IntNet/NetTracer.h"
 #include "v_IntNet/PoolNormFullInt8Layer.h"
 #include "v_IntNet/PoolNormFullLayer.h"
+#include "v_IntNet/TileMergeScanTracer.h"
+#include "v_IntNet/TracerSequence.h"
 
 EBS_DEFINE_CLASS_TABLE( VIN_CLASSES, vin_ClassNumber, vin_create, vin_CLASS_COUNT );
 

@@ -42,12 +42,12 @@
     X( 30, vin_ID_RLIN_ACT_INT8_LAYER, "vin_RlinActInt8Layer", "vin_Int8Net", vin_RlinActInt8Layer ) \
     X( 31, vin_ID_TANH_INT8_LAYER, "vin_TanhInt8Layer", "vin_Int8Net", vin_TanhInt8Layer ) \
     X( 32, vin_ID_NET_TRACER, "vin_NetTracer", "vlf_Tracer", vin_NetTracer ) \
-    X( 33, vin_ID_TRACER_SEQUENCE, "vin_TracerSequence", "vlf_Tracer", ebs_NotCreatable ) \
-    X( 34, vin_ID_TILE_MERGE_SCAN_TRACER, "vin_TileMergeScanTracer", "vlf_Tracer", ebs_NotCreatable ) \
-    X( 35, vin_ID_TILE_MERGE_SCAN_INT8_TRACER, "vin_TileMergeScanInt8Tracer", "vlf_Tracer", ebs_NotCreatable ) \
-    X( 36, vin_ID_INT8_NET_DETECTOR, "vin_Int8NetDetector", "vtp_Detector", ebs_NotCreatable ) \
-    X( 37, vin_ID_HMS_TRACER, "vin_HmsTracer", "vlf_Tracer", ebs_NotCreatable ) \
-    X( 38, vin_ID_HMS_TILE_MERGE_SCAN_INT8_TRACER, "vin_HmsTileMergeScanInt8Tracer", "vlf_Tracer", ebs_NotCreatable )
+    X( 33, vin_ID_TRACER_SEQUENCE, "vin_TracerSequence", "vlf_Tracer", vin_TracerSequence ) \
+    X( 34, vin_ID_TILE_MERGE_SCAN_TRACER, "vin_TileMergeScanTracer", "vlf_Tracer", vin_TileMergeScanTracer ) \
+    X( 35, vin_ID_TILE_MERGE_SCAN_INT8_TRACER, "vin_TileMergeScanInt8Tracer", "vlf_Tracer", vin_TileMergeScanInt8Tracer ) \
+    X( 36, vin_ID_INT8_NET_DETECTOR, "vin_Int8NetDetector", "vtp_Detector", vin_Int8NetDetector ) \
+    X( 37, vin_ID_HMS_TRACER, "vin_HmsTracer", "vlf_Tracer", vin_HmsTracer ) \
+    X( 38, vin_ID_HMS_TILE_MERGE_SCAN_INT8_TRACER, "vin_HmsTileMergeScanInt8Tracer", "vlf_Tracer", vin_HmsTileMergeScanInt8Tracer )
 
 // The library's slot among the vision branch's libraries.
 constexpr uint32 vin_LIB = 50;

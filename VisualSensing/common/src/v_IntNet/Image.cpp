@@ -54,7 +54,7 @@ void vin_Field::write( esm_OutStream& outA ) const
         refE->write( outA );
     else
         outA << *objectE;
-    if( outA.ascii() && objectE == nullptr ) outA.write( "\n" );
+    if( outA.ascii() && ( objectE == nullptr || endLineE ) ) outA.write( "\n" );
 }
 
 void vin_Field::read( esm_InStream& inA ) const

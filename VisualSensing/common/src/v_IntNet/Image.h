@@ -64,6 +64,15 @@ public:
     {
     }
 
+    // An object whose text form does not end its line (a typed array): the
+    // line is ended after it.
+    static vin_Field array( const char* labelA, const char* lineA, ebs_Object& valueA )
+    {
+        vin_Field fieldL( labelA, lineA, valueA );
+        fieldL.endLineE = true;
+        return fieldL;
+    }
+
     const char* label() const { return labelE; }
     // The text line or the binary value.
     void write( esm_OutStream& outA ) const;
@@ -79,6 +88,7 @@ private:
     ets_Int2DVec* pointE = nullptr;
     ebs_ObjectRef* refE = nullptr;
     ebs_Object* objectE = nullptr;
+    bool endLineE = false;
 };
 
 // Text: a "{" block of the fields' lines; binary: the values in order.

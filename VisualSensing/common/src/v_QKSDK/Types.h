@@ -40,4 +40,8 @@ enum vtk_ImageType : int32
     vtk_YUV_444_888_NV21 = 6,
 };
 
+// The class type whose confidence classConfidence asks for, as the library
+// keys the class confidences of a carrier.
+typedef int32 vtk_ObjectClassType;
+
 #endif

@@ -1329,8 +1329,8 @@ bool evaluateCue( const ebs_Object& objectA )
 // image, which must read back and write the same bytes, is copied and asked
 // for its values; a module that was read (a clone) takes every command it
 // accepts with argument blocks of the commands' layouts, then a small grey
-// and a small colour carrier, and hands out results until one is not
-// approved (at most 64).
+// and a small colour carrier holding a face graph (which the landmarker
+// refines), and hands out results until one is not approved (at most 64).
 bool evaluateModule( const ebs_Object& objectA )
 {
     if( const epi_CommonDCR* carrierL = ebs_cast< epi_CommonDCR >( &objectA ) )
@@ -1387,6 +1387,14 @@ bool evaluateModule( const ebs_Object& objectA )
         const uint8* vuL = frameS.data() + 16 * 8;
         carrierL.putImage( 16, 8, frameS.data(), 1, 16, vuL + 1, 2, 16, vuL, 2, 16, formatL );
         carrierL.setAcquisitionTime( 0.5 );
+        egp_SpatialGraph& faceL =
+            static_cast< egp_SpatialGraph& >( carrierL.set( epi_MAIN_SPATIAL_GRAPH, egp_SpatialGraph::staticClassId() ) );
+        for( int32 iL = 0; iL < 5; ++iL )
+        {
+            egp_SpatialNode& nodeL = faceL.newNode();
+            nodeL.idE = iL;
+            nodeL.positionE = ets_Float3DVec( float( 3 + 2 * iL ), float( 2 + ( iL * iL ) % 5 ), float( iL % 2 ) );
+        }
         carrierL.approved( true );
         mayRaise( [ & ] {
             runL.in( carrierL );

@@ -9,6 +9,7 @@
 #include "support/ErrorText.h"
 #include "v_Detector/BoxParam.h"
 #include "v_Detector/DetInfo.h"
+#include "v_Detector/LandmarkerModule.h"
 #include "v_Detector/TrackInfo.h"
 #include "v_Detector/TrackerModule.h"
 
@@ -85,6 +86,7 @@ TEST_F( DetectorRegistryTest, CreatesTheRecordsById )
         { 0x41F00C, vde_BoxParam::staticClassId() },
         { 0x41F00E, vde_TrackerModule::staticClassId() },
         { 0x41F010, vde_TrackInfoArr::staticClassId() },
+        { 0x41F014, vde_LandmarkerModule::staticClassId() },
     };
     for( const Case& caseL : casesL )
     {
@@ -98,10 +100,9 @@ TEST_F( DetectorRegistryTest, CreatesTheRecordsById )
 
 TEST_F( DetectorRegistryTest, OtherRowsRaiseTheCreationErrors )
 {
-    // The detector and landmarker module rows are created once the modules
-    // exist; until then they are refused like the rows that are never
-    // created by id.
-    const std::vector< uint32 > stubbedL = { 11, 20 };
+    // The detector module row is created once the module exists; until then
+    // it is refused like the rows that are never created by id.
+    const std::vector< uint32 > stubbedL = { 11 };
     for( uint32 numberL : stubbedL )
         EXPECT_EQ( errorText( [ & ] { ( void )vde_create( 0x41F000 + numberL ); } ),
                    disabled( ebs_classRow( vde_ClassNumber( 0x41F000 + numberL ) ).name() ) );

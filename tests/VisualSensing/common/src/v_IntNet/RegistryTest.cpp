@@ -14,11 +14,10 @@ namespace
 
 using RegistryTest = IntNetTest;
 
-// The rows still stubbed: the stacks, features, tracers and the landmark
-// detector; rows 0, 5 and 20 are never created.
+// Rows 0, 5 and 20 are never created.
 bool creatable( uint32 numberA )
 {
-    for( uint32 nL : { 0u, 5u, 20u, 33u, 34u, 35u, 36u, 37u, 38u } )
+    for( uint32 nL : { 0u, 5u, 20u } )
         if( nL == numberA ) return false;
     return true;
 }

@@ -9,22 +9,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "api/VtkErrorText.h"
+
 namespace
 {
-
-// The message of the vtk_Error a call raises, or "(no error)".
-std::string vtkErrorText( const std::function< void() >& callA )
-{
-    try
-    {
-        callA();
-    }
-    catch( const vtk_Error& errorL )
-    {
-        return errorL.message();
-    }
-    return "(no error)";
-}
 
 const char* const readSignature = "void vtk_GeneralModule::read( void* bufferPtrA, uint32 bufferSizeA )";
 
