@@ -217,8 +217,9 @@ TEST_F( TracerSequenceTest, SharedDataAndTilingReachEveryMember )
         EXPECT_NE( &recorder( copyL, iL ), &recorder( sequenceL, iL ) );
         EXPECT_EQ( recorder( copyL, iL ).attachedE, std::vector< const ebs_Object* >{ copyL.sharedDataE.objectPtr() } );
     }
-    ebs_Object& assignedL = *vin_create( 0x432021 );
-    const ebs_ObjectPtr holdL( &assignedL );
+    ebs_ObjectPtr holdL;
+    holdL.adopt( vin_create( 0x432021 ) );
+    ebs_Object& assignedL = *holdL.ptr();
     assignedL = static_cast< const ebs_Object& >( sequenceL );
     EXPECT_EQ( ebs_cast< vin_TracerSequence >( &assignedL )->tracerArrE.size(), 2 );
     EXPECT_EQ( errorText( [ & ] { assignedL = ebs_IntObj( 1 ); } ),
