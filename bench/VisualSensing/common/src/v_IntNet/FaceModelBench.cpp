@@ -18,16 +18,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "BenchRatios.h"
 #include "FaceNetPeer.h"
+#include "Basic/FStream.h"
 #include "Image/ByteImage.h"
 #include "Tensor/VectorMap.h"
-#include "support/MemStreams.h"
 #include "support/VisionTestLibs.h"
 #include "v_IntNet/BundledConvLayer.h"
 #include "v_IntNet/Net.h"
@@ -39,18 +38,6 @@
 
 namespace
 {
-
-std::string fileBytes( const std::string& pathA )
-{
-    std::string bytesL;
-    if( std::FILE* fL = std::fopen( pathA.c_str(), "rb" ) )
-    {
-        char bufL[ 65536 ];
-        for( size_t nL; ( nL = std::fread( bufL, 1, sizeof( bufL ), fL ) ) > 0; ) bytesL.append( bufL, nL );
-        std::fclose( fL );
-    }
-    return bytesL;
-}
 
 std::string modelFile( const char* nameA )
 {
@@ -65,8 +52,10 @@ struct Model
     Model()
     {
         vinTestInit();
-        readInto( floatDetector, fileBytes( modelFile( "face_detector_float.txt" ) ), esm_IO_ASCII );
-        readInto( detector, fileBytes( modelFile( "face_detector.txt" ) ), esm_IO_ASCII );
+        esm_InFStream floatInL( modelFile( "face_detector_float.txt" ).c_str(), esm_IO_ASCII );
+        floatInL >> floatDetector;
+        esm_InFStream inL( modelFile( "face_detector.txt" ).c_str(), esm_IO_ASCII );
+        inL >> detector;
         // The first held-out face of the tests' patches.
         eim_ByteImage patchesL;
         patchesL.readFile( modelFile( "images/heldout_patches.pgm" ).c_str() );
