@@ -377,8 +377,8 @@ def main():
         logit_8 = q8[:, 0].astype(np.float64) * 2.0 ** layers.r_expf + bias[0]
         for tag, logit in (('float', logit_f), ('8-bit', logit_8)):
             right = (logit > 0) == (labels > 0)
-            accuracy.append('%s network, %s: crops %.3f (faces %d/20, non-faces %d/20), augmented %.3f' % (
-                name, tag, right[:40].mean(), right[:20].sum(), right[20:40].sum(), right[40:].mean()))
+            accuracy.append('%s network, %s: crops %.3f (faces %d/20, non-faces %d/20), augmented %.3f (%d/120)' % (
+                name, tag, right[:40].mean(), right[:20].sum(), right[20:40].sum(), right[40:].mean(), right[40:].sum()))
     for line in accuracy:
         log(line)
 
