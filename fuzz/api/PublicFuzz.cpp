@@ -15,10 +15,9 @@
 // vtk_Error.
 //
 // The library's file opens (model data may name files) go through this
-// harness, which keeps them in an empty scratch directory of its own:
+// harness, which resolves them in an empty scratch directory of its own:
 // relative names without "..", nothing else.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -237,10 +236,17 @@ void runFrames( vtk_GeneralModule& moduleA )
     }
 }
 
+// The scratch directory the library's relative opens resolve in. The
+// working directory stays as it was, so that the fuzzer's own relative
+// names (corpus, artifacts) keep their meaning.
+int scratchDirS = -1;
+
 bool setUp()
 {
     char dirL[] = "/tmp/fuzz_public.XXXXXX";
-    if( mkdtemp( dirL ) == nullptr || chdir( dirL ) != 0 ) finding( "no scratch directory", dirL );
+    if( mkdtemp( dirL ) == nullptr ) finding( "no scratch directory", dirL );
+    scratchDirS = int( syscall( SYS_openat, AT_FDCWD, dirL, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0 ) );
+    if( scratchDirS < 0 ) finding( "no scratch directory", dirL );
     unsetenv( "KMX_PATH" );
     return true;
 }
@@ -258,12 +264,12 @@ extern "C" int open( const char* pathA, int flagsA, ... )
         modeL = va_arg( argsL, int );
         va_end( argsL );
     }
-    if( !allowedPath( pathA ) )
+    if( !allowedPath( pathA ) || scratchDirS < 0 )
     {
         errno = EACCES;
         return -1;
     }
-    return int( syscall( SYS_openat, AT_FDCWD, pathA, flagsA | O_NONBLOCK, modeL ) );
+    return int( syscall( SYS_openat, scratchDirS, pathA, flagsA | O_NONBLOCK, modeL ) );
 }
 
 extern "C" int open64( const char* pathA, int flagsA, ... ) __attribute__( ( alias( "open" ) ) );

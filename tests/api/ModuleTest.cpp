@@ -156,6 +156,11 @@ TEST( PublicModuleTest, AReadThatFailsKeepsTheModuleAndCopiesCloneIt )
         { "a model cut short", trackerModel.substr( 0, 60 ), false, memoryRead + "ert_..." },
         { "no bytes", "", false, memoryRead + "ert_..." },
         { "bytes of no class", "\x01\x02\x03\x04 garbage", false, memoryRead + "ert_..." },
+        // The network library's classes are known: its create function
+        // answers for the interface it holds.
+        { "a network interface class", "vin_Net ", false,
+          memoryRead + "ert_Error ebs_Object* vin_create( uint32 classIdA ): creation of class 'vin_Net' is disabled or "
+                       "not implemented" },
     };
     for( const Case& caseL : casesL )
     {

@@ -25,6 +25,6 @@ void vinTestInit()
 {
     networkInitS.run( [] {
         vlfTestInit();
-        vin_registerClasses();
+        vin_init();
     } );
 }

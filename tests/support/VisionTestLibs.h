@@ -7,8 +7,7 @@
 // several threads).
 void vlfTestInit();
 
-// vlfTestInit (which registers every library the network library's rows
-// name bases of), then the network library's table.
+// vlfTestInit, then the network library's init.
 void vinTestInit();
 
 #endif

@@ -63,7 +63,13 @@ inline int32 vin_classCount()
 // Registers the table and the create function, once per process (safe on
 // several threads at once). The rows' bases are resolved by name, so the
 // libraries that hold them (images, vector maps, the detection framework
-// and the landmark detection library) must be registered first.
+// and the landmark detection library) must be registered first (vin_init
+// does so).
 void vin_registerClasses();
+
+// Network library initialisation, once per process and safe to call from
+// several threads at once: the image, perceptron, vector, vision base and
+// detection framework libraries in this order, then its own registration.
+void vin_init();
 
 #endif

@@ -244,6 +244,8 @@ public:
     vin_TanhInt8Layer& operator=( const vin_TanhInt8Layer& ) = default;
 
     static int32 outputExp( int32 ) { return -7; }
+    // The output is a function of the element alone: an area of 256 elements
+    // or more reads it from a table of the pass, made by the same rule.
     auto rule( int32 expA ) const
     {
         const int8* rowL = vin_tanhRow( 0, 0, expA, std::fegetround() );

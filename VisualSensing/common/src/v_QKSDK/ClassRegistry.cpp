@@ -4,6 +4,7 @@
 
 #include "Basic/Once.h"
 #include "v_Basic/ClassRegistry.h"
+#include "v_IntNet/ClassRegistry.h"
 #include "v_LocalFeature/ClassRegistry.h"
 #include "v_Tracker/ClassRegistry.h"
 
@@ -22,6 +23,6 @@ void vtk_init()
             vbs_init();
             vlf_init();
             vtr_init();
-            // Place of vin_init(), the network library's init, once it is built.
+            vin_init();
         } );
 }

@@ -76,6 +76,7 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "Graphics/ClassRegistry.h"
 #include "Image/ByteImage.h"
 #include "Image/ClassRegistry.h"
+#include "Image/FloatImage.h"
 #include "Image/PyramidalImage.h"
 #include "Image/RGBByteImage.h"
 #include "Image/SegmLCByteImage.h"
@@ -125,6 +126,7 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "v_LandmarkDetector/Detection.h"
 #include "v_IntNet/BundledConvInt8Layer.h"
 #include "v_IntNet/Int8Net.h"
+#include "v_IntNet/Int8NetDetector.h"
 #include "v_IntNet/PoolNormFullInt8Layer.h"
 #include "v_IntNet/PoolNormFullLayer.h"
 
@@ -1288,6 +1290,78 @@ bool evaluateTracerRevisor( const ebs_Object& objectA )
     return true;
 }
 
+// A landmark detector that was read places its nodes on a small frame with
+// face graphs made of its reference graph: where it is, moved, turned and
+// mirrored, with its first node missing and collapsed onto one point; into
+// a detection of its ids and into one that lacks the last. Networks whose
+// areas or work go beyond the harness's limits are skipped (not a limit of
+// the detector).
+bool evaluateLandmarkDetector( const ebs_Object& objectA )
+{
+    const vtp_Detector* detectorL = ebs_cast< vtp_Detector >( &objectA );
+    if( detectorL == nullptr ) return false;
+    detectorL->allowMirroring();
+    eim_ByteImage imageL( 48, 40 );
+    for( int32 yL = 0; yL < imageL.height(); ++yL )
+        for( int32 xL = 0; xL < imageL.width(); ++xL ) imageL.row( yL )[ xL ] = uint8( ( xL * 7 + yL * 13 ) & 0xff );
+    const vin_Int8NetDetector* readL = ebs_cast< vin_Int8NetDetector >( detectorL );
+    if( readL == nullptr )
+    {
+        vtp_Detection detectionL;
+        mayRaise( [ & ] { detectorL->process( imageL, egp_SpatialGraph(), detectionL ); } );
+        return true;
+    }
+    const vin_Int8NetDetector copyL( *readL );
+    if( copyL.idCount() > 256 ) return true;
+    if( const vin_Int8Net* netL = ebs_cast< vin_Int8Net >( copyL.netE.objectPtr() ) )
+    {
+        constexpr int64 largestL = 1 << 16;
+        bool smallL = false;
+        mayRaise( [ & ] {
+            smallL = netL->fArea().area() <= largestL && netL->rArea().area() <= largestL &&
+                     networkWork( *netL ) <= ( int64( 1 ) << 22 );
+        } );
+        if( !smallL ) return true;
+    }
+    egp_SpatialGraph faceL;
+    if( const egp_SpatialGraph* refL = ebs_cast< egp_SpatialGraph >( copyL.refGraphE.objectPtr() ) ) faceL = *refL;
+    vtp_Detection detectionL, lackingL;
+    for( int32 iL = 0; iL < copyL.idCount(); ++iL )
+    {
+        detectionL.idArrE.append( copyL.id( iL ) );
+        if( iL + 1 < copyL.idCount() ) lackingL.idArrE.append( copyL.id( iL ) );
+    }
+    detectionL.detArrE.size( detectionL.idArrE.size() );
+    lackingL.detArrE.size( lackingL.idArrE.size() );
+    mayRaise( [ & ] { copyL.process( imageL, faceL, detectionL ); } );
+    ets_Float3DAlt moveL;
+    moveL.matE = ets_Float3DMat( 1.8f, -0.6f, 0, 0.6f, 1.8f, 0, 0, 0, 2 );
+    moveL.vecE = ets_Float3DVec( 24, 20, 0 );
+    egp_SpatialGraph movedL;
+    movedL.transform( moveL, faceL );
+    movedL.principalMatE = vde_poseMat( ets_Float3DVec( 10, -20, 30 ), vde_EULER_ROLL_TILT_PAN );
+    mayRaise( [ & ] { copyL.process( imageL, movedL, detectionL ); } );
+    mayRaise( [ & ] { copyL.process( imageL, movedL, lackingL ); } );
+    moveL.matE = ets_Float3DMat( -1.5f, 0, 0, 0, 1.5f, 0, 0, 0, 1.5f );
+    egp_SpatialGraph mirroredL;
+    mirroredL.transform( moveL, faceL );
+    mayRaise( [ & ] { copyL.process( imageL, mirroredL, detectionL ); } );
+    egp_SpatialGraph partL;
+    for( int32 iL = 0; iL < movedL.nodeCount(); ++iL )
+    {
+        if( copyL.idCount() > 0 && movedL.node( iL ).idE == copyL.id( 0 ) ) continue;
+        egp_SpatialNode& nodeL = partL.newNode();
+        nodeL.idE = movedL.node( iL ).idE;
+        nodeL.positionE = movedL.position( iL );
+    }
+    mayRaise( [ & ] { copyL.process( imageL, partL, detectionL ); } );
+    for( int32 iL = 0; iL < movedL.nodeCount(); ++iL ) movedL.position( iL ) = ets_Float3DVec( 24, 20, 0 );
+    mayRaise( [ & ] { copyL.process( imageL, movedL, detectionL ); } );
+    const eim_FloatImage floatL( 4, 4 );
+    mayRaise( [ & ] { copyL.process( floatL, faceL, detectionL ); } );
+    return true;
+}
+
 // A cue that was read is compared with itself (directly and through the
 // compact cue relator); a compact cue or cue array also exports its record,
 // which must import again and compare with itself.
@@ -1435,6 +1509,7 @@ void evaluate( const ebs_Object& objectA )
         // works on it; a new family is one more row.
         static bool ( *const evaluatorsL[] )( const ebs_Object& ) = {
             evaluateTracerRevisor,
+            evaluateLandmarkDetector,
             fuzzEvaluateGraphsAndCues,
             evaluateGeometry,
             evaluateGraph,

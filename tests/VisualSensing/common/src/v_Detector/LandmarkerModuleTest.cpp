@@ -455,6 +455,24 @@ TEST_F( LandmarkerModuleTest, RefusalsComeWrappedAndNeverApprove )
     moduleL.in( carrierL );
     EXPECT_TRUE( vyp_partLog().empty() );
     EXPECT_FALSE( moduleL.out().approved() );
+
+    // The node count of the carrier's graph drives the warp's cubic solve:
+    // one pair beyond the warp's limit is refused before anything is solved.
+    egp_SpatialGraph faceL;
+    for( int32 iL = 0; iL <= ege_RBF_MAX_POINTS; ++iL )
+    {
+        egp_SpatialNode& nodeL = faceL.newNode();
+        nodeL.idE = iL;
+        nodeL.positionE = ets_Float3DVec( float( iL % 23 ), float( iL / 23 ), float( iL % 7 ) );
+    }
+    vde_LandmarkerModule bigL;
+    bigL.localDetectorE = vyp_ShiftLocalDetector();
+    bigL.sdkGraphE = faceL;
+    carrierL = frameCarrier( 8, 8 );
+    carrierL.set( epi_MAIN_SPATIAL_GRAPH, faceL );
+    EXPECT_EQ( errorText( [ & ] { bigL.in( carrierL ); } ),
+               inPrefix + "void ege_RBFMap3D::init() const:\n513 point pairs are more than the 512 a warp fits" );
+    EXPECT_FALSE( bigL.out().approved() );
 }
 
 TEST_F( LandmarkerModuleTest, NoCommandsAndTypedAssignment )
@@ -545,13 +563,23 @@ TEST_F( LandmarkerModuleTest, TextFormAnyOrderAnySubset )
     defaultL.moduleId( 9 );
     EXPECT_EQ( writeToString( emptyL, esm_IO_BINARY ), writeToString( defaultL, esm_IO_BINARY ) );
 
-    // A missing "}" and an unknown field raise the parse error.
-    for( const std::string& badL : { headL + "{\n" + detectorL, headL + "{\nallow colour = true\n}\n",
-                                     headL + "{\n" + boxL + "box = 1\n}\n" } )
+    // A missing "}" and an unknown field raise the parse error, in the line
+    // where the pass found nothing.
+    struct Bad
+    {
+        std::string text;
+        int line;
+    };
+    const Bad badsL[] = {
+        { headL + "{\n" + detectorL, 8 },
+        { headL + "{\nallow colour = true\n}\n", 7 },
+        { headL + "{\n" + boxL + "box = 1\n}\n", 8 },
+    };
+    for( const Bad& badL : badsL )
     {
         vde_LandmarkerModule badModuleL;
-        const std::string errorL = errorText( [ & ] { readInto( badModuleL, badL, esm_IO_ASCII ); } );
-        EXPECT_NE( errorL.find( "'}' expected" ), std::string::npos ) << errorL;
+        EXPECT_EQ( errorText( [ & ] { readInto( badModuleL, badL.text, esm_IO_ASCII ); } ),
+                   "ert_Error esm_InStream parse error in line " + std::to_string( badL.line ) + ":\n'}' expected\n" );
     }
     // No part interface is created from data.
     for( const char* interfaceL : { "vde_LocalDetector", "egp_GraphOperator", "vde_PoseEstimator",

@@ -219,7 +219,7 @@ TEST_F( TracerSequenceTest, SharedDataAndTilingReachEveryMember )
     }
     ebs_ObjectPtr holdL;
     holdL.adopt( vin_create( 0x432021 ) );
-    ebs_Object& assignedL = *holdL.ptr();
+    ebs_Object& assignedL = *holdL;
     assignedL = static_cast< const ebs_Object& >( sequenceL );
     EXPECT_EQ( ebs_cast< vin_TracerSequence >( &assignedL )->tracerArrE.size(), 2 );
     EXPECT_EQ( errorText( [ & ] { assignedL = ebs_IntObj( 1 ); } ),

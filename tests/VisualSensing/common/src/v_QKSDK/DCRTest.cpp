@@ -322,6 +322,47 @@ TEST_F( VtkDCRTest, FaceCoordinatesMakeTheGraphOfThePointsGiven )
     EXPECT_TRUE( dcrL.dcr().contains( epi_AGE ) );
 }
 
+// Items of another class raise inside the carrier; each method passes the
+// inner message on in its own format.
+TEST_F( VtkDCRTest, InnerErrorsArriveInTheMethodsFormat )
+{
+    const std::string graphL = "ert_Error const egp_SpatialGraph& epi_CommonDCR::spatialGraph( uint32 dcrIDA ) const: "
+                               "inproper object pid 'ebs_IntObj' does not match";
+    const auto resultL = []( epi_CommonDCR& cA ) { cA.set( epi_TOOLKIT_GRAPH, ebs_IntObj( 1 ) ); };
+    const auto faceL = []( epi_CommonDCR& cA ) { cA.set( epi_MAIN_SPATIAL_GRAPH, ebs_IntObj( 1 ) ); };
+    float vL[ 9 ];
+    expectCarrierMessages( {
+        { "numberOfNodes", resultL, []( vtk_DCR& dA ) { dA.numberOfNodes(); },
+          "vtk_Error int32 vtk_DCR::numberOfNodes() const:\n" + graphL },
+        { "nodeXPosition", resultL, []( vtk_DCR& dA ) { dA.nodeXPosition( 0 ); },
+          "vtk_Error float vtk_DCR::nodeXPosition( int32 indexA ) const:\n" + graphL },
+        { "nodeZPosition", resultL, []( vtk_DCR& dA ) { dA.nodeZPosition( 0 ); },
+          "vtk_Error float vtk_DCR::nodeZPosition( int32 indexA ) const:\n" + graphL },
+        { "nodeID", resultL, []( vtk_DCR& dA ) { dA.nodeID( 0 ); },
+          "vtk_Error int32 vtk_DCR::nodeID( int32 indexA ) const:\n" + graphL },
+        { "getNodePosition", resultL, [ & ]( vtk_DCR& dA ) { dA.getNodePosition( 0, &vL[ 0 ], &vL[ 1 ], &vL[ 2 ] ); },
+          "vtk_Error bool vtk_DCR::getNodePosition( int32 nodeIdA, float* xPtrA, float* yPtrA, float* zPtrA ) const:\n" +
+              graphL },
+        // The signature text as it is spelled ("foat").
+        { "getPoseMatrix", faceL,
+          [ & ]( vtk_DCR& dA )
+          { dA.getPoseMatrix( &vL[ 0 ], &vL[ 1 ], &vL[ 2 ], &vL[ 3 ], &vL[ 4 ], &vL[ 5 ], &vL[ 6 ], &vL[ 7 ], &vL[ 8 ] ); },
+          "vtk_Error bool vtk_DCR::getPoseMatrix( float* xxA, float* xyA, float* xzA, float* yxA, float* yyA, float* "
+          "yzA, foat* zxA, float* zyA, float* zzA ) const:\nInternal Error\n" +
+              graphL },
+        { "getPoseAngles from the face graph", faceL,
+          [ & ]( vtk_DCR& dA ) { dA.getPoseAngles( &vL[ 0 ], &vL[ 1 ], &vL[ 2 ] ); },
+          "vtk_Error bool vtk_DCR::getPoseAngles( float* tiltPtrA, float* panPtrA, float* rollPtrA ) const:\n"
+          "Internal Error\n" +
+              graphL },
+        { "classConfidence", []( epi_CommonDCR& cA ) { cA.set( epi_CLASS_INFO, ebs_IntObj( 1 ) ); },
+          []( vtk_DCR& dA ) { dA.classConfidence( 2 ); },
+          "vtk_Error float vtk_DCR::classConfidence( vtk_ObjectClassType classTypeA ) const:\nert_Error float "
+          "epi_CommonDCR::classConfidence( epi_ObjectClassId classTypeA ):\nThe associated object to epi_CLASS_INFO is "
+          "'ebs_IntObj' but must be ebs_ObjectSet" },
+    } );
+}
+
 TEST_F( VtkDCRTest, AgeLightAndClassConfidence )
 {
     vtk_DCR dcrL;
