@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -308,98 +309,115 @@ TEST_F( FaceModelTest, HeldOutAccuracy )
 // detections above the threshold this first model makes there (the
 // astronaut's flag, suit and helmet). The boxes were read off the
 // photographs: the eyes' distance times 20 / 9.5, centred below the eyes as
-// in the training crops.
-TEST_F( FaceModelTest, FindsTheFaceOfEachPhotograph )
+// in the training crops. One case a scan, so that the scans run side by side.
+struct PhotoRow
 {
-    struct Row
-    {
-        const char* name;
-        int32 quarters;
-        float x, y, side;
-        size_t others;
-    };
-    const Row rowsL[] = {
-        { "astronaut.pgm", 0, 224, 120, 88, 8 }, { "astronaut.pgm", 1, 224, 120, 88, 9 },
-        { "astronaut.pgm", 2, 224, 120, 88, 7 }, { "astronaut.pgm", 3, 224, 120, 88, 8 },
-        { "camera.pgm", 0, 228, 160, 63, 0 },    { "camera.pgm", 1, 228, 160, 63, 0 },
-        { "camera.pgm", 2, 228, 160, 63, 1 },    { "camera.pgm", 3, 228, 160, 63, 1 },
-    };
-    for( const Row& rowL : rowsL )
-    {
-        SCOPED_TRACE( std::string( rowL.name ) + " turned " + std::to_string( rowL.quarters * 90 ) );
-        const eim_ByteImage uprightL = photo( rowL.name );
-        float xL = rowL.x, yL = rowL.y;
-        turnPoint( xL, yL, uprightL.width(), uprightL.height(), rowL.quarters );
-        const std::vector< Found > foundL =
-            detections( detector(), turned( uprightL, rowL.quarters ), float( rowL.quarters ) * 90.0f );
-        size_t onFaceL = 0;
-        for( const Found& fL : foundL ) onFaceL += matches( fL, xL, yL, rowL.side );
-        EXPECT_EQ( onFaceL, 1u ) << describe( foundL );
-        EXPECT_EQ( foundL.size() - onFaceL, rowL.others ) << describe( foundL );
-    }
+    const char* name;
+    int32 quarters;
+    float x, y, side;
+    size_t others;
+};
+
+void PrintTo( const PhotoRow& rowA, std::ostream* osA )
+{
+    *osA << rowA.name << " turned " << rowA.quarters * 90;
 }
+
+class FaceModelPhotoTest : public IntNetTest, public ::testing::WithParamInterface< PhotoRow >
+{
+};
+
+TEST_P( FaceModelPhotoTest, FindsTheFaceOnce )
+{
+    const PhotoRow& rowL = GetParam();
+    const eim_ByteImage uprightL = photo( rowL.name );
+    float xL = rowL.x, yL = rowL.y;
+    turnPoint( xL, yL, uprightL.width(), uprightL.height(), rowL.quarters );
+    const std::vector< Found > foundL =
+        detections( detector(), turned( uprightL, rowL.quarters ), float( rowL.quarters ) * 90.0f );
+    size_t onFaceL = 0;
+    for( const Found& fL : foundL ) onFaceL += matches( fL, xL, yL, rowL.side );
+    EXPECT_EQ( onFaceL, 1u ) << describe( foundL );
+    EXPECT_EQ( foundL.size() - onFaceL, rowL.others ) << describe( foundL );
+}
+
+INSTANTIATE_TEST_SUITE_P( Photographs, FaceModelPhotoTest,
+                          ::testing::Values( PhotoRow{ "astronaut.pgm", 0, 224, 120, 88, 8 },
+                                             PhotoRow{ "astronaut.pgm", 1, 224, 120, 88, 9 },
+                                             PhotoRow{ "astronaut.pgm", 2, 224, 120, 88, 7 },
+                                             PhotoRow{ "astronaut.pgm", 3, 224, 120, 88, 8 },
+                                             PhotoRow{ "camera.pgm", 0, 228, 160, 63, 0 },
+                                             PhotoRow{ "camera.pgm", 1, 228, 160, 63, 0 },
+                                             PhotoRow{ "camera.pgm", 2, 228, 160, 63, 1 },
+                                             PhotoRow{ "camera.pgm", 3, 228, 160, 63, 1 } ),
+                          []( const ::testing::TestParamInfo< PhotoRow >& infoA )
+                          {
+                              return std::string( infoA.param.name, std::strlen( infoA.param.name ) - 4 ) + "_turned_" +
+                                     std::to_string( infoA.param.quarters * 90 );
+                          } );
 
 // Held-out faces pasted onto held-out photographs: each face found once;
 // above the threshold the model also finds a few patches of the
 // photographs, above 0.85 only the faces. The binary form of the model
 // gives the same detections.
-TEST_F( FaceModelTest, FindsEachFaceOfTheScenes )
+class FaceModelSceneTest : public IntNetTest, public ::testing::WithParamInterface< int32 >
+{
+};
+
+TEST_P( FaceModelSceneTest, FindsEachFaceOnce )
 {
     constexpr float strongS = 0.85f;
     const size_t othersL[ 4 ] = { 2, 5, 1, 1 };
+    const int32 sceneL = GetParam();
     vlf_TiledDetector binaryL;
     readInto( binaryL, writeToString( detector(), esm_IO_BINARY ), esm_IO_BINARY );
-    for( int32 sceneL = 0; sceneL < 4; ++sceneL )
+    const eim_ByteImage imageL = photo( ( "scene" + std::to_string( sceneL ) + ".pgm" ).c_str() );
+    const std::vector< Found > foundL = detections( detector(), imageL );
+    std::vector< int32 > hitsL( foundL.size(), 0 );
+    size_t facesL = 0;
+    for( const fx::SceneFace& faceL : fx::sceneFaces )
     {
-        SCOPED_TRACE( "scene " + std::to_string( sceneL ) );
-        const eim_ByteImage imageL = photo( ( "scene" + std::to_string( sceneL ) + ".pgm" ).c_str() );
-        const std::vector< Found > foundL = detections( detector(), imageL );
-        std::vector< int32 > hitsL( foundL.size(), 0 );
-        size_t facesL = 0;
-        for( const fx::SceneFace& faceL : fx::sceneFaces )
-        {
-            if( faceL.scene != sceneL ) continue;
-            ++facesL;
-            int32 countL = 0;
-            for( size_t iL = 0; iL < foundL.size(); ++iL )
-            {
-                if( !matches( foundL[ iL ], faceL.x, faceL.y, faceL.side ) ) continue;
-                ++countL;
-                ++hitsL[ iL ];
-                EXPECT_GT( foundL[ iL ].activity, strongS ) << describe( { foundL[ iL ] } );
-            }
-            EXPECT_EQ( countL, 1 ) << "face at (" << faceL.x << ", " << faceL.y << "): " << describe( foundL );
-        }
-        size_t othersFoundL = 0;
+        if( faceL.scene != sceneL ) continue;
+        ++facesL;
+        int32 countL = 0;
         for( size_t iL = 0; iL < foundL.size(); ++iL )
         {
-            EXPECT_LE( hitsL[ iL ], 1 );
-            if( hitsL[ iL ] > 0 ) continue;
-            ++othersFoundL;
-            EXPECT_LE( foundL[ iL ].activity, strongS ) << describe( { foundL[ iL ] } );
+            if( !matches( foundL[ iL ], faceL.x, faceL.y, faceL.side ) ) continue;
+            ++countL;
+            ++hitsL[ iL ];
+            EXPECT_GT( foundL[ iL ].activity, strongS ) << describe( { foundL[ iL ] } );
         }
-        EXPECT_EQ( othersFoundL, othersL[ sceneL ] ) << describe( foundL );
-        EXPECT_EQ( foundL.size(), facesL + othersL[ sceneL ] );
-        EXPECT_EQ( describe( detections( binaryL, imageL ) ), describe( foundL ) );
+        EXPECT_EQ( countL, 1 ) << "face at (" << faceL.x << ", " << faceL.y << "): " << describe( foundL );
     }
+    size_t othersFoundL = 0;
+    for( size_t iL = 0; iL < foundL.size(); ++iL )
+    {
+        EXPECT_LE( hitsL[ iL ], 1 );
+        if( hitsL[ iL ] > 0 ) continue;
+        ++othersFoundL;
+        EXPECT_LE( foundL[ iL ].activity, strongS ) << describe( { foundL[ iL ] } );
+    }
+    EXPECT_EQ( othersFoundL, othersL[ sceneL ] ) << describe( foundL );
+    EXPECT_EQ( foundL.size(), facesL + othersL[ sceneL ] );
+    EXPECT_EQ( describe( detections( binaryL, imageL ) ), describe( foundL ) );
 }
 
+INSTANTIATE_TEST_SUITE_P( Scenes, FaceModelSceneTest, ::testing::Range( 0, 4 ) );
+
 // The photographs without faces (reduced to at most 256 pixels a side):
-// what the model finds in them above the threshold.
-TEST_F( FaceModelTest, FaceFreePhotographs )
+// the model finds nothing in them above the threshold.
+class FaceModelFaceFreeTest : public IntNetTest, public ::testing::WithParamInterface< const char* >
 {
-    struct Row
-    {
-        const char* name;
-        size_t count;
-    };
-    const Row rowsL[] = {
-        { "brick.pgm", 0 }, { "grass.pgm", 0 }, { "coffee.pgm", 0 }, { "rocket.pgm", 0 }, { "gravel.pgm", 0 },
-        { "moon.pgm", 0 },  { "text.pgm", 0 },  { "coins.pgm", 0 },  { "chelsea.pgm", 0 },
-    };
-    for( const Row& rowL : rowsL )
-    {
-        const std::vector< Found > foundL = detections( detector(), photo( rowL.name ) );
-        EXPECT_EQ( foundL.size(), rowL.count ) << rowL.name << ": " << describe( foundL );
-    }
+};
+
+TEST_P( FaceModelFaceFreeTest, FindsNothing )
+{
+    const std::vector< Found > foundL = detections( detector(), photo( GetParam() ) );
+    EXPECT_EQ( foundL.size(), 0u ) << describe( foundL );
 }
+
+INSTANTIATE_TEST_SUITE_P( Photographs, FaceModelFaceFreeTest,
+                          ::testing::Values( "brick.pgm", "grass.pgm", "coffee.pgm", "rocket.pgm", "gravel.pgm",
+                                             "moon.pgm", "text.pgm", "coins.pgm", "chelsea.pgm" ),
+                          []( const ::testing::TestParamInfo< const char* >& infoA )
+                          { return std::string( infoA.param, std::strlen( infoA.param ) - 4 ); } );
