@@ -433,6 +433,47 @@ int8 vin_tanhInt8( double xA )
     return int8( std::lrint( tL ) );
 }
 
+namespace
+{
+
+// A direct-mapped cache of tanh rows (about 140 kB per thread): a row
+// evicted by another key is made again, so a miss costs time, never a
+// wrong value.
+struct TanhRowCache
+{
+    static constexpr uint32 slotsS = 512;
+    struct Slot
+    {
+        bool validE = false;
+        int8 biasE = 0;
+        int32 biasExpE = 0, expE = 0, roundE = 0;
+        int8 valuesE[ 256 ] = {};
+    };
+    Slot slotsE[ slotsS ];
+};
+
+} // namespace
+
+const int8* vin_tanhRow( int8 bA, int32 ebA, int32 eA, int32 roundA )
+{
+    thread_local TanhRowCache cacheL;
+    const uint32 hashL = ( uint32( eA ) * 73856093u ) ^ ( uint32( ebA ) * 19349663u ) ^ ( uint32( uint8( bA ) ) * 83492791u ) ^
+                         uint32( roundA );
+    TanhRowCache::Slot& slotL = cacheL.slotsE[ ( hashL ^ ( hashL >> 15 ) ) % TanhRowCache::slotsS ];
+    if( !slotL.validE || slotL.biasE != bA || slotL.biasExpE != ebA || slotL.expE != eA || slotL.roundE != roundA )
+    {
+        const double factorL = vin_pow2( eA );
+        const double biasL = bA == 0 ? 0.0 : bA * vin_pow2( ebA );
+        for( int32 qL = -128; qL < 128; ++qL ) slotL.valuesE[ qL + 128 ] = vin_tanhInt8( biasL + ( qL == 0 ? 0.0 : qL * factorL ) );
+        slotL.validE = true;
+        slotL.biasE = bA;
+        slotL.biasExpE = ebA;
+        slotL.expE = eA;
+        slotL.roundE = roundA;
+    }
+    return slotL.valuesE;
+}
+
 template< class D, auto I >
 vin_Int8ElementLayer< D, I >& vin_Int8ElementLayer< D, I >::operator=( const vin_Int8ElementLayer& layerA )
 {

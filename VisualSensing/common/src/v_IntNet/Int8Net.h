@@ -1,6 +1,7 @@
 #ifndef VIN_INT8_NET_H
 #define VIN_INT8_NET_H
 
+#include <cfenv>
 #include <array>
 
 #include "Basic/InStream.h"
@@ -221,6 +222,14 @@ protected:
 // values of huge exponents) gives 0.
 int8 vin_tanhInt8( double xA );
 
+// The tanh rule of ( bA == 0 ? 0 : bA 2^ebA ) + ( q == 0 ? 0 : q 2^eA ) for
+// every q (element q + 128 of the 256 returned), remembered per thread for
+// many ( bA, ebA, eA, roundA ) at once: the element-wise passes of a network
+// meet the same few bias values at every position of every patch, and the
+// values are those of vin_tanhInt8 bit for bit. roundA is the rounding mode
+// (fegetround) the values were made in.
+const int8* vin_tanhRow( int8 bA, int32 ebA, int32 eA, int32 roundA );
+
 // y = tanh( x ) for x = q 2^e (in double; 0 for q = 0 whatever e), by the
 // tanh rule; output exponent -7.
 class vin_TanhInt8Layer : public vin_Int8ElementLayer< vin_TanhInt8Layer, vin_ID_TANH_INT8_LAYER >
@@ -239,14 +248,8 @@ public:
     // or more reads it from a table of the pass, made by the same rule.
     auto rule( int32 expA ) const
     {
-        const double factorL = vin_pow2( expA );
-        std::array< int8, 256 > tableL{};
-        const bool tabledL = rAreaE.area() >= 256;
-        if( tabledL )
-            for( int32 qL = -128; qL < 128; ++qL ) tableL[ uint8( qL ) ] = vin_tanhInt8( qL == 0 ? 0.0 : qL * factorL );
-        return [ factorL, tableL, tabledL ]( int8 qA, int32, int32 ) {
-            return tabledL ? tableL[ uint8( qA ) ] : vin_tanhInt8( qA == 0 ? 0.0 : qA * factorL );
-        };
+        const int8* rowL = vin_tanhRow( 0, 0, expA, std::fegetround() );
+        return [ rowL ]( int8 qA, int32, int32 ) { return rowL[ qA + 128 ]; };
     }
 };
 
@@ -275,10 +278,9 @@ public:
     static int32 outputExp( int32 ) { return -7; }
     auto rule( int32 expA ) const
     {
-        const double factorL = vin_pow2( expA ), biasFactorL = vin_pow2( biasE.expE );
-        return [ this, factorL, biasFactorL ]( int8 qA, int32 colA, int32 rowA ) {
-            const int8 bL = biasE.row( rowA )[ colA ];
-            return vin_tanhInt8( ( bL == 0 ? 0.0 : bL * biasFactorL ) + ( qA == 0 ? 0.0 : qA * factorL ) );
+        const int32 roundL = std::fegetround();
+        return [ this, expA, roundL ]( int8 qA, int32 colA, int32 rowA ) {
+            return vin_tanhRow( biasE.row( rowA )[ colA ], biasE.expE, expA, roundL )[ qA + 128 ];
         };
     }
 

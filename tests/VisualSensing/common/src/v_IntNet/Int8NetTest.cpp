@@ -1,6 +1,7 @@
 #include "v_IntNet/Int8Net.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <climits>
 #include <cmath>
 #include <random>
@@ -240,6 +241,35 @@ TEST_F( Int8NetTest, ElementWiseOutputs )
                                                                         << " at " << cL.exp;
         EXPECT_EQ( expL, cL.outExp );
     }
+}
+
+// The remembered tanh rows hold the tanh rule's values for every key, also
+// after many other keys took their slots, and a row made in another
+// rounding mode is not taken for this one's.
+TEST_F( Int8NetTest, TanhRowsAreTheTanhRule )
+{
+    const auto expectRowL = []( int8 bA, int32 ebA, int32 eA ) {
+        const int8* rowL = vin_tanhRow( bA, ebA, eA, std::fegetround() );
+        int32 wrongL = 0;
+        for( int32 qL = -128; qL < 128; ++qL )
+        {
+            const double xL = ( bA == 0 ? 0.0 : bA * std::ldexp( 1.0, ebA ) ) + ( qL == 0 ? 0.0 : qL * std::ldexp( 1.0, eA ) );
+            wrongL += rowL[ qL + 128 ] != vin_tanhInt8( xL );
+        }
+        EXPECT_EQ( wrongL, 0 ) << int32( bA ) << " 2^" << ebA << ", q 2^" << eA;
+    };
+    // More keys than the cache has slots, each asked twice, far apart.
+    for( int32 roundL = 0; roundL < 2; ++roundL )
+        for( int32 eL = -12; eL <= 2; ++eL )
+            for( int32 bL = -128; bL < 128; bL += 5 ) expectRowL( int8( bL ), -7, eL );
+    expectRowL( -1, 2000, 2000 );  // infinite terms of opposite signs
+    expectRowL( 0, -5000, 5000 );
+    // 128 tanh( 64 2^-6 ) = 97.48: 97 to nearest, 98 upward.
+    EXPECT_EQ( vin_tanhRow( 0, 0, -6, std::fegetround() )[ 128 + 64 ], 97 );
+    std::fesetround( FE_UPWARD );
+    EXPECT_EQ( vin_tanhRow( 0, 0, -6, std::fegetround() )[ 128 + 64 ], 98 );
+    std::fesetround( FE_TONEAREST );
+    EXPECT_EQ( vin_tanhRow( 0, 0, -6, std::fegetround() )[ 128 + 64 ], 97 );
 }
 
 TEST_F( Int8NetTest, ElementWiseChecksAndOffsets )
