@@ -108,20 +108,17 @@ esm_InStream& vin_HmsTileMergeScanInt8Tracer::read( esm_InStream& inA )
 
 void vin_HmsTileMergeScanInt8Tracer::resolve()
 {
-    tileInUseE.resolve( tileNetE, &vin_Int8Net::staticClassId() );
-    mergeInUseE.resolve( mergeNetE, &vin_Int8Net::staticClassId() );
+    netsE.resolve( tileNetE, mergeNetE );
 }
 
 void vin_HmsTileMergeScanInt8Tracer::attachSharedData( const ebs_Object& sharedDataA )
 {
-    tileInUseE.attach( tileNetE, sharedDataA, &vin_Int8Net::staticClassId() );
-    mergeInUseE.attach( mergeNetE, sharedDataA, &vin_Int8Net::staticClassId() );
+    netsE.attach( tileNetE, mergeNetE, sharedDataA );
 }
 
 void vin_HmsTileMergeScanInt8Tracer::detachSharedData( const ebs_Object& sharedDataA )
 {
-    tileInUseE.detach( tileNetE, sharedDataA );
-    mergeInUseE.detach( mergeNetE, sharedDataA );
+    netsE.detach( tileNetE, mergeNetE, sharedDataA );
 }
 
 void vin_HmsTileMergeScanInt8Tracer::getRefGraph( egp_SpatialGraph& graphA ) const
@@ -140,13 +137,11 @@ void vin_HmsTileMergeScanInt8Tracer::initTiling( const eim_ByteImage& srcA, int3
 {
     if( !optimizedTilingE ) return;
     tilingE.clear();
-    const vin_Int8Net* tileL = tileNet();
-    const vin_Int8Net* mergeL = mergeNet();
-    if( tileL == nullptr ) throw ert_Error( "%s: tile-net missing\n", tilingSignatureS );
-    if( mergeL == nullptr ) throw ert_Error( "%s: merge-net missing\n", tilingSignatureS );
-    const vin_ImageSize& fL = tileL->fArea();
+    const vin_Int8Net& tileL = netsE.tileOrRaise( tilingSignatureS );
+    const vin_Int8Net& mergeL = netsE.mergeOrRaise( tilingSignatureS );
+    const vin_ImageSize& fL = tileL.fArea();
     const vin_ImageSize aL = tileArea( fL );
-    vin_checkTiling( tilingSignatureS, aL, tileL->rArea(), mergeL->fArea(), xStepA, yStepA, xStepsA, yStepsA );
+    vin_checkTiling( tilingSignatureS, aL, tileL.rArea(), mergeL.fArea(), xStepA, yStepA, xStepsA, yStepsA );
 
     // The image the tiles are cut from, and their origin in it.
     const eim_ByteImage* cutL = &srcA;
@@ -162,24 +157,16 @@ void vin_HmsTileMergeScanInt8Tracer::initTiling( const eim_ByteImage& srcA, int3
         oxL = std::llrint( double( x0A ) * sL );
         oyL = std::llrint( double( y0A ) * sL );
     }
-    vin_TileGrid gridL;
-    gridL.x0E = x0A;
-    gridL.y0E = y0A;
-    gridL.areaE = aL;
-    gridL.xStepsE = xStepsA;
-    gridL.yStepsE = yStepsA;
-    tilingE.start( gridL, tileL->rArea() );
-    for( int32 tyL = 0; tyL <= yStepsA; ++tyL )
-        for( int32 txL = 0; txL <= xStepsA; ++txL )
-            if( touches( regionsA, int64( x0A ) + int64( aL.wE ) * txL, int64( y0A ) + int64( aL.hE ) * tyL, aL ) )
-                tilingE.compute( *tileL, *cutL, oxL + int64( fL.wE ) * txL, oyL + int64( fL.hE ) * tyL, txL, tyL );
-    tilingE.finish();
+    tilingE.computeAll( vin_TileGrid::at( x0A, y0A, aL, xStepsA, yStepsA ), tileL, *cutL, oxL, oyL,
+                        [ & ]( int32 txL, int32 tyL ) {
+                            return touches( regionsA, int64( x0A ) + int64( aL.wE ) * txL,
+                                            int64( y0A ) + int64( aL.hE ) * tyL, aL );
+                        } );
 }
 
 int32 vin_HmsTileMergeScanInt8Tracer::evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPointA ) const
 {
-    const vin_Int8Net* mergeL = mergeNet();
-    if( mergeL == nullptr ) throw ert_Error( "%s: merge-net missing\n", evaluateSignatureS );
+    const vin_Int8Net& mergeL = netsE.mergeOrRaise( evaluateSignatureS );
     ebs_ObjectStack& stackL = wayPointA.objectStack();
     // Everything this pass takes is taken first (see the 8-bit tile-merge
     // tracer).
@@ -187,20 +174,19 @@ int32 vin_HmsTileMergeScanInt8Tracer::evaluate( const eim_ByteImage& imageA, vlf
     vin_Int8Image& mergedL = takenL.take< vin_Int8Image >();
     ets_FloatVec& estimatesL = takenL.take< ets_FloatVec >();
     if( optimizedTilingE )
-        tilingE.merge( *mergeL, wayPointA.posE, evaluateSignatureS, mergedL, stackL );
+        tilingE.merge( mergeL, wayPointA.posE, evaluateSignatureS, mergedL, stackL );
     else
     {
-        const vin_Int8Net* tileL = tileNet();
-        if( tileL == nullptr ) throw ert_Error( "%s: tile-net missing\n", evaluateSignatureS );
+        const vin_Int8Net& tileL = netsE.tileOrRaise( evaluateSignatureS );
         if( !std::isfinite( wayPointA.posE.xE ) || !std::isfinite( wayPointA.posE.yE ) )
         {
             wayPointA.statusE = -1;
             return -1;
         }
-        const vin_ImageSize& fL = tileL->fArea();
+        const vin_ImageSize& fL = tileL.fArea();
         const vin_ImageSize aL = tileArea( fL );
         if( aL.wE == fL.wE && aL.hE == fL.hE )
-            vin_mergeTilesAt( *tileL, *mergeL, imageA, rounded( wayPointA.posE.xE ) - fL.wE,
+            vin_mergeTilesAt( tileL, mergeL, imageA, rounded( wayPointA.posE.xE ) - fL.wE,
                               rounded( wayPointA.posE.yE ) - fL.hE, evaluateSignatureS, mergedL, stackL );
         else
         {
@@ -214,7 +200,7 @@ int32 vin_HmsTileMergeScanInt8Tracer::evaluate( const eim_ByteImage& imageA, vlf
             cropL.copy( imageA, ets_IntRect( int32( xL ), int32( yL ), int32( xL + 2 * aL.wE ), int32( yL + 2 * aL.hE ) ) );
             thread_local vlf_ScaleScratch scratchS;
             vlf_scaleByteImage( cropL, double( aL.wE ) / double( fL.wE ), scaledL, scratchS );
-            vin_mergeTilesAt( *tileL, *mergeL, scaledL, 0, 0, evaluateSignatureS, mergedL, stackL );
+            vin_mergeTilesAt( tileL, mergeL, scaledL, 0, 0, evaluateSignatureS, mergedL, stackL );
         }
     }
     const double totalL = vin_softArgmax( mergedL, zeroActE, groundActE, estimatesL );

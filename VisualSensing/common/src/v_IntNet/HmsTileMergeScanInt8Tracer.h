@@ -85,8 +85,8 @@ public:
 
     bool tiled() const { return tilingE.tiled(); }
     const vin_Int8Tiling& tiling() const { return tilingE; }
-    const vin_Int8Net* tileNet() const { return ebs_cast< vin_Int8Net >( tileInUseE.get() ); }
-    const vin_Int8Net* mergeNet() const { return ebs_cast< vin_Int8Net >( mergeInUseE.get() ); }
+    const vin_Int8Net* tileNet() const { return netsE.tile(); }
+    const vin_Int8Net* mergeNet() const { return netsE.merge(); }
 
     std::array< vin_Field, 13 > fields();
     // The networks in use as after reading (code that sets the net fields
@@ -115,8 +115,7 @@ private:
     // The f area, or F when its width is 0.
     vin_ImageSize tileArea( const vin_ImageSize& frontA ) const { return fAreaE.wE == 0 ? frontA : fAreaE; }
 
-    vin_NetInUse tileInUseE;
-    vin_NetInUse mergeInUseE;
+    vin_Int8NetPair netsE;
     vin_Int8Tiling tilingE;
 };
 

@@ -67,15 +67,52 @@ void writeStack( esm_OutStream& outA, const ebs_Object& stackA, const ebs_Object
     vin_endBlock( outA );
 }
 
+// Both stacks' assignment: the source's layers are checked before anything
+// changes.
+template< class Stack >
+void assignStack( Stack& dstA, const Stack& srcA )
+{
+    vin_FieldCheck checkL;
+    srcA.checkFields( checkL );
+    vin_refuseFields( checkL, vin_AT_ASSIGNMENT, dstA );
+    dstA.layerArrE = srcA.layerArrE;
+}
+
+// Both stacks' reading: header, version and the binary array here; the
+// text body after "{" by readTextA( labels ), whose forms differ. Layers
+// that fail the check are not kept.
+template< class Stack, class ReadText >
+void readStack( Stack& stackA, esm_InStream& inA, ReadText readTextA )
+{
+    stackA.ebs_Object::read( inA );
+    ebs_version( inA, stackA.classId(), stackVersion );
+    stackA.layerArrE.free();
+    if( !inA.ascii() )
+    {
+        inA >> stackA.layerArrE;
+    }
+    else
+    {
+        inA.expect( "{" );
+        vin_Labels labelsL( inA );
+        readTextA( labelsL );
+    }
+    vin_FieldCheck checkL;
+    stackA.checkFields( checkL );
+    if( checkL.failed() ) stackA.layerArrE.free();
+    vin_refuseFields( checkL, vin_AFTER_READ, stackA, &inA );
+}
+
+void refuseEmpty( const ebs_ObjectArr& layersA, const char* signatureA )
+{
+    if( layersA.size() == 0 ) throw ert_Error( "%s:\nnetwork is empty", signatureA );
+}
+
 } // namespace
 
 vin_NetStack& vin_NetStack::operator=( const vin_NetStack& stackA )
 {
-    if( this == &stackA ) return *this;
-    vin_FieldCheck checkL;
-    stackA.checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_ASSIGNMENT, *this );
-    layerArrE = stackA.layerArrE;
+    if( this != &stackA ) assignStack( *this, stackA );
     return *this;
 }
 
@@ -92,18 +129,8 @@ esm_OutStream& vin_NetStack::write( esm_OutStream& outA ) const
 
 esm_InStream& vin_NetStack::read( esm_InStream& inA )
 {
-    ebs_Object::read( inA );
-    ebs_version( inA, classId(), stackVersion );
-    layerArrE.free();
-    if( !inA.ascii() )
-    {
-        inA >> layerArrE;
-    }
-    else
-    {
-        inA.expect( "{" );
-        vin_Labels labelsL( inA );
-        if( labelsL( "layer arr" ) )
+    readStack( *this, inA, [ & ]( vin_Labels& labelsA ) {
+        if( labelsA( "layer arr" ) )
         {
             inA >> layerArrE;
             inA.expect( "}" );
@@ -113,11 +140,7 @@ esm_InStream& vin_NetStack::read( esm_InStream& inA )
             esm_readList( inA, "}", "esm_InStream& vin_NetStack::read( esm_InStream& inA )",
                           [ & ] { layerArrE.append().read( inA ); } );
         }
-    }
-    vin_FieldCheck checkL;
-    checkFields( checkL );
-    if( checkL.failed() ) layerArrE.free();
-    vin_refuseFields( checkL, vin_AFTER_READ, *this, &inA );
+    } );
     return inA;
 }
 
@@ -128,13 +151,13 @@ const vin_Net& vin_NetStack::layer( int32 indexA ) const
 
 const vin_ImageSize& vin_NetStack::fArea() const
 {
-    if( layerArrE.size() == 0 ) throw ert_Error( "%s:\nnetwork is empty", "const vin_ImageSize& vin_NetStack::fArea() const" );
+    refuseEmpty( layerArrE, "const vin_ImageSize& vin_NetStack::fArea() const" );
     return layer( 0 ).fArea();
 }
 
 const vin_ImageSize& vin_NetStack::rArea() const
 {
-    if( layerArrE.size() == 0 ) throw ert_Error( "%s:\nnetwork is empty", "const vin_ImageSize& vin_NetStack::rArea() const" );
+    refuseEmpty( layerArrE, "const vin_ImageSize& vin_NetStack::rArea() const" );
     return layer( layerArrE.size() - 1 ).rArea();
 }
 
@@ -212,11 +235,7 @@ ebs_ObjectRef vin_NetStack::convertToInt8() const
 
 vin_Int8NetStack& vin_Int8NetStack::operator=( const vin_Int8NetStack& stackA )
 {
-    if( this == &stackA ) return *this;
-    vin_FieldCheck checkL;
-    stackA.checkFields( checkL );
-    vin_refuseFields( checkL, vin_AT_ASSIGNMENT, *this );
-    layerArrE = stackA.layerArrE;
+    if( this != &stackA ) assignStack( *this, stackA );
     return *this;
 }
 
@@ -233,27 +252,13 @@ esm_OutStream& vin_Int8NetStack::write( esm_OutStream& outA ) const
 
 esm_InStream& vin_Int8NetStack::read( esm_InStream& inA )
 {
-    ebs_Object::read( inA );
-    ebs_version( inA, classId(), stackVersion );
-    layerArrE.free();
-    if( !inA.ascii() )
-    {
-        inA >> layerArrE;
-    }
-    else
-    {
-        inA.expect( "{" );
-        vin_Labels labelsL( inA );
+    readStack( *this, inA, [ & ]( vin_Labels& labelsA ) {
         while( !inA.accept( "}" ) )
         {
-            if( !labelsL( "layer arr" ) ) inA.parseError( "'}' expected" );
+            if( !labelsA( "layer arr" ) ) inA.parseError( "'}' expected" );
             inA >> layerArrE;
         }
-    }
-    vin_FieldCheck checkL;
-    checkFields( checkL );
-    if( checkL.failed() ) layerArrE.free();
-    vin_refuseFields( checkL, vin_AFTER_READ, *this, &inA );
+    } );
     return inA;
 }
 
@@ -264,15 +269,13 @@ const vin_Int8Net& vin_Int8NetStack::layer( int32 indexA ) const
 
 const vin_ImageSize& vin_Int8NetStack::fArea() const
 {
-    if( layerArrE.size() == 0 )
-        throw ert_Error( "%s:\nnetwork is empty", "const vin_ImageSize& vin_Int8NetStack::fArea() const" );
+    refuseEmpty( layerArrE, "const vin_ImageSize& vin_Int8NetStack::fArea() const" );
     return layer( 0 ).fArea();
 }
 
 const vin_ImageSize& vin_Int8NetStack::rArea() const
 {
-    if( layerArrE.size() == 0 )
-        throw ert_Error( "%s:\nnetwork is empty", "const vin_ImageSize& vin_Int8NetStack::rArea() const" );
+    refuseEmpty( layerArrE, "const vin_ImageSize& vin_Int8NetStack::rArea() const" );
     return layer( layerArrE.size() - 1 ).rArea();
 }
 

@@ -41,6 +41,31 @@ int64 clamped( int64 vA, int32 sizeA )
     return vA < 0 ? 0 : vA >= sizeA ? sizeA - 1 : vA;
 }
 
+// The stored fields the float and the 8-bit tracer share, in their order.
+template< class Tracer >
+std::array< vin_Field, 7 > sharedFields( Tracer& tracerA )
+{
+    return { vin_Field( "tile net", "tile net =      ", tracerA.tileNetE ),
+             vin_Field( "merge net", "merge net =     ", tracerA.mergeNetE ),
+             vin_Field( "vec map", "vec map =       ", tracerA.vecMapE ),
+             vin_Field( "ref graph ref", "ref graph ref = ", tracerA.refGraphRefE ),
+             vin_Field( "specs ref", "specs ref =     ", tracerA.specsRefE ),
+             vin_Field( "act index", "act index =     ", tracerA.actIndexE ),
+             vin_Field( "rej thr", "rej thr =       ", tracerA.rejThrE ) };
+}
+
+template< class Tracer >
+void copySharedFields( Tracer& dstA, const Tracer& srcA )
+{
+    dstA.tileNetE = srcA.tileNetE;
+    dstA.mergeNetE = srcA.mergeNetE;
+    dstA.vecMapE = srcA.vecMapE;
+    dstA.refGraphRefE = srcA.refGraphRefE;
+    dstA.specsRefE = srcA.specsRefE;
+    dstA.actIndexE = srcA.actIndexE;
+    dstA.rejThrE = srcA.rejThrE;
+}
+
 } // namespace
 
 void vin_bytesToInt8( const uint8* srcA, int32 countA, int8* dstA )
@@ -177,6 +202,38 @@ void vin_NetInUse::detach( const ebs_ObjectRef& fieldA, const ebs_Object& shared
     if( entryL != nullptr && entryL->ptr() == ptrE.ptr() ) ptrE.release();
 }
 
+void vin_Int8NetPair::resolve( const ebs_ObjectRef& tileA, const ebs_ObjectRef& mergeA )
+{
+    tileE.resolve( tileA, &vin_Int8Net::staticClassId() );
+    mergeE.resolve( mergeA, &vin_Int8Net::staticClassId() );
+}
+
+void vin_Int8NetPair::attach( const ebs_ObjectRef& tileA, const ebs_ObjectRef& mergeA, const ebs_Object& sharedA )
+{
+    tileE.attach( tileA, sharedA, &vin_Int8Net::staticClassId() );
+    mergeE.attach( mergeA, sharedA, &vin_Int8Net::staticClassId() );
+}
+
+void vin_Int8NetPair::detach( const ebs_ObjectRef& tileA, const ebs_ObjectRef& mergeA, const ebs_Object& sharedA )
+{
+    tileE.detach( tileA, sharedA );
+    mergeE.detach( mergeA, sharedA );
+}
+
+const vin_Int8Net& vin_Int8NetPair::tileOrRaise( const char* signatureA ) const
+{
+    const vin_Int8Net* netL = tile();
+    if( netL == nullptr ) throw ert_Error( "%s: tile-net missing\n", signatureA );
+    return *netL;
+}
+
+const vin_Int8Net& vin_Int8NetPair::mergeOrRaise( const char* signatureA ) const
+{
+    const vin_Int8Net* netL = merge();
+    if( netL == nullptr ) throw ert_Error( "%s: merge-net missing\n", signatureA );
+    return *netL;
+}
+
 // ================================================================ scoring
 
 int32 vin_scoreOutput( const ets_FloatVec& outA, const ebs_ObjectRef& vecMapA, int32 actIndexA, float rejThrA,
@@ -216,25 +273,13 @@ vin_TileMergeScanTracer::vin_TileMergeScanTracer( const vin_TileMergeScanTracer&
 vin_TileMergeScanTracer& vin_TileMergeScanTracer::operator=( const vin_TileMergeScanTracer& tracerA )
 {
     if( this == &tracerA ) return *this;
-    tileNetE = tracerA.tileNetE;
-    mergeNetE = tracerA.mergeNetE;
-    vecMapE = tracerA.vecMapE;
-    refGraphRefE = tracerA.refGraphRefE;
-    specsRefE = tracerA.specsRefE;
-    actIndexE = tracerA.actIndexE;
-    rejThrE = tracerA.rejThrE;
+    copySharedFields( *this, tracerA );
     return *this;
 }
 
 std::array< vin_Field, 7 > vin_TileMergeScanTracer::fields()
 {
-    return { vin_Field( "tile net", "tile net =      ", tileNetE ),
-             vin_Field( "merge net", "merge net =     ", mergeNetE ),
-             vin_Field( "vec map", "vec map =       ", vecMapE ),
-             vin_Field( "ref graph ref", "ref graph ref = ", refGraphRefE ),
-             vin_Field( "specs ref", "specs ref =     ", specsRefE ),
-             vin_Field( "act index", "act index =     ", actIndexE ),
-             vin_Field( "rej thr", "rej thr =       ", rejThrE ) };
+    return sharedFields( *this );
 }
 
 esm_OutStream& vin_TileMergeScanTracer::write( esm_OutStream& outA ) const
@@ -291,11 +336,7 @@ void vin_TileMergeScanTracer::initTiling( const eim_ByteImage& srcA, int32 x0A, 
                 throw;
             }
         }
-    gridE.x0E = x0A;
-    gridE.y0E = y0A;
-    gridE.areaE = fL;
-    gridE.xStepsE = xStepsA;
-    gridE.yStepsE = yStepsA;
+    gridE = vin_TileGrid::at( x0A, y0A, fL, xStepsA, yStepsA );
     tiledE = true;
 }
 
@@ -403,13 +444,7 @@ vin_TileMergeScanInt8Tracer::vin_TileMergeScanInt8Tracer( const vin_TileMergeSca
 vin_TileMergeScanInt8Tracer& vin_TileMergeScanInt8Tracer::operator=( const vin_TileMergeScanInt8Tracer& tracerA )
 {
     if( this == &tracerA ) return *this;
-    tileNetE = tracerA.tileNetE;
-    mergeNetE = tracerA.mergeNetE;
-    vecMapE = tracerA.vecMapE;
-    refGraphRefE = tracerA.refGraphRefE;
-    specsRefE = tracerA.specsRefE;
-    actIndexE = tracerA.actIndexE;
-    rejThrE = tracerA.rejThrE;
+    copySharedFields( *this, tracerA );
     optimizedTilingE = tracerA.optimizedTilingE;
     resolve();
     return *this;
@@ -417,13 +452,8 @@ vin_TileMergeScanInt8Tracer& vin_TileMergeScanInt8Tracer::operator=( const vin_T
 
 std::array< vin_Field, 8 > vin_TileMergeScanInt8Tracer::fields()
 {
-    return { vin_Field( "tile net", "tile net =      ", tileNetE ),
-             vin_Field( "merge net", "merge net =     ", mergeNetE ),
-             vin_Field( "vec map", "vec map =       ", vecMapE ),
-             vin_Field( "ref graph ref", "ref graph ref = ", refGraphRefE ),
-             vin_Field( "specs ref", "specs ref =     ", specsRefE ),
-             vin_Field( "act index", "act index =     ", actIndexE ),
-             vin_Field( "rej thr", "rej thr =       ", rejThrE ),
+    const std::array< vin_Field, 7 > sharedL = sharedFields( *this );
+    return { sharedL[ 0 ], sharedL[ 1 ], sharedL[ 2 ], sharedL[ 3 ], sharedL[ 4 ], sharedL[ 5 ], sharedL[ 6 ],
              vin_Field( "optimized tiling", "optimized tiling = ", optimizedTilingE ) };
 }
 
@@ -451,20 +481,17 @@ esm_InStream& vin_TileMergeScanInt8Tracer::read( esm_InStream& inA )
 
 void vin_TileMergeScanInt8Tracer::resolve()
 {
-    tileInUseE.resolve( tileNetE, &vin_Int8Net::staticClassId() );
-    mergeInUseE.resolve( mergeNetE, &vin_Int8Net::staticClassId() );
+    netsE.resolve( tileNetE, mergeNetE );
 }
 
 void vin_TileMergeScanInt8Tracer::attachSharedData( const ebs_Object& sharedDataA )
 {
-    tileInUseE.attach( tileNetE, sharedDataA, &vin_Int8Net::staticClassId() );
-    mergeInUseE.attach( mergeNetE, sharedDataA, &vin_Int8Net::staticClassId() );
+    netsE.attach( tileNetE, mergeNetE, sharedDataA );
 }
 
 void vin_TileMergeScanInt8Tracer::detachSharedData( const ebs_Object& sharedDataA )
 {
-    tileInUseE.detach( tileNetE, sharedDataA );
-    mergeInUseE.detach( mergeNetE, sharedDataA );
+    netsE.detach( tileNetE, mergeNetE, sharedDataA );
 }
 
 void vin_TileMergeScanInt8Tracer::getRefGraph( egp_SpatialGraph& graphA ) const
@@ -483,30 +510,17 @@ void vin_TileMergeScanInt8Tracer::initTiling( const eim_ByteImage& srcA, int32 x
 {
     if( !optimizedTilingE ) return;
     tilingE.clear();
-    const vin_Int8Net* tileL = tileNet();
-    const vin_Int8Net* mergeL = mergeNet();
-    if( tileL == nullptr ) throw ert_Error( "%s: tile-net missing\n", int8TilingSignatureS );
-    if( mergeL == nullptr ) throw ert_Error( "%s: merge-net missing\n", int8TilingSignatureS );
-    const vin_ImageSize& fL = tileL->fArea();
-    vin_checkTiling( int8TilingSignatureS, fL, tileL->rArea(), mergeL->fArea(), xStepA, yStepA, xStepsA, yStepsA );
-    vin_TileGrid gridL;
-    gridL.x0E = x0A;
-    gridL.y0E = y0A;
-    gridL.areaE = fL;
-    gridL.xStepsE = xStepsA;
-    gridL.yStepsE = yStepsA;
-    tilingE.start( gridL, tileL->rArea() );
-    for( int32 tyL = 0; tyL <= yStepsA; ++tyL )
-        for( int32 txL = 0; txL <= xStepsA; ++txL )
-            tilingE.compute( *tileL, srcA, int64( x0A ) + int64( fL.wE ) * txL, int64( y0A ) + int64( fL.hE ) * tyL, txL,
-                             tyL );
-    tilingE.finish();
+    const vin_Int8Net& tileL = netsE.tileOrRaise( int8TilingSignatureS );
+    const vin_Int8Net& mergeL = netsE.mergeOrRaise( int8TilingSignatureS );
+    const vin_ImageSize& fL = tileL.fArea();
+    vin_checkTiling( int8TilingSignatureS, fL, tileL.rArea(), mergeL.fArea(), xStepA, yStepA, xStepsA, yStepsA );
+    tilingE.computeAll( vin_TileGrid::at( x0A, y0A, fL, xStepsA, yStepsA ), tileL, srcA, x0A, y0A,
+                        []( int32, int32 ) { return true; } );
 }
 
 int32 vin_TileMergeScanInt8Tracer::evaluate( const eim_ByteImage& imageA, vlf_WayPoint& wayPointA ) const
 {
-    const vin_Int8Net* mergeL = mergeNet();
-    if( mergeL == nullptr ) throw ert_Error( "%s: merge-net missing\n", int8EvaluateSignatureS );
+    const vin_Int8Net& mergeL = netsE.mergeOrRaise( int8EvaluateSignatureS );
     ebs_ObjectStack& stackL = wayPointA.objectStack();
     // Everything this pass takes is taken first: the networks' temporaries
     // then lie above it, in the same slots every time.
@@ -515,18 +529,17 @@ int32 vin_TileMergeScanInt8Tracer::evaluate( const eim_ByteImage& imageA, vlf_Wa
     ets_FloatVec& outL = takenL.take< ets_FloatVec >();
     ets_FloatVec& mappedL = takenL.take< ets_FloatVec >();
     if( optimizedTilingE )
-        tilingE.merge( *mergeL, wayPointA.posE, int8EvaluateSignatureS, mergedL, stackL );
+        tilingE.merge( mergeL, wayPointA.posE, int8EvaluateSignatureS, mergedL, stackL );
     else
     {
-        const vin_Int8Net* tileL = tileNet();
-        if( tileL == nullptr ) throw ert_Error( "%s: tile-net missing\n", int8EvaluateSignatureS );
+        const vin_Int8Net& tileL = netsE.tileOrRaise( int8EvaluateSignatureS );
         if( !std::isfinite( wayPointA.posE.xE ) || !std::isfinite( wayPointA.posE.yE ) )
         {
             wayPointA.statusE = -1;
             return -1;
         }
-        const vin_ImageSize& fL = tileL->fArea();
-        vin_mergeTilesAt( *tileL, *mergeL, imageA, std::llrint( double( wayPointA.posE.xE ) ) - fL.wE,
+        const vin_ImageSize& fL = tileL.fArea();
+        vin_mergeTilesAt( tileL, mergeL, imageA, std::llrint( double( wayPointA.posE.xE ) ) - fL.wE,
                           std::llrint( double( wayPointA.posE.yE ) ) - fL.hE, int8EvaluateSignatureS, mergedL, stackL );
     }
     mergedL.toFloat( outL );

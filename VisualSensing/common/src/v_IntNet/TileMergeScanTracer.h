@@ -70,6 +70,17 @@ struct vin_TileGrid
     // grid of i x j positions", since the merge net would read outside the
     // tile-output image.
     void position( const ets_Float2DVec& posA, const char* signatureA, int32& iA, int32& jA ) const;
+
+    static vin_TileGrid at( int32 x0A, int32 y0A, const vin_ImageSize& areaA, int32 xStepsA, int32 yStepsA )
+    {
+        vin_TileGrid gridL;
+        gridL.x0E = x0A;
+        gridL.y0E = y0A;
+        gridL.areaE = areaA;
+        gridL.xStepsE = xStepsA;
+        gridL.yStepsE = yStepsA;
+        return gridL;
+    }
 };
 
 // The checks of a tiling, in order (signatureA the tracer's initTiling):
@@ -120,6 +131,26 @@ private:
     ebs_ObjectPtr ptrE;
 };
 
+// The tile net and the merge net in use of an 8-bit tile-merge tracer, from
+// its two net fields (vin_Int8Net only).
+class vin_Int8NetPair
+{
+public:
+    void resolve( const ebs_ObjectRef& tileA, const ebs_ObjectRef& mergeA );
+    void attach( const ebs_ObjectRef& tileA, const ebs_ObjectRef& mergeA, const ebs_Object& sharedA );
+    void detach( const ebs_ObjectRef& tileA, const ebs_ObjectRef& mergeA, const ebs_Object& sharedA );
+    const vin_Int8Net* tile() const { return ebs_cast< vin_Int8Net >( tileE.get() ); }
+    const vin_Int8Net* merge() const { return ebs_cast< vin_Int8Net >( mergeE.get() ); }
+    // The network in use, or "<signatureA>: tile-net missing\n" (and
+    // "...: merge-net missing\n").
+    const vin_Int8Net& tileOrRaise( const char* signatureA ) const;
+    const vin_Int8Net& mergeOrRaise( const char* signatureA ) const;
+
+private:
+    vin_NetInUse tileE;
+    vin_NetInUse mergeE;
+};
+
 // The tiling of the 8-bit tile-merge tracers: the grid and the
 // tile-output image, with the work images and the object stack of the tile
 // net kept for the next scan. Not copied with a tracer.
@@ -144,6 +175,21 @@ public:
     // at ( R.w txA, R.h tyA ). A tile net that raises leaves no tiling.
     void compute( const vin_Int8Net& tileA, const eim_ByteImage& imageA, int64 xA, int64 yA, int32 txA, int32 tyA );
     void finish() { tiledE = true; }
+    // start, then compute for every tile ( tx, ty ) of the grid that keepA(
+    // tx, ty ) wants, its input at ( xA + F.w tx, yA + F.h ty ) of imageA,
+    // then finish.
+    template< class Keep >
+    void computeAll( const vin_TileGrid& gridA, const vin_Int8Net& tileA, const eim_ByteImage& imageA, int64 xA,
+                     int64 yA, Keep keepA )
+    {
+        start( gridA, tileA.rArea() );
+        const vin_ImageSize& fL = tileA.fArea();
+        for( int32 tyL = 0; tyL <= gridA.yStepsE; ++tyL )
+            for( int32 txL = 0; txL <= gridA.xStepsE; ++txL )
+                if( keepA( txL, tyL ) )
+                    compute( tileA, imageA, xA + int64( fL.wE ) * txL, yA + int64( fL.hE ) * tyL, txL, tyL );
+        finish();
+    }
     // The merge net's output at the way point's grid position into outA
     // (sized to its rear area): its pass reads the tile-output image from
     // ( merge front width / 2 i, merge front height / 2 j ). Raises
@@ -323,8 +369,8 @@ public:
 
     bool tiled() const { return tilingE.tiled(); }
     const vin_Int8Tiling& tiling() const { return tilingE; }
-    const vin_Int8Net* tileNet() const { return ebs_cast< vin_Int8Net >( tileInUseE.get() ); }
-    const vin_Int8Net* mergeNet() const { return ebs_cast< vin_Int8Net >( mergeInUseE.get() ); }
+    const vin_Int8Net* tileNet() const { return netsE.tile(); }
+    const vin_Int8Net* mergeNet() const { return netsE.merge(); }
 
     std::array< vin_Field, 8 > fields();
     // The networks in use as after reading (code that sets the net fields
@@ -341,9 +387,7 @@ public:
     bool optimizedTilingE = true;
 
 private:
-
-    vin_NetInUse tileInUseE;
-    vin_NetInUse mergeInUseE;
+    vin_Int8NetPair netsE;
     vin_Int8Tiling tilingE;
 };
 
