@@ -51,11 +51,10 @@ vde_DetectorModule& vde_DetectorModule::operator=( const vde_DetectorModule& mod
 {
     if( this == &moduleA ) return *this;
     epi_Module::operator=( moduleA );
-    detectorE = moduleA.detectorE;
-    sharedDataE = moduleA.sharedDataE;
+    linkE = moduleA.linkE;
     scanRegionE = moduleA.scanRegionE;
     for( const auto& flagL : flagsS ) this->*flagL.member = moduleA.*flagL.member;
-    attachShared();
+    linkE.attachShared();
     return *this;
 }
 
@@ -67,25 +66,12 @@ epi_Module& vde_DetectorModule::operator=( const epi_Module& moduleA )
 
 void vde_DetectorModule::detector( const ebs_Object& detectorA )
 {
-    detectorE = detectorA;
-    attachShared();
+    linkE.processor( detectorA );
 }
 
 void vde_DetectorModule::sharedData( const ebs_Object& sharedA )
 {
-    sharedDataE = sharedA;
-    attachShared();
-}
-
-vde_Detector* vde_DetectorModule::detectorPtr() const
-{
-    return ebs_cast< vde_Detector >( detectorE.objectPtr() );
-}
-
-void vde_DetectorModule::attachShared()
-{
-    vde_Detector* detectorL = detectorPtr();
-    if( detectorL != nullptr && !sharedDataE.isNull() ) detectorL->attachSharedData( *sharedDataE.objectPtr() );
+    linkE.sharedData( sharedA );
 }
 
 // ================================================================ stored form
@@ -96,16 +82,16 @@ esm_OutStream& vde_DetectorModule::write( esm_OutStream& outA ) const
     ebs_writeVersion( outA, classId(), detectorModuleVersion );
     if( !outA.ascii() )
     {
-        detectorE.write( outA );
-        sharedDataE.write( outA );
+        linkE.processorE.write( outA );
+        linkE.sharedDataE.write( outA );
         outA << scanRegionE;
         vde_writeFlags( outA, flagsS, *this );
         return outA;
     }
     outA.write( "detector =                 " );
-    detectorE.write( outA );
+    linkE.processorE.write( outA );
     outA.write( "\nshared data =              " );
-    sharedDataE.write( outA );
+    linkE.sharedDataE.write( outA );
     outA.write( "\nscan region =              " );
     outA << scanRegionE;
     outA.write( "\n" );
@@ -118,31 +104,31 @@ esm_InStream& vde_DetectorModule::read( esm_InStream& inA )
     epi_Module::read( inA );
     const int32 versionL = ebs_version( inA, classId(), detectorModuleVersion );
     // Fields a stream may lack read as their defaults.
-    sharedDataE.clear();
+    linkE.sharedDataE.clear();
     scanRegionE = ets_IntRect();
     allowMaxObjectsChangeE = false;
     const size_t flagsL = versionL >= 101 ? flagCount : flagCount - 1;
     if( inA.ascii() )
     {
         inA.expect( "detector =" );
-        detectorE.read( inA );
-        if( inA.accept( "shared data =" ) ) sharedDataE.read( inA );
+        linkE.processorE.read( inA );
+        if( inA.accept( "shared data =" ) ) linkE.sharedDataE.read( inA );
         if( inA.accept( "scan region =" ) ) inA >> scanRegionE;
     }
     else
     {
-        detectorE.read( inA );
-        if( versionL >= 102 ) sharedDataE.read( inA );
+        linkE.processorE.read( inA );
+        if( versionL >= 102 ) linkE.sharedDataE.read( inA );
         inA >> scanRegionE;
     }
     vde_readFlags( inA, flagsS, *this, flagsL );
-    attachShared();
+    linkE.attachShared();
     return inA;
 }
 
 void vde_DetectorModule::embed()
 {
-    if( ebs_Object* detectorL = detectorE.objectPtr() ) detectorL->embed();
+    if( ebs_Object* detectorL = linkE.processorE.objectPtr() ) detectorL->embed();
 }
 
 // ================================================================ commands
@@ -162,7 +148,7 @@ const void* vde_DetectorModule::execute( const ebs_String& commandA, const void*
         scanRegionE = vde_regionArgument( argPtrA, executeSignature );
         return nullptr;
     }
-    vde_Detector* detectorL = detectorPtr();
+    vde_Detector* detectorL = linkE.get();
     if( detectorL == nullptr ) throw ert_Error( "%s:\ndetector is missing", executeSignature );
     if( !vde_applySharedCommand( commandL->action, argPtrA, *detectorL ) && commandL->action == Action::maxObjects )
         detectorL->setMaxObjects( vde_argument< int32 >( argPtrA, 0 ) );
@@ -179,11 +165,11 @@ const eim_Image& vde_DetectorModule::frame() const
 void vde_DetectorModule::inProcess() const
 {
     const char* signatureL = "void vde_DetectorModule::inProcess() const";
-    if( detectorE.isNull() ) throw ert_Error( "%s:\ndetector is missing", signatureL );
-    const vde_Detector* detectorL = detectorPtr();
+    if( linkE.processorE.isNull() ) throw ert_Error( "%s:\ndetector is missing", signatureL );
+    const vde_Detector* detectorL = linkE.get();
     if( detectorL == nullptr )
         throw ert_Error( "%s:\nincorrect detector attached (%s); must be vde_Detector", signatureL,
-                         detectorE.objectPtr()->classId().name() );
+                         linkE.processorE.objectPtr()->classId().name() );
     privateItemsE = dcr().items();
     epi_CommonDCR::removeDetectionData( privateItemsE );
     const eim_Image& frameL = frame();
@@ -207,7 +193,7 @@ void vde_DetectorModule::outProcess() const
         return;
     }
     // The detector may have been replaced since in.
-    const vde_Detector* detectorPtrL = detectorPtr();
+    const vde_Detector* detectorPtrL = linkE.get();
     if( detectorPtrL == nullptr ) throw ert_Error( "%s:\ndetector is missing", signatureL );
     const vde_Detector& detectorL = *detectorPtrL;
     const vde_DetInfo& infoL = detectionsE[ orderE[ cursorE ] ];

@@ -9,6 +9,7 @@
 #include "Tensor/Rect.h"
 #include "v_Detector/ClassRegistry.h"
 #include "v_Detector/DetInfo.h"
+#include "v_Detector/ModuleCommand.h"
 
 // The module of a still-image face detector: for each carrier it runs its
 // vde_Detector on the carrier's image within its scan region, orders the
@@ -71,6 +72,8 @@
 // (attachSharedData) when both are there.
 //
 // Threads: one thread at a time, like every module.
+class vde_Detector;
+
 class vde_DetectorModule : public ebs_Class< vde_DetectorModule, vde_ID_DETECTOR_MODULE, epi_Module >
 {
 public:
@@ -101,10 +104,10 @@ public:
     bool canExecute( const ebs_String& commandA ) const override;
 
     // ---- the model's parts
-    const ebs_ObjectRef& detector() const { return detectorE; }
+    const ebs_ObjectRef& detector() const { return linkE.processorE; }
     // Holds a clone of the detector (and attaches the shared data).
     void detector( const ebs_Object& detectorA );
-    const ebs_ObjectRef& sharedData() const { return sharedDataE; }
+    const ebs_ObjectRef& sharedData() const { return linkE.sharedDataE; }
     void sharedData( const ebs_Object& sharedA );
     // The rectangle scanned; (0, 0, 0, 0) scans the whole image.
     const ets_IntRect& scanRegion() const { return scanRegionE; }
@@ -122,13 +125,9 @@ public:
     bool allowMaxObjectsChangeE = false;
 
 private:
-    // The attached detector, or null.
-    class vde_Detector* detectorPtr() const;
-    void attachShared();
     const eim_Image& frame() const;
 
-    ebs_ObjectRef detectorE;
-    ebs_ObjectRef sharedDataE;
+    vde_ProcessorLink< vde_Detector > linkE;
     ets_IntRect scanRegionE;
 
     mutable vde_DetInfoArr detectionsE;

@@ -6,16 +6,45 @@
 #include <cstring>
 
 #include "Basic/InStream.h"
+#include "Basic/ObjectRef.h"
 #include "Basic/ObjectSet.h"
 #include "Basic/OutStream.h"
 #include "Basic/String.h"
 #include "Image/SegmLCByteImage.h"
 #include "Processing/CommonDCR.h"
 
-// What the detector and the tracker module share: their command tables,
-// the reading of argument blocks, the commands that reach a detector or a
-// tracker through setters of the same names, their allow-change flags and
-// the frame handed on.
+// What the detector and the tracker module share: the processor and the
+// shared data they hold, their command tables, the reading of argument
+// blocks, the commands that reach a detector or a tracker through setters of
+// the same names, their allow-change flags and the frame handed on.
+
+// A module's detector or tracker and the shared data handed to it (both
+// held as clones): whenever either is set the shared data is attached to
+// the processor (attachSharedData) when both are there.
+template< class Processor >
+struct vde_ProcessorLink
+{
+    ebs_ObjectRef processorE;
+    ebs_ObjectRef sharedDataE;
+
+    // The processor, or null for none or an object of another class.
+    Processor* get() const { return ebs_cast< Processor >( processorE.objectPtr() ); }
+    void attachShared() const
+    {
+        Processor* processorL = get();
+        if( processorL != nullptr && !sharedDataE.isNull() ) processorL->attachSharedData( *sharedDataE.objectPtr() );
+    }
+    void processor( const ebs_Object& processorA )
+    {
+        processorE = processorA;
+        attachShared();
+    }
+    void sharedData( const ebs_Object& sharedA )
+    {
+        sharedDataE = sharedA;
+        attachShared();
+    }
+};
 
 // What a command does with its argument block.
 enum class vde_CommandAction

@@ -55,11 +55,10 @@ vde_TrackerModule& vde_TrackerModule::operator=( const vde_TrackerModule& module
 {
     if( this == &moduleA ) return *this;
     epi_Module::operator=( moduleA );
-    trackerE = moduleA.trackerE;
-    sharedDataE = moduleA.sharedDataE;
+    linkE = moduleA.linkE;
     for( const auto& flagL : flagsS ) this->*flagL.member = moduleA.*flagL.member;
     boxParamE = moduleA.boxParamE;
-    attachShared();
+    linkE.attachShared();
     return *this;
 }
 
@@ -71,25 +70,12 @@ epi_Module& vde_TrackerModule::operator=( const epi_Module& moduleA )
 
 void vde_TrackerModule::tracker( const ebs_Object& trackerA )
 {
-    trackerE = trackerA;
-    attachShared();
+    linkE.processor( trackerA );
 }
 
 void vde_TrackerModule::sharedData( const ebs_Object& sharedA )
 {
-    sharedDataE = sharedA;
-    attachShared();
-}
-
-vde_Tracker* vde_TrackerModule::trackerPtr() const
-{
-    return ebs_cast< vde_Tracker >( trackerE.objectPtr() );
-}
-
-void vde_TrackerModule::attachShared()
-{
-    vde_Tracker* trackerL = trackerPtr();
-    if( trackerL != nullptr && !sharedDataE.isNull() ) trackerL->attachSharedData( *sharedDataE.objectPtr() );
+    linkE.sharedData( sharedA );
 }
 
 // ================================================================ stored form
@@ -100,16 +86,16 @@ esm_OutStream& vde_TrackerModule::write( esm_OutStream& outA ) const
     ebs_writeVersion( outA, classId(), trackerModuleVersion );
     if( !outA.ascii() )
     {
-        trackerE.write( outA );
-        sharedDataE.write( outA );
+        linkE.processorE.write( outA );
+        linkE.sharedDataE.write( outA );
         vde_writeFlags( outA, flagsS, *this );
         outA << boxParamE;
         return outA;
     }
     outA.write( "tracker =                  " );
-    trackerE.write( outA );
+    linkE.processorE.write( outA );
     outA.write( "\nshared data =              " );
-    sharedDataE.write( outA );
+    linkE.sharedDataE.write( outA );
     outA.write( "\n" );
     vde_writeFlags( outA, flagsS, *this );
     outA.write( "box param =                " );
@@ -125,31 +111,31 @@ esm_InStream& vde_TrackerModule::read( esm_InStream& inA )
     if( inA.ascii() )
     {
         inA.expect( "tracker =" );
-        trackerE.read( inA );
+        linkE.processorE.read( inA );
         if( inA.accept( "shared data =" ) )
-            sharedDataE.read( inA );
+            linkE.sharedDataE.read( inA );
         else
-            sharedDataE.clear();
+            linkE.sharedDataE.clear();
         vde_readFlags( inA, flagsS, *this );
         inA.expect( "box param =" );
     }
     else
     {
-        trackerE.read( inA );
+        linkE.processorE.read( inA );
         if( versionL >= 102 )
-            sharedDataE.read( inA );
+            linkE.sharedDataE.read( inA );
         else
-            sharedDataE.clear();
+            linkE.sharedDataE.clear();
         vde_readFlags( inA, flagsS, *this );
     }
     inA >> boxParamE;
-    attachShared();
+    linkE.attachShared();
     return inA;
 }
 
 void vde_TrackerModule::embed()
 {
-    if( ebs_Object* trackerL = trackerE.objectPtr() ) trackerL->embed();
+    if( ebs_Object* trackerL = linkE.processorE.objectPtr() ) trackerL->embed();
 }
 
 // ================================================================ commands
@@ -168,7 +154,7 @@ const void* vde_TrackerModule::execute( const ebs_String& commandA, const void* 
         throw ert_Error( "%s:\nargPtrA == NULL", executeSignature );
     ets_IntRect regionL;
     if( commandL->action == Action::region ) regionL = vde_regionArgument( argPtrA, executeSignature );
-    vde_Tracker* trackerL = trackerPtr();
+    vde_Tracker* trackerL = linkE.get();
     if( trackerL == nullptr ) throw ert_Error( "%s:\ndetector is missing", executeSignature );
     if( vde_applySharedCommand( commandL->action, argPtrA, *trackerL ) ) return nullptr;
     switch( commandL->action )
@@ -192,11 +178,11 @@ const eim_Image& vde_TrackerModule::frame() const
 void vde_TrackerModule::inProcess() const
 {
     const char* signatureL = "void vde_TrackerModule::inProcess() const";
-    if( trackerE.isNull() ) throw ert_Error( "%s:\ndetector is missing", signatureL );
-    const vde_Tracker* trackerL = trackerPtr();
+    if( linkE.processorE.isNull() ) throw ert_Error( "%s:\ndetector is missing", signatureL );
+    const vde_Tracker* trackerL = linkE.get();
     if( trackerL == nullptr )
         throw ert_Error( "%s:\nincorrect tracker attached (%s); must be vde_Tracker", signatureL,
-                         trackerE.objectPtr()->classId().name() );
+                         linkE.processorE.objectPtr()->classId().name() );
     const epi_CommonDCR& dcrL = dcr();
     privateItemsE = dcrL.items();
     epi_CommonDCR::removeDetectionData( privateItemsE );

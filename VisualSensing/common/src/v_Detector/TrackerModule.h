@@ -7,6 +7,7 @@
 #include "Processing/Module.h"
 #include "v_Detector/BoxParam.h"
 #include "v_Detector/ClassRegistry.h"
+#include "v_Detector/ModuleCommand.h"
 #include "v_Detector/TrackInfo.h"
 
 // The module a tracking model holds: it passes each frame of the carrier it
@@ -63,6 +64,8 @@
 // handed to the tracker (attachSharedData) when both are there.
 //
 // Threads: one thread at a time, like every module.
+class vde_Tracker;
+
 class vde_TrackerModule : public ebs_Class< vde_TrackerModule, vde_ID_TRACKER_MODULE, epi_Module >
 {
 public:
@@ -93,10 +96,10 @@ public:
     bool canExecute( const ebs_String& commandA ) const override;
 
     // ---- the model's parts
-    const ebs_ObjectRef& tracker() const { return trackerE; }
+    const ebs_ObjectRef& tracker() const { return linkE.processorE; }
     // Holds a clone of the tracker (and attaches the shared data).
     void tracker( const ebs_Object& trackerA );
-    const ebs_ObjectRef& sharedData() const { return sharedDataE; }
+    const ebs_ObjectRef& sharedData() const { return linkE.sharedDataE; }
     void sharedData( const ebs_Object& sharedA );
     const vde_BoxParam& boxParam() const { return boxParamE; }
     void boxParam( const vde_BoxParam& paramA ) { boxParamE = paramA; }
@@ -113,14 +116,10 @@ public:
     bool allowQualityChangeE = false;
 
 private:
-    // The attached tracker, or null.
-    class vde_Tracker* trackerPtr() const;
-    void attachShared();
     // The frame of the working carrier (the Y image or the camera frame).
     const eim_Image& frame() const;
 
-    ebs_ObjectRef trackerE;
-    ebs_ObjectRef sharedDataE;
+    vde_ProcessorLink< vde_Tracker > linkE;
     vde_BoxParam boxParamE;
 
     mutable vde_TrackInfoArr resultsE;

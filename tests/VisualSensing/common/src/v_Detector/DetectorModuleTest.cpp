@@ -13,6 +13,7 @@
 #include "support/MemStreams.h"
 #include "support/TestDetectors.h"
 #include "support/VisionTestLibs.h"
+#include "ModuleTest.h"
 #include "v_Detector/DetectorModule.h"
 
 namespace
@@ -20,20 +21,11 @@ namespace
 
 using Call = vyp_RecordingDetector::Call;
 
-class DetectorModuleTest : public ::testing::Test
+class DetectorModuleTest : public ModuleTest
 {
-protected:
-    void SetUp() override { vlfTestInit(); }
 };
 
 const char* executeSignature = "const void* vde_DetectorModule::execute( const ebs_String& commandA, const void* argPtrA )";
-
-std::string noFunction( const char* commandA )
-{
-    return std::string( "ert_Error virtual void* epi_Module::execute( const ebs_String& commandA, void* ): no function "
-                        "matches command '" ) +
-           commandA + "'";
-}
 
 // A detection at ( x, y ) of scale s with the activity and angles given.
 vde_DetInfo detection( float xA, float yA, float sA, float actA, float rollA = 0, float tiltA = 0, float panA = 0 )
@@ -58,18 +50,6 @@ vde_DetectorModule moduleWith( const std::vector< vde_DetInfo >& answersA, bool 
 vyp_RecordingDetector& recorder( const vde_DetectorModule& moduleA )
 {
     return *ebs_cast< vyp_RecordingDetector >( moduleA.detector().objectPtr() );
-}
-
-// A 16 x 8 NV21 frame as a camera hands it over, in an approved carrier.
-epi_CommonDCR frameCarrier( bool colourA )
-{
-    static const std::vector< uint8 > frameS( 16 * 8 * 3 / 2, 90 );
-    epi_CommonDCR carrierL;
-    const uint8* vuL = frameS.data() + 16 * 8;
-    carrierL.putImage( 16, 8, frameS.data(), 1, 16, vuL + 1, 2, 16, vuL, 2, 16,
-                       colourA ? epi_YUV_420_888_NV21 : epi_GRAY_BYTE );
-    carrierL.approved( true );
-    return carrierL;
 }
 
 struct Result

@@ -15,6 +15,7 @@
 #include "support/MemStreams.h"
 #include "support/TestDetectors.h"
 #include "support/VisionTestLibs.h"
+#include "ModuleTest.h"
 #include "v_Detector/Pose.h"
 #include "v_Detector/TrackerModule.h"
 
@@ -23,20 +24,11 @@ namespace
 
 using Call = vyp_RecordingTracker::Call;
 
-class TrackerModuleTest : public ::testing::Test
+class TrackerModuleTest : public ModuleTest
 {
-protected:
-    void SetUp() override { vlfTestInit(); }
 };
 
 const char* executeSignature = "const void* vde_TrackerModule::execute( const ebs_String& commandA, const void* argPtrA )";
-
-std::string noFunction( const char* commandA )
-{
-    return std::string( "ert_Error virtual void* epi_Module::execute( const ebs_String& commandA, void* ): no function "
-                        "matches command '" ) +
-           commandA + "'";
-}
 
 // A module with a recording tracker (no scripts) and every flag as given.
 vde_TrackerModule moduleWithFlags( bool flagsA )
@@ -82,18 +74,6 @@ std::string trackerModel( bool colourA )
            "allow smoothness change = false\n"
            "allow quality change = false\n"
            "box param = vde_BoxParam 1.01 aspect ratio = 1 scale = 1 offset = ( 0, 0 )\n";
-}
-
-// A 16 x 8 NV21 frame as a camera hands it over, in an approved carrier.
-epi_CommonDCR frameCarrier( bool colourA )
-{
-    static const std::vector< uint8 > frameS( 16 * 8 * 3 / 2, 90 );
-    epi_CommonDCR carrierL;
-    const uint8* vuL = frameS.data() + 16 * 8;
-    carrierL.putImage( 16, 8, frameS.data(), 1, 16, vuL + 1, 2, 16, vuL, 2, 16,
-                       colourA ? epi_YUV_420_888_NV21 : epi_GRAY_BYTE );
-    carrierL.approved( true );
-    return carrierL;
 }
 
 struct Result
