@@ -15,9 +15,9 @@ trap 'rm -rf "$work"' EXIT
 ls "$work"/frame-*.pgm > /dev/null
 
 # detect: both faces of frame 0, their centres (97.5, 187.5) and (457.5,
-# 97.5), are boxed, face 0 by the best box; the stand-in face model also
-# boxes parts of the photograph (counted, not refused); the image with the
-# boxes drawn.
+# 97.5), are boxed once each, face 0 by the best box; the face model also
+# boxes one patch of the photograph, and no more; the image with the boxes
+# drawn.
 "${run[@]}" "$demo" detect -o "$work" "$models/face-detector.txt" "$work/frame-00.pgm" | tee "$work/detect.txt"
 awk -v f="$work/frame-00.pgm" '
   $1 != f || $2 != "box" || $7 != "roll" || $9 != "confidence" { print "unexpected line: " $0; bad = 1; next }
@@ -29,7 +29,7 @@ awk -v f="$work/frame-00.pgm" '
   }
   END {
     print "detect: face 0 boxed " a + 0 ", face 1 boxed " b + 0 ", other boxes " n + 0
-    if( bad || a < 1 || b < 1 || !best ) exit 1
+    if( bad || a != 1 || b != 1 || n > 1 || !best ) exit 1
   }' "$work/detect.txt"
 head -c 2 "$work/frame-00-faces.ppm" | grep -q P6
 
