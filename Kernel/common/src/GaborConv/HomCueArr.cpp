@@ -111,7 +111,9 @@ esm_InStream& egc_HomCueArrBase< Derived, Jet >::readArr( esm_InStream& inA )
         if( inA.ascii() ) inA.expect( "cue data:" );
         typename Jet::EntryArr storageL;
         inA >> storageL;
-        if( countL < 0 || int64( countL ) * bankL.size() != storageL.size() )
+        // Cues of a bank without kernels hold nothing, so their count alone
+        // would drive every loop over the array.
+        if( countL < 0 || int64( countL ) * bankL.size() != storageL.size() || ( bankL.size() == 0 && countL > 0 ) )
             inA.parseError( "%s:\n%i entries for %i cues of %i kernels", signatureL, storageL.size(), countL,
                             bankL.size() );
         viewE.bank( bankL );

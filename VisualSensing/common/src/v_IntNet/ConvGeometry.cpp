@@ -55,7 +55,10 @@ int64 vin_cappedProduct( int64 aA, int64 bA )
 vin_ImageSize vin_patchOf( int32 bundleA, const vin_ImageSize& kernelA )
 {
     const int64 widthL = int64( bundleA ) * kernelA.wE;
-    if( bundleA < 0 || kernelA.wE < 0 || kernelA.hE < 0 || widthL * kernelA.hE > INT32_MAX ) return vin_ImageSize( -1, -1 );
+    // The width first: a width beyond int32 times a large height would
+    // overflow the product.
+    if( bundleA < 0 || kernelA.wE < 0 || kernelA.hE < 0 || widthL > INT32_MAX || widthL * kernelA.hE > INT32_MAX )
+        return vin_ImageSize( -1, -1 );
     return vin_ImageSize( int32( widthL ), kernelA.hE );
 }
 

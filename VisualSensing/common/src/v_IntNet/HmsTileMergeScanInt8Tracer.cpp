@@ -158,8 +158,7 @@ void vin_HmsTileMergeScanInt8Tracer::initTiling( const eim_ByteImage& srcA, int3
         if( pixelsL > double( vin_MAX_TILE_VALUES ) )
             throw ert_Error( "%s:\nthe image rescaled by %g holds more than %lli pixels", tilingSignatureS, sL,
                              static_cast< long long >( vin_MAX_TILE_VALUES ) );
-        vlf_scaleByteImage( srcA, 1.0 / sL, tilingE.scaled() );
-        cutL = &tilingE.scaled();
+        cutL = &tilingE.scaled( srcA, 1.0 / sL );
         oxL = std::llrint( double( x0A ) * sL );
         oyL = std::llrint( double( y0A ) * sL );
     }

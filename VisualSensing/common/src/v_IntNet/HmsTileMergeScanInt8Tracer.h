@@ -101,6 +101,8 @@ public:
     bool optimizedTilingE = true;
     // Stored only.
     float oneActE = 1.0f;
+    // The read-out's: activation subtracted before weighting, initial weight
+    // of every row, factor from the total weight to the activity.
     float zeroActE = 0.0f;
     float groundActE = 0.1f;
     float wpaSclE = 1.0f;

@@ -318,6 +318,12 @@ int32 vin_TileMergeScanTracer::evaluate( const eim_ByteImage&, vlf_WayPoint& way
 
 // ================================================================ 8-bit tiling
 
+const eim_ByteImage& vin_Int8Tiling::scaled( const eim_ByteImage& srcA, double factorA )
+{
+    vlf_scaleByteImage( srcA, factorA, scaledE, scaleScratchE );
+    return scaledE;
+}
+
 void vin_Int8Tiling::clear()
 {
     tiledE = false;

@@ -13,6 +13,7 @@
 #include "v_IntNet/Int8Image.h"
 #include "v_IntNet/Int8Net.h"
 #include "v_IntNet/Net.h"
+#include "v_LocalFeature/ScaleByteImage.h"
 #include "v_LocalFeature/Tracer.h"
 
 // Tracers that split a scan's network in two: a tile net runs once per grid
@@ -150,9 +151,10 @@ public:
     // the grid's error off the grid.
     void merge( const vin_Int8Net& mergeA, const ets_Float2DVec& posA, const char* signatureA, vin_Int8Image& outA,
                 ebs_ObjectStack& stackA ) const;
-    // A scaled copy of the scanned image, for tracers that cut their tiles
-    // from one.
-    eim_ByteImage& scaled() { return scaledE; }
+    // The scanned image rescaled by factorA (vlf_scaleByteImage), for
+    // tracers that cut their tiles from a rescaled image; its memory is kept
+    // for the next scan.
+    const eim_ByteImage& scaled( const eim_ByteImage& srcA, double factorA );
 
 private:
     bool tiledE = false;
@@ -161,6 +163,7 @@ private:
     vin_Int8Image inE;
     ebs_ObjectStack stackE;
     eim_ByteImage scaledE;
+    vlf_ScaleScratch scaleScratchE;
 };
 
 // The merge net's output from the four tiles of a way point computed on the

@@ -32,6 +32,7 @@
 // Perceptrons recall an input of their width, take a training step and
 // paint; a layered network is also read back as a compact one.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -129,6 +130,9 @@ extern "C" int __real_open( const char* pathA, int flagsA, ... );
 #include "v_IntNet/Int8NetDetector.h"
 #include "v_IntNet/PoolNormFullInt8Layer.h"
 #include "v_IntNet/PoolNormFullLayer.h"
+#include "v_IntNet/HmsTileMergeScanInt8Tracer.h"
+#include "v_IntNet/TileMergeScanTracer.h"
+#include "v_IntNet/TracerSequence.h"
 
 namespace
 {
@@ -1290,6 +1294,133 @@ bool evaluateTracerRevisor( const ebs_Object& objectA )
     return true;
 }
 
+// The scan step a tile-merge tracer tiles with (the f area, else its tile
+// net's front area), 0 x 0 without one; a sequence takes its first member's.
+vin_ImageSize tilingStep( const ebs_Object& tracerA )
+{
+    vin_ImageSize stepL;
+    mayRaise( [ & ] {
+        if( const auto* floatL = ebs_cast< vin_TileMergeScanTracer >( &tracerA ) )
+        {
+            if( const vin_Net* netL = ebs_cast< vin_Net >( floatL->tileNetE.objectPtr() ) ) stepL = netL->fArea();
+        }
+        else if( const auto* int8L = ebs_cast< vin_TileMergeScanInt8Tracer >( &tracerA ) )
+        {
+            if( int8L->tileNet() != nullptr ) stepL = int8L->tileNet()->fArea();
+        }
+        else if( const auto* hmsL = ebs_cast< vin_HmsTileMergeScanInt8Tracer >( &tracerA ) )
+        {
+            if( hmsL->fAreaE.wE != 0 )
+                stepL = hmsL->fAreaE;
+            else if( hmsL->tileNet() != nullptr )
+                stepL = hmsL->tileNet()->fArea();
+        }
+        else if( const auto* sequenceL = ebs_cast< vin_TracerSequence >( &tracerA ) )
+            for( int32 iL = 0; iL < sequenceL->tracerArrE.size() && stepL.area() == 0; ++iL )
+                if( const ebs_Object* memberL = sequenceL->tracerArrE[ iL ].objectPtr() ) stepL = tilingStep( *memberL );
+    } );
+    return stepL;
+}
+
+// The products of a network's pass, 0 without one.
+int64 workOf( const ebs_Object* netA )
+{
+    return netA != nullptr && !emptyStack( *netA ) ? networkWork( *netA ) : 0;
+}
+
+// A bound of the products the harness makes a tracer compute: every member
+// of a sequence, each tiling at most 34 x 26 tiles (steps of 1 on the small
+// image) twice, 24 evaluations of four tiles and a merge; at most 2^40.
+int64 tilingWork( const ebs_Object& tracerA )
+{
+    const ebs_Object *tileL = nullptr, *mergeL = nullptr;
+    if( const auto* floatL = ebs_cast< vin_TileMergeScanTracer >( &tracerA ) )
+    {
+        tileL = ebs_cast< vin_Net >( floatL->tileNetE.objectPtr() );
+        mergeL = ebs_cast< vin_Net >( floatL->mergeNetE.objectPtr() );
+    }
+    else if( const auto* int8L = ebs_cast< vin_TileMergeScanInt8Tracer >( &tracerA ) )
+    {
+        tileL = int8L->tileNet();
+        mergeL = int8L->mergeNet();
+    }
+    else if( const auto* hmsL = ebs_cast< vin_HmsTileMergeScanInt8Tracer >( &tracerA ) )
+    {
+        tileL = hmsL->tileNet();
+        mergeL = hmsL->mergeNet();
+    }
+    else if( const auto* sequenceL = ebs_cast< vin_TracerSequence >( &tracerA ) )
+    {
+        int64 sumL = 0;
+        for( int32 iL = 0; iL < sequenceL->tracerArrE.size(); ++iL )
+            if( const ebs_Object* memberL = sequenceL->tracerArrE[ iL ].objectPtr() )
+                sumL = std::min( sumL + tilingWork( *memberL ), int64( 1 ) << 40 );
+        return sumL;
+    }
+    return std::min( workOf( tileL ) * ( 2 * 34 * 26 + 96 ) + 24 * workOf( mergeL ), int64( 1 ) << 40 );
+}
+
+// Tracers that tile a scan (and sequences of them) are tiled for the grid of
+// their step over a small image, with regions of interest and without, and
+// evaluated at corner and inner grid points, off the grid and at a position
+// that is no number; a tiling of the wrong step must fail and leave
+// evaluations raising, never reading old or missing tiles.
+bool evaluateTiling( const ebs_Object& objectA )
+{
+    if( ebs_cast< vin_TileMergeScanTracer >( &objectA ) == nullptr &&
+        ebs_cast< vin_TileMergeScanInt8Tracer >( &objectA ) == nullptr &&
+        ebs_cast< vin_HmsTileMergeScanInt8Tracer >( &objectA ) == nullptr &&
+        ebs_cast< vin_TracerSequence >( &objectA ) == nullptr )
+        return false;
+    const ebs_ObjectPtr copyL = objectA.clone();
+    vlf_Tracer& tracerL = static_cast< vlf_Tracer& >( *copyL );
+    eim_ByteImage imageL( 32, 24 );
+    for( int32 yL = 0; yL < 24; ++yL )
+        for( int32 xL = 0; xL < 32; ++xL ) imageL.row( yL )[ xL ] = uint8( 7 * xL + 13 * yL );
+    const vin_ImageSize stepL = tilingStep( tracerL );
+    const int32 wL = stepL.wE > 0 ? stepL.wE : 4, hL = stepL.hE > 0 ? stepL.hE : 4;
+    const int32 nxL = wL <= 32 ? 32 / wL : 1, nyL = hL <= 24 ? 24 / hL : 1;
+    // The harness bounds the work, not the tracer.
+    const bool affordableL = tilingWork( tracerL ) <= ( int64( 1 ) << 25 );
+    ets_IntRectArr noRegionsL, regionsL;
+    regionsL.size( 1 );
+    regionsL[ 0 ] = ets_IntRect( 4, 2, 20, 14 );
+    const float nanL = std::numeric_limits< float >::quiet_NaN();
+    const ets_Float2DVec pointsL[] = {
+        ets_Float2DVec( 0, 0 ),
+        ets_Float2DVec( float( wL * nxL ), float( hL * nyL ) ),
+        ets_Float2DVec( float( wL * ( nxL / 2 ) ), float( hL * ( nyL / 2 ) ) ),
+        ets_Float2DVec( float( -wL ), 0 ),
+        ets_Float2DVec( 0, float( hL * ( nyL + 1 ) ) ),
+        ets_Float2DVec( nanL, 4 ),
+    };
+    const auto evaluateAllL = [ & ] {
+        for( const ets_Float2DVec& posL : pointsL )
+        {
+            vlf_WayPoint pointL;
+            pointL.reset( posL );
+            mayRaise( [ & ] { tracerL.evaluate( imageL, pointL ); } );
+        }
+    };
+    if( affordableL )
+    {
+        evaluateAllL();
+        for( const ets_IntRectArr* listL : { &regionsL, &noRegionsL } )
+        {
+            mayRaise( [ & ] { tracerL.initTiling( imageL, -wL, -hL, wL, hL, nxL + 1, nyL + 1, 0, *listL ); } );
+            evaluateAllL();
+        }
+        mayRaise( [ & ] { tracerL.initTiling( imageL, 0, 0, wL + 1, hL, nxL, nyL, 0, regionsL ); } );
+        evaluateAllL();
+    }
+    vlf_Specs specsL;
+    egp_SpatialGraph graphL;
+    mayRaise( [ & ] { tracerL.getSpecs( specsL ); } );
+    mayRaise( [ & ] { tracerL.getRefGraph( graphL ); } );
+    mayRaise( [ & ] { tracerL.sampleSize(); } );
+    return true;
+}
+
 // A landmark detector that was read places its nodes on a small frame with
 // face graphs made of its reference graph: where it is, moved, turned and
 // mirrored, with its first node missing and collapsed onto one point; into
@@ -1509,6 +1640,7 @@ void evaluate( const ebs_Object& objectA )
         // works on it; a new family is one more row.
         static bool ( *const evaluatorsL[] )( const ebs_Object& ) = {
             evaluateTracerRevisor,
+            evaluateTiling,
             evaluateLandmarkDetector,
             fuzzEvaluateGraphsAndCues,
             evaluateGeometry,

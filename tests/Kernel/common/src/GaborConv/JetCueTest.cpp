@@ -390,4 +390,15 @@ TEST_F( JetCueTest, StoredArraysMustHoldEveryCue )
         EXPECT_EQ( targetL.size(), 0 );
         EXPECT_EQ( errorText( [ & ] { targetL.cue( 0 ); } ).substr( 0, 14 ), "ert_RangeError" );
     }
+
+    // A bank without kernels holds no values, so a stored count of its cues
+    // is refused rather than looped over (a short model asked for 2^31 cues).
+    egc_AbsHomCueArr emptyL;
+    emptyL.init( 0, egc_GaborParam() );
+    std::string hugeL = writeToString( emptyL, esm_IO_ASCII );
+    hugeL.replace( hugeL.find( "cues = 0" ) + 7, 1, "2000000000" );
+    egc_AbsHomCueArr targetL;
+    const std::string errorL = errorText( [ & ] { readInto( targetL, hugeL, esm_IO_ASCII ); } );
+    EXPECT_NE( errorL.find( "0 entries for 2000000000 cues of 0 kernels" ), std::string::npos ) << errorL;
+    EXPECT_EQ( targetL.size(), 0 );
 }

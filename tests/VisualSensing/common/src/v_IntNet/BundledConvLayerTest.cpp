@@ -410,6 +410,12 @@ TEST_F( BundledConvLayerTest, FieldsAreChecked )
              lA.kernelSizeE = vin_ImageSize( 65536, 1 );
          },
           "the patch (4294967296 x 1) is too large" },
+        // A width whose product with the height leaves int64.
+        { []( vin_BundledConvLayer& lA ) {
+             lA.fBundleE = 1 << 30;
+             lA.kernelSizeE = vin_ImageSize( 1 << 28, 1 << 20 );
+         },
+          "the patch (288230376151711744 x 1048576) is too large" },
     };
     for( const Case& caseL : casesL )
     {

@@ -233,6 +233,13 @@ TEST_F( HmsTileMergeScanInt8TracerTest, ChecksStoredFormsAndWarmEvaluations )
     Rig rigL;
     EXPECT_EQ( errorText( [ & ] { rigL.tracerE.evaluate( imageL, pointL ); } ),
                std::string( "ert_Error " ) + evaluateS + ":\ntiling has not been initialized" );
+    // Off the grid of the one position: raised, nothing read.
+    rigL.tracerE.initTiling( imageL, 0, 0, 4, 4, 1, 1, 0, allL );
+    vlf_WayPoint offL;
+    offL.reset( ets_Float2DVec( 4, 0 ) );
+    EXPECT_EQ( errorText( [ & ] { rigL.tracerE.evaluate( imageL, offL ); } ),
+               std::string( "ert_Error " ) + evaluateS + ":\nway point (4, 0) lies off the tiling grid of 1 x 1 positions" );
+    EXPECT_EQ( offL.objectStack().size(), 0 );
     // The f area is the step: a tile net of 4 x 4 with an f area of 8 x 8.
     rigL.tracerE.fAreaE = vin_ImageSize( 8, 8 );
     EXPECT_EQ( errorText( [ & ] { rigL.tracerE.initTiling( imageL, 0, 0, 4, 4, 1, 1, 0, allL ); } ),
@@ -282,22 +289,30 @@ TEST_F( HmsTileMergeScanInt8TracerTest, ChecksStoredFormsAndWarmEvaluations )
     EXPECT_EQ( oldTracerL.diagE.size(), 1 );
 
     // A warm evaluation allocates nothing, in either mode and with an f area
-    // unlike the front area per point.
+    // unlike the front area (per point and tiled), nor does the tiling of the
+    // next frame of the same size.
     std::mt19937 randomL( 23 );
     const eim_ByteImage sceneL = randomImage( randomL, 24, 16 );
-    for( int32 modeL = 0; modeL < 3; ++modeL )
+    const ets_IntRectArr regionsL = rectsOf( { ets_IntRect( 0, 0, 24, 16 ) } );
+    for( int32 modeL = 0; modeL < 4; ++modeL )
     {
         vin_HmsTileMergeScanInt8Tracer warmL = convTracer( randomL );
-        warmL.optimizedTilingE = modeL == 0;
-        if( modeL == 2 ) warmL.fAreaE = vin_ImageSize( 8, 8 );
-        warmL.initTiling( sceneL, -4, -4, 4, 4, 6, 4, 0, rectsOf( { ets_IntRect( 0, 0, 24, 16 ) } ) );
+        warmL.optimizedTilingE = modeL == 0 || modeL == 3;
+        if( modeL >= 2 ) warmL.fAreaE = vin_ImageSize( 8, 8 );
+        // The step is the f area.
+        const int32 stepL = modeL == 3 ? 8 : 4;
+        const auto tileL = [ & ] {
+            warmL.initTiling( sceneL, -stepL, -stepL, stepL, stepL, 24 / stepL, 16 / stepL, 0, regionsL );
+        };
+        tileL();
         vlf_WayPoint warmPointL;
-        warmPointL.reset( ets_Float2DVec( 4, 4 ) );
+        warmPointL.reset( ets_Float2DVec( 0, 8 ) );
         warmL.evaluate( sceneL, warmPointL );
         const int64 blocksL = ert_blockAllocations();
         for( int32 iL = 0; iL < 4; ++iL )
         {
-            warmPointL.reset( ets_Float2DVec( float( 4 * iL ), 8 ) );
+            tileL();
+            warmPointL.reset( ets_Float2DVec( float( stepL * ( iL % 3 ) ), 8 ) );
             warmL.evaluate( sceneL, warmPointL );
         }
         EXPECT_EQ( ert_blockAllocations(), blocksL ) << modeL;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Basic/KeyedSet.h"
+#include "Basic/Memory.h"
 #include "Basic/ValueObj.h"
 #include "GraphPoints/SpatialGraph.h"
 #include "IntNetTest.h"
@@ -306,6 +307,48 @@ TEST_F( HmsTracerTest, EvaluationReadsRowsIntoTheWayPoint )
         EXPECT_EQ( pointL.rollE, 360 + ( eL * 10.0f + 1.0f ) );
         EXPECT_EQ( pointL.lScaleE, -eL * 20.0f );
     }
+}
+
+TEST_F( HmsTracerTest, WarmEvaluationsAllocateNothing )
+{
+    // Each cutting (window copy, translation past the border, warp input,
+    // crop and rescale of an f area) and both kinds of network: after the
+    // first evaluation of a way point the rest take everything from its
+    // object stack.
+    const eim_ByteImage imageL = heatImage();
+    const struct
+    {
+        bool warp;
+        vin_ImageSize fArea;
+        float x, y;
+    } casesL[] = {
+        { false, vin_ImageSize(), 4.5f, 3 },
+        { false, vin_ImageSize(), 0.5f, 0 },
+        { true, vin_ImageSize(), 4.5f, 3 },
+        { false, vin_ImageSize( 10, 4 ), 4.5f, 3 },
+    };
+    for( bool int8L : { false, true } )
+        for( const auto& caseL : casesL )
+        {
+            SCOPED_TRACE( testing::Message() << ( int8L ? "8-bit" : "float" ) << " warp " << caseL.warp << " f area "
+                                             << caseL.fArea.wE << " at " << caseL.x << ", " << caseL.y );
+            vin_HmsTracer tracerL = heatTracer( int8L );
+            tracerL.warpInputE = caseL.warp;
+            tracerL.fAreaE = caseL.fArea;
+            tracerL.netRowIdxArrE = intsOf( { 0, 1 } );
+            vlf_WayPoint pointL;
+            pointL.reset( ets_Float2DVec( caseL.x, caseL.y ) );
+            pointL.rollE = 30;
+            tracerL.evaluate( imageL, pointL );
+            const int64 blocksL = ert_blockAllocations();
+            for( int32 iL = 0; iL < 3; ++iL )
+            {
+                pointL.reset( ets_Float2DVec( caseL.x, caseL.y ) );
+                pointL.rollE = 30;
+                tracerL.evaluate( imageL, pointL );
+            }
+            EXPECT_EQ( ert_blockAllocations(), blocksL );
+        }
 }
 
 TEST_F( HmsTracerTest, RowsArraysAndNetworksThatDoNotFit )

@@ -1,5 +1,6 @@
 #include "v_IntNet/TileMergeScanTracer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -11,6 +12,13 @@
 #include "IntNetTest.h"
 #include "TracerTest.h"
 #include "support/ErrorText.h"
+#include "support/TestTracers.h"
+#include "v_Detector/DetInfo.h"
+#include "v_IntNet/BundledConvLayer.h"
+#include "v_IntNet/NetStack.h"
+#include "v_IntNet/NetTracer.h"
+#include "v_IntNet/TracerSequence.h"
+#include "v_LocalFeature/TiledDetector.h"
 #include "v_LocalFeature/Specs.h"
 
 namespace
@@ -414,6 +422,13 @@ TEST_F( TileMergeScanTracerTest, Int8MissingNetsFailedTilingsAndSharedNets )
                std::string( "ert_Error " ) + int8EvaluateS + ":\ntiling has not been initialized" );
     tracerL.initTiling( imageL, 0, 0, 4, 4, 1, 1, 0, noRegionsL );
     EXPECT_EQ( tracerL.evaluate( imageL, pointL ), 0 );
+    // Off the grid of the one position the merge net would read past the
+    // tile-output image.
+    vlf_WayPoint offL;
+    offL.reset( ets_Float2DVec( 8, 4 ) );
+    EXPECT_EQ( errorText( [ & ] { tracerL.evaluate( imageL, offL ); } ),
+               std::string( "ert_Error " ) + int8EvaluateS + ":\nway point (8, 4) lies off the tiling grid of 1 x 1 positions" );
+    EXPECT_EQ( offL.objectStack().size(), 0 );
 
     // Without optimized tiling no tiling is needed and none is made.
     vin_TileMergeScanInt8Tracer perPointL( tracerL );
@@ -493,7 +508,8 @@ TEST_F( TileMergeScanTracerTest, Int8StoredFormsAndWarmEvaluations )
     for( esm_IOType modeL : { esm_IO_ASCII, esm_IO_BINARY } )
         EXPECT_FALSE( roundTrip( tracerL, modeL ).optimizedTilingE );
 
-    // A warm evaluation allocates nothing in either mode.
+    // A warm evaluation allocates nothing in either mode, nor does the
+    // tiling of the next frame of the same size.
     std::mt19937 randomL( 11 );
     const eim_ByteImage imageL = randomImage( randomL, 16, 12 );
     for( bool optimizedL : { true, false } )
@@ -507,9 +523,198 @@ TEST_F( TileMergeScanTracerTest, Int8StoredFormsAndWarmEvaluations )
         const int64 blocksL = ert_blockAllocations();
         for( int32 iL = 0; iL < 4; ++iL )
         {
+            warmL.initTiling( imageL, -4, -4, 4, 4, 4, 3, 0, ets_IntRectArr() );
             pointL.reset( ets_Float2DVec( float( 4 * iL ), 8 ) );
             warmL.evaluate( imageL, pointL );
         }
         EXPECT_EQ( ert_blockAllocations(), blocksL ) << optimizedL;
     }
+}
+
+// ---------------------------------------------------------------- a split network
+
+namespace
+{
+
+// A float convolution of random kernels in [-1, 1] over bundles of bundleA
+// values, kernelsA outputs per position at positions stepA apart.
+vin_BundledConvLayer floatConv( std::mt19937& randomA, int32 bundleA, int32 kernelsA, const vin_ImageSize& kernelA,
+                                int32 stepA, const vin_ImageSize& rSizeA )
+{
+    vin_BundledConvLayer layerL;
+    layerL.fBundleE = bundleA;
+    layerL.rBundleE = kernelsA;
+    layerL.kernelSizeE = kernelA;
+    layerL.stepE = ets_Int2DVec( stepA, stepA );
+    layerL.rSizeE = rSizeA;
+    layerL.rAreaE = vin_ImageSize( rSizeA.wE * kernelsA, rSizeA.hE );
+    layerL.fAreaE = vin_ImageSize( ( rSizeA.wE - 1 ) * stepA * bundleA + bundleA * kernelA.wE,
+                                   ( rSizeA.hE - 1 ) * stepA + kernelA.hE );
+    std::uniform_real_distribution< float > weightL( -1.0f, 1.0f );
+    layerL.weightImageArrE.size( kernelsA );
+    for( vin_Image& kernelL : layerL.weightImageArrE )
+    {
+        kernelL = vin_Image( vin_ImageSize( bundleA * kernelA.wE, kernelA.hE ), 0.0f );
+        for( float& vL : kernelL ) vL = weightL( randomA );
+    }
+    return layerL;
+}
+
+} // namespace
+
+TEST_F( TileMergeScanTracerTest, SplitNetworkEqualsTheWholeNetAtInnerGridPoints )
+{
+    // A net whose first convolution is tile-aligned (kernels of 4 x 4 at
+    // steps of 4 over an 8 x 8 input) followed by one over the 2 x 2 results:
+    // split into that convolution on one tile and the second on four tiles'
+    // outputs, the tile-merge tracers decide as the net tracer running the
+    // whole net, in float and in 8 bits, wherever the net's input window lies
+    // inside the image.
+    std::mt19937 randomL( 53 );
+    const vin_BundledConvLayer tileL = floatConv( randomL, 1, 4, vin_ImageSize( 4, 4 ), 4, vin_ImageSize( 1, 1 ) );
+    const vin_BundledConvLayer mergeL = floatConv( randomL, 4, 3, vin_ImageSize( 2, 2 ), 1, vin_ImageSize( 1, 1 ) );
+    vin_BundledConvLayer firstL( tileL );
+    firstL.rSizeE = vin_ImageSize( 2, 2 );
+    firstL.rAreaE = vin_ImageSize( 8, 2 );
+    firstL.fAreaE = vin_ImageSize( 8, 8 );
+    vin_NetStack wholeL;
+    wholeL.layerArrE.append() = firstL;
+    wholeL.layerArrE.append() = mergeL;
+    const eim_ByteImage imageL = randomImage( randomL, 40, 28 );
+    for( bool int8L : { false, true } )
+    {
+        SCOPED_TRACE( int8L ? "8-bit" : "float" );
+        vin_NetTracer netL;
+        vin_TileMergeScanTracer floatL;
+        vin_TileMergeScanInt8Tracer splitL;
+        if( int8L )
+        {
+            netL.netE = wholeL.convertToInt8();
+            splitL.tileNetE = tileL.convertToInt8();
+            splitL.mergeNetE = mergeL.convertToInt8();
+            splitL.resolve();
+        }
+        else
+        {
+            netL.netE = wholeL;
+            floatL.tileNetE = tileL;
+            floatL.mergeNetE = mergeL;
+        }
+        netL = vin_NetTracer( netL );
+        vlf_Tracer& tiledL = int8L ? static_cast< vlf_Tracer& >( splitL ) : floatL;
+        // The detector's grid: positions 0, 4, ... 40 and 0, 4, ... 28.
+        tiledL.initTiling( imageL, -4, -4, 4, 4, 11, 8, 0, ets_IntRectArr() );
+        std::vector< float > activitiesL;
+        for( int32 kL = 0; kL < 3; ++kL )
+        {
+            netL.actIndexE = floatL.actIndexE = splitL.actIndexE = kL;
+            netL.rejThrE = floatL.rejThrE = splitL.rejThrE = 0.0f;
+            for( int32 yL = 4; yL <= 24; yL += 4 )
+                for( int32 xL = 4; xL <= 36; xL += 4 )
+                {
+                    vlf_WayPoint wholePointL, tiledPointL;
+                    wholePointL.reset( ets_Float2DVec( float( xL ), float( yL ) ) );
+                    tiledPointL.reset( wholePointL.posE );
+                    const int32 statusL = netL.evaluate( imageL, wholePointL );
+                    EXPECT_EQ( tiledL.evaluate( imageL, tiledPointL ), statusL ) << xL << ", " << yL << " output " << kL;
+                    EXPECT_EQ( tiledPointL.activityE, wholePointL.activityE ) << xL << ", " << yL << " output " << kL;
+                    EXPECT_EQ( tiledPointL.confidenceE, wholePointL.confidenceE );
+                    EXPECT_EQ( tiledPointL.stageE, wholePointL.stageE );
+                    activitiesL.push_back( wholePointL.activityE );
+                }
+        }
+        // The tiling of the next frame of the same size allocates nothing.
+        const ets_IntRectArr noRegionsL;
+        const int64 blocksL = ert_blockAllocations();
+        tiledL.initTiling( imageL, -4, -4, 4, 4, 11, 8, 0, noRegionsL );
+        EXPECT_EQ( ert_blockAllocations(), blocksL );
+        // The outputs differ from point to point and either way of the threshold.
+        const auto [ lowL, highL ] = std::minmax_element( activitiesL.begin(), activitiesL.end() );
+        EXPECT_LT( *lowL, 0.0f );
+        EXPECT_GT( *highL, 0.0f );
+    }
+}
+
+// ---------------------------------------------------------------- in the tiled detector
+
+TEST_F( TileMergeScanTracerTest, TiledDetectorScansWithEitherTiling )
+{
+    // The detector tiles every reduced, turned image before its grid. In a
+    // sequence between two recording tracers the first logs every grid point
+    // and the tilings handed on, the second the points the tile-merge member
+    // accepted: both tilings accept the same points and detect the same.
+    std::mt19937 randomL( 41 );
+    eim_ByteImage imageL = randomImage( randomL, 64, 48 );
+    vin_TileMergeScanInt8Tracer tracerL = convTracer( randomL, true );
+    tracerL.actIndexE = 0;
+    tracerL.rejThrE = 1.0f;
+    vlf_Specs specsL;
+    specsL.refDistanceE.set( 0, 1, 4.0f );
+    tracerL.specsRefE = specsL;
+    struct Run
+    {
+        std::vector< vyp_RecordingTracer::Evaluation > grid, accepted;
+        size_t tilings;
+        std::string detections;
+    };
+    std::vector< Run > runsL;
+    for( bool optimizedL : { true, false } )
+        for( bool sequenceL : { false, true } )
+        {
+            vlf_TiledDetector detectorL;
+            detectorL.tileSizeE = vlf_PatchSize( 4, 4 );
+            detectorL.minDistanceE = 4.0f;
+            detectorL.setRollRange( -180, 360 );
+            vin_TileMergeScanInt8Tracer memberL( tracerL );
+            memberL.optimizedTilingE = optimizedL;
+            if( sequenceL )
+            {
+                vin_TracerSequence cascadeL;
+                cascadeL.tracerArrE.append() = vyp_RecordingTracer();
+                cascadeL.tracerArrE.append() = memberL;
+                cascadeL.tracerArrE.append() = vyp_RecordingTracer();
+                cascadeL.specsRefE = specsL;
+                detectorL.scanTracerE = cascadeL;
+            }
+            else
+                detectorL.scanTracerE = memberL;
+            detectorL.localTracerE = vyp_RecordingTracer();
+            vde_DetInfoArr infoL;
+            detectorL.process( imageL, ets_IntRect(), infoL );
+            Run runL{ {}, {}, 0, writeToString( infoL, esm_IO_ASCII ) };
+            if( sequenceL )
+            {
+                const auto& cascadeL = static_cast< const vin_TracerSequence& >( *detectorL.scanTracerE.objectPtr() );
+                const auto& firstL = static_cast< const vyp_RecordingTracer& >( cascadeL.tracerArrE.object( 0 ) );
+                const auto& lastL = static_cast< const vyp_RecordingTracer& >( cascadeL.tracerArrE.object( 2 ) );
+                runL.grid = firstL.evaluationsE;
+                runL.accepted = lastL.evaluationsE;
+                runL.tilings = firstL.tilingsE.size();
+                EXPECT_EQ( lastL.tilingsE.size(), runL.tilings );
+            }
+            runsL.push_back( runL );
+        }
+    ASSERT_EQ( runsL.size(), 4u );
+    // Several reduced, turned images, each tiled; some points pass, not all.
+    EXPECT_GT( runsL[ 1 ].tilings, 4u );
+    EXPECT_GT( runsL[ 1 ].accepted.size(), 0u );
+    EXPECT_LT( runsL[ 1 ].accepted.size(), runsL[ 1 ].grid.size() / 2 );
+    EXPECT_NE( runsL[ 0 ].detections.find( "vde_DetInfo" ), std::string::npos );
+    const auto samePointsL = []( const std::vector< vyp_RecordingTracer::Evaluation >& aA,
+                                 const std::vector< vyp_RecordingTracer::Evaluation >& bA )
+    {
+        if( aA.size() != bA.size() ) return false;
+        for( size_t iL = 0; iL < aA.size(); ++iL )
+            if( aA[ iL ].pos.xE != bA[ iL ].pos.xE || aA[ iL ].pos.yE != bA[ iL ].pos.yE ||
+                aA[ iL ].width != bA[ iL ].width || aA[ iL ].height != bA[ iL ].height )
+                return false;
+        return true;
+    };
+    EXPECT_TRUE( samePointsL( runsL[ 1 ].grid, runsL[ 3 ].grid ) );
+    EXPECT_TRUE( samePointsL( runsL[ 1 ].accepted, runsL[ 3 ].accepted ) );
+    EXPECT_EQ( runsL[ 3 ].tilings, runsL[ 1 ].tilings );
+    // The recorders set stage and confidence, so only runs alike in the
+    // sequence are compared.
+    EXPECT_EQ( runsL[ 2 ].detections, runsL[ 0 ].detections );
+    EXPECT_EQ( runsL[ 3 ].detections, runsL[ 1 ].detections );
 }
