@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the library and runs every test: the developer build and the build
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and the base
-# library's thread tests under ThreadSanitizer; then builds the
-# shipped library and the benchmarks. Installs the Debian
-# packages it needs when they are missing.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and the thread
+# tests of the base library and the ensemble detector under
+# ThreadSanitizer; then builds the benchmarks on the optimised library.
+# Installs the Debian packages it needs when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -17,7 +17,7 @@ cmake --workflow --preset asan
 # The thread tests of the base library and of the ensemble detector under
 # ThreadSanitizer.
 cmake --workflow --preset tsan
-# The shipped library, optimised, must build warning-free as well, and so
-# must the benchmarks.
-cmake --workflow --preset release
+# The benchmarks on the optimised library: the shipped library's sources
+# must build warning-free optimised too (scripts/build.sh builds the release
+# preset itself, with the same sources and flags but the Halide target).
 cmake --workflow --preset bench

@@ -129,12 +129,13 @@ TEST_F( EnsembleRulesTest, InitSendsItsCommandsWhereTheModuleTakesThem )
     detectorL->Init( scratchE.put( "sensitive.txt", modelL ) );
     EXPECT_EQ( recorder( *detectorL ).callsE,
                ( std::vector< Call >{ allL[ 0 ], { "setConfThresh", { 0.25f } } } ) );
-    // Init again: a new module object, read and configured anew.
-    const vtk_GeneralModule* firstL = detectorL->GetModule();
+    // Init again: a new module, read and configured anew, so its recorder
+    // holds only the new model's calls (an address would not tell: the
+    // allocator may hand the freed one out again).
     detectorL->Init( scratchE.put( "again.txt", trackerModel( true ) ) );
-    EXPECT_NE( detectorL->GetModule(), firstL );
-    EXPECT_EQ( recorder( *detectorL ).callsE.front(), allL[ 0 ] );
-    EXPECT_EQ( recorder( *detectorL ).callsE[ 1 ], ( Call{ "setConfThresh", { 0.25f } } ) );
+    std::vector< Call > againL = allL;
+    againL[ 1 ] = Call{ "setConfThresh", { 0.25f } };
+    EXPECT_EQ( recorder( *detectorL ).callsE, againL );
 }
 
 TEST_F( EnsembleRulesTest, EachProcessedFrameSendsThresholdBlockAndImage )

@@ -52,9 +52,8 @@ int32 faceAt( const Scene& sceneA, int32 frameA, float xA, float yA )
 } // namespace
 
 // Until frame 8 the faces are apart (they cross about frame 10, where the
-// stand-in face model's tracks may swap); the model also keeps a false
-// track on the photograph, which is not a face of the scene and is not
-// counted here.
+// tracks may swap); the model also keeps one false track on the
+// photograph, which is not a face of the scene.
 constexpr int32 apartS = 8;
 
 TEST( PublicFaceRoadTest, TheEnsembleDetectorFollowsTwoFacesOverTheScene )
@@ -76,6 +75,7 @@ TEST( PublicFaceRoadTest, TheEnsembleDetectorFollowsTwoFacesOverTheScene )
         detectorL->TrackFace( greyL.data(), 640, 480 );
         if( frameL % 2 != 0 ) continue;
         std::vector< int32 > onFaceL( 2 );
+        int32 strayL = 0;
         for( int32 iL = 0; iL < detectorL->NumTracks(); ++iL )
         {
             TrackResult resultL;
@@ -83,7 +83,11 @@ TEST( PublicFaceRoadTest, TheEnsembleDetectorFollowsTwoFacesOverTheScene )
             EXPECT_GT( resultL.confidence, 0 );
             const int32 faceL = faceAt( sceneL, frameL, float( resultL.xMin + resultL.xMax ) / 2,
                                         float( resultL.yMin + resultL.yMax ) / 2 );
-            if( faceL < 0 ) continue;
+            if( faceL < 0 )
+            {
+                ++strayL;
+                continue;
+            }
             ++onFaceL[ size_t( faceL ) ];
             if( idOfL.count( faceL ) == 0 ) idOfL[ faceL ] = resultL.id;
             EXPECT_EQ( idOfL[ faceL ], resultL.id ) << "face " << faceL << " changed its track";
@@ -92,26 +96,54 @@ TEST( PublicFaceRoadTest, TheEnsembleDetectorFollowsTwoFacesOverTheScene )
         const int32 expectedL = frameL >= 4 ? 1 : 0;
         EXPECT_EQ( onFaceL, ( std::vector< int32 >{ expectedL, expectedL } ) );
     }
-    ASSERT_EQ( idOfL.size(), 2u );
-    EXPECT_NE( idOfL[ 0 ], idOfL[ 1 ] );
+    // The first two tracks are the faces, in the order they were found.
+    EXPECT_EQ( idOfL, ( std::map< int32, int32 >{ { 0, 0 }, { 1, 1 } } ) );
+}
 
-    // Face 1 leaves the frame from frame 16 on: from frame 18 no published
-    // box holds it, and the track that held it is no longer published there.
-    for( int32 frameL = apartS + 1; frameL < 24; ++frameL )
+// Face 1 leaves over the left edge (its centre at x 25.5 on frame 18, past
+// the edge from frame 20): the track on it is published while the face is
+// partly inside and no longer once it has gone; no box then lies left of
+// the frame. Started from frame 12, after the crossing, so that it does not
+// wait for the case above.
+TEST( PublicFaceRoadTest, TheEnsembleDetectorStopsPublishingAFaceThatLeaves )
+{
+    const Scene sceneL( sceneS );
+    const std::unique_ptr< EnsembleDetector > detectorL( EnsembleDetector::CreateEnsembleDetector() );
+    detectorL->Init( modelsS + "/face-tracker.txt" );
+    std::vector< unsigned char > greyL( 640 * 480 );
+    int32 leavingIdL = -1;
+    for( int32 frameL = 12; frameL < 24; ++frameL )
     {
+        SCOPED_TRACE( testing::Message() << "frame " << frameL );
         sceneL.compose( frameL, greyL.data() );
         detectorL->SetHwResult( sceneL.hwBlock( frameL ).data() );
         detectorL->SetFrameIndex( frameL );
         detectorL->TrackFace( greyL.data(), 640, 480 );
         if( frameL < 18 || frameL % 2 != 0 ) continue;
+        int32 onLeavingL = 0, strayL = 0;
         for( int32 iL = 0; iL < detectorL->NumTracks(); ++iL )
         {
             TrackResult resultL;
             ASSERT_EQ( detectorL->GetTrack( iL, &resultL ), 0 );
-            EXPECT_GE( resultL.xMax, 0 ) << "frame " << frameL;
-            EXPECT_FALSE( resultL.id == idOfL[ 1 ] && resultL.xMin < 0 ) << "frame " << frameL;
+            const int32 faceL = faceAt( sceneL, frameL, float( resultL.xMin + resultL.xMax ) / 2,
+                                        float( resultL.yMin + resultL.yMax ) / 2 );
+            if( faceL == 1 )
+            {
+                ++onLeavingL;
+                leavingIdL = resultL.id;
+            }
+            if( frameL >= 20 )
+            {
+                EXPECT_NE( resultL.id, leavingIdL );
+            }
+            EXPECT_GT( resultL.xMax, 0 );
+            if( faceL < 0 ) ++strayL;
         }
+        EXPECT_EQ( onLeavingL, frameL == 18 ? 1 : 0 );
+        // The photograph's false track at most.
+        EXPECT_LE( strayL, 1 );
     }
+    EXPECT_GE( leavingIdL, 0 );
 }
 
 TEST( PublicFaceRoadTest, TheTrackerModuleFollowsTheFacesOnCameraPlanes )
@@ -159,5 +191,5 @@ TEST( PublicFaceRoadTest, TheTrackerModuleFollowsTheFacesOnCameraPlanes )
         }
         EXPECT_EQ( onFaceL, ( std::vector< int32 >{ 1, 1 } ) );
     }
-    EXPECT_EQ( idOfL.size(), 2u );
+    EXPECT_EQ( idOfL, ( std::map< int32, int32 >{ { 0, 0 }, { 1, 1 } } ) );
 }
