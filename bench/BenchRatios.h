@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -92,8 +93,11 @@ inline std::vector< double > benchAlternatingSeconds( const std::vector< std::fu
         const double onceL = secondsL( callL, 3 ) / 3;
         repsL.push_back( onceL >= 1e-3 ? 1 : int( 1e-3 / onceL ) );
     }
+    // A smoke run (KMX_BENCH_SMOKE set, as under the target's emulator) only
+    // shows that the calls run: two rounds.
+    const int roundsL = std::getenv( "KMX_BENCH_SMOKE" ) != nullptr ? 2 : 200;
     std::vector< double > totalL( callsA.size(), 0.0 );
-    for( int roundL = 0; roundL < 200; ++roundL )
+    for( int roundL = 0; roundL < roundsL; ++roundL )
         for( size_t iL = 0; iL < callsA.size(); ++iL ) totalL[ iL ] += secondsL( callsA[ iL ], repsL[ iL ] ) / repsL[ iL ];
     return totalL;
 }

@@ -25,5 +25,5 @@ echo "libtolv_qksdk.so (armhf-release): $(stat -c %s "$library") bytes, stripped
 rm -f "$stripped"
 for bench in $(find build/armhf-release/bench -type f -name 'bench_*' -perm -u+x | sort); do
   echo "smoke run: $bench"
-  qemu-arm -L /usr/arm-linux-gnueabihf "$bench" --benchmark_min_time=0.001 > "$bench.smoke.txt"
+  KMX_BENCH_SMOKE=1 qemu-arm -L /usr/arm-linux-gnueabihf "$bench" --benchmark_min_time=0.001 > "$bench.smoke.txt"
 done
